@@ -1,0 +1,32 @@
+// What shows the emulated screen to a person and brings their keys in: a window, a
+// terminal, or nothing (headless).
+#pragma once
+#include <memory>
+
+#include "pc/keyboard.h"
+#include "pc/options.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Shows a frame; called at most at the display's rate, and only when the screen changed.
+  virtual void present(const Frame& frame) = 0;
+  // Moves waiting host input into the keyboard without blocking.
+  virtual void pump(Keyboard& keyboard) = 0;
+  // Blocks until host input arrives or `seconds` pass, then pumps; burns no CPU meanwhile.
+  virtual void wait(Keyboard& keyboard, double seconds) = 0;
+  // True once the person asked to end the run (closed the window, Ctrl+C).
+  virtual bool quit_requested() const = 0;
+  // Leaves the host display as it was found; called on every way out.
+  virtual void restore() = 0;
+};
+
+// The front end for `kind` (already resolved, not automatic); null for none, or when that
+// front end was not built or cannot start (the reason goes to `error`).
+std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions& options,
+                                         std::string* error);
+
+}  // namespace pc

@@ -1,0 +1,135 @@
+#include "pc/keyboard.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  KeyWord word;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"space", 0x3920}, {"enter", 0x1C0D}, {"esc", 0x011B},  {"tab", 0x0F09},
+    {"bs", 0x0E08},    {"up", 0x4800},    {"down", 0x5000}, {"left", 0x4B00},
+    {"right", 0x4D00}, {"home", 0x4700},  {"end", 0x4F00},  {"pgup", 0x4900},
+    {"pgdn", 0x5100},  {"ins", 0x5200},   {"del", 0x5300},  {"f1", 0x3B00},
+    {"f2", 0x3C00},    {"f3", 0x3D00},    {"f4", 0x3E00},   {"f5", 0x3F00},
+    {"f6", 0x4000},    {"f7", 0x4100},    {"f8", 0x4200},   {"f9", 0x4300},
+    {"f10", 0x4400},   {"f11", 0x8500},   {"f12", 0x8600},
+};
+
+// Scan codes of the US layout, indexed by ASCII 0x20..0x7E.
+constexpr uint8_t kScanForChar[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34,
+    0x35, 0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D,
+    0x34, 0x35, 0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26,
+    0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A,
+    0x2B, 0x1B, 0x07, 0x0C, 0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24,
+    0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15,
+    0x2C, 0x1A, 0x2B, 0x1B, 0x29,
+};
+
+}  // namespace
+
+KeyWord key_word_for_char(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u < 0x20 || u > 0x7E) return u;
+  return KeyWord((kScanForChar[u - 0x20] << 8) | u);
+}
+
+std::optional<KeyWord> key_word_for_name(const std::string& name) {
+  if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0])) && name[0] != ' ')
+    return key_word_for_char(name[0]);
+  for (const auto& key : kNamedKeys)
+    if (name == key.name) return key.word;
+  return std::nullopt;
+}
+
+std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& script,
+                                                         std::string* error) {
+  std::vector<ScriptedKey> keys;
+  size_t i = 0;
+  while (i < script.size()) {
+    if (script[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t end = script.find(' ', i);
+    if (end == std::string::npos) end = script.size();
+    std::string token = script.substr(i, end - i);
+    i = end;
+
+    uint64_t gate = 0;
+    std::string key = token;
+    size_t colon = token.find(':');
+    // "N:key" gates a key; a lone ":" or one starting a non-number is the key itself.
+    if (colon != std::string::npos && colon > 0 && colon + 1 < token.size() &&
+        std::isdigit(static_cast<unsigned char>(token[0]))) {
+      std::string number = token.substr(0, colon);
+      bool digits = true;
+      for (char c : number) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+      if (digits) {
+        if (number.size() > 12 || std::stoull(number) == 0) {
+          *error = "key script: poll count out of range in '" + token + "'";
+          return std::nullopt;
+        }
+        gate = std::stoull(number);
+        key = token.substr(colon + 1);
+      }
+    }
+    std::optional<KeyWord> word;
+    if (key.size() > 2 && key.front() == '<' && key.back() == '>')
+      word = key_word_for_name(key.substr(1, key.size() - 2));
+    else if (key.size() == 1)
+      word = key_word_for_name(key);
+    if (!word) {
+      *error = "key script: unknown key '" + token + "'";
+      return std::nullopt;
+    }
+    keys.push_back({*word, gate});
+  }
+  return keys;
+}
+
+bool Keyboard::type(KeyWord word) {
+  if (buffer_.size() >= kBufferSize) return false;
+  buffer_.push_back(word);
+  return true;
+}
+
+void Keyboard::release_script(uint64_t polls) {
+  while (!script_.empty() && script_.front().not_before_poll <= polls &&
+         buffer_.size() < kBufferSize) {
+    buffer_.push_back(script_.front().word);
+    script_.pop_front();
+  }
+}
+
+bool Keyboard::release_next_script_key() {
+  if (script_.empty() || buffer_.size() >= kBufferSize) return false;
+  buffer_.push_back(script_.front().word);
+  script_.pop_front();
+  return true;
+}
+
+int Keyboard::take_code() {
+  if (pending_scan_ >= 0) {
+    int scan = pending_scan_;
+    pending_scan_ = -1;
+    return scan;
+  }
+  KeyWord word = buffer_.front();
+  buffer_.pop_front();
+  uint8_t ascii = uint8_t(word);
+  if (ascii == 0) {
+    pending_scan_ = word >> 8;
+    return 0;
+  }
+  return ascii;
+}
+
+}  // namespace pc

@@ -1,0 +1,165 @@
+#include "pc/machine.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "pc/screenshot.h"
+#include "pc/video_bios.h"
+
+namespace pc {
+
+namespace {
+Machine* g_current = nullptr;
+std::atomic<int> g_exit_request{-1};
+}  // namespace
+
+void request_exit(int status) {
+  int expected = -1;
+  g_exit_request.compare_exchange_strong(expected, status);
+}
+
+Machine& Machine::current() {
+  if (!g_current) {
+    std::fputs("vgakit: a platform call was made with no machine running\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool Machine::has_current() { return g_current != nullptr; }
+
+static uint32_t start_ticks(const MachineOptions& o) {
+  if (o.ticks) return *o.ticks;
+  return o.clock_kind() == ClockKind::virtual_clock ? 0 : Timer::ticks_since_host_midnight();
+}
+
+Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end,
+                 std::FILE* host_out)
+    : options_(options),
+      timer_(memory_, options.clock_kind(), start_ticks(options), options.polls_per_tick),
+      vga_(memory_, timer_),
+      console_(memory_, vga_, host_out),
+      heap_(kHeapSeg, kHeapEndSeg, options.heap_bytes),
+      front_end_(std::move(front_end)),
+      previous_(g_current) {
+  g_exit_request = -1;
+  keyboard_.set_script(options.keys);
+  vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
+  g_current = this;
+}
+
+Machine::~Machine() {
+  console_.flush_host();
+  if (front_end_) front_end_->restore();
+  g_current = previous_;
+}
+
+void Machine::sync() {
+  int exit_status = g_exit_request.load(std::memory_order_relaxed);
+  if (exit_status >= 0) {
+    g_exit_request = -1;
+    throw ProgramExit{exit_status};
+  }
+  if (front_end_) present_if_due();
+}
+
+void Machine::present_if_due() {
+  double now = timer_.display_seconds();
+  if (now < next_frame_) return;
+  next_frame_ = now + 1.0 / kRefreshHz;
+  if (vga_.generation() != presented_generation_) {
+    presented_generation_ = vga_.generation();
+    front_end_->present(vga_.compose());
+  }
+  front_end_->pump(keyboard_);
+  if (front_end_->quit_requested()) throw ProgramExit{130};
+}
+
+bool Machine::kbhit() {
+  sync();
+  ++polls_;
+  timer_.on_poll();
+  keyboard_.release_script(polls_);
+  return keyboard_.has_code();
+}
+
+int Machine::getch() {
+  sync();
+  record_screenshot([this] {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", screenshots_ + 1);
+    return std::string(name);
+  }());
+  keyboard_.release_script(polls_);
+  if (!keyboard_.has_code()) {
+    timer_.on_waited_read();
+    console_.flush_host();
+    while (!keyboard_.has_code()) {
+      if (keyboard_.release_next_script_key()) break;  // the script types while we wait
+      if (!front_end_) {
+        std::fputs("vgakit: the program waits for a key and the key script has no more\n",
+                   stderr);
+        throw ProgramExit{125};
+      }
+      double until = next_frame_ - timer_.display_seconds();
+      front_end_->wait(keyboard_, until > 0 ? until : 0);
+      sync();
+    }
+  }
+  return keyboard_.take_code();
+}
+
+void Machine::interrupt(int number, REGPACK& regs) {
+  sync();
+  if (on_interrupt) on_interrupt(number, regs);
+  if (number == 0x10) video_bios_interrupt(*this, regs);
+}
+
+uint8_t Machine::in(uint16_t port) {
+  sync();
+  return vga_.read_port(port);
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+  if (on_port_write) on_port_write(port, value);
+  vga_.write_port(port, value);
+}
+
+uint16_t Machine::tick_word() {
+  sync();
+  return timer_.tick_word();
+}
+
+far_ptr<void> Machine::data_block(uint16_t bytes) {
+  uint32_t start = (uint32_t(data_next_off_) + 15) & ~15u;
+  if (start + bytes > 0x10000) return nullptr;
+  data_next_off_ = uint16_t(start + bytes);
+  std::memset(memory_.at(kDataSeg, uint16_t(start)), 0, bytes);
+  return {kDataSeg, uint16_t(start)};
+}
+
+void Machine::record_exit() { record_screenshot("exit"); }
+
+void Machine::record_screenshot(const std::string& name) {
+  if (options_.record_dir.empty()) return;
+  if (name != "exit") ++screenshots_;
+  std::error_code ec;
+  std::filesystem::create_directories(options_.record_dir, ec);
+  Frame frame = vga_.compose();
+  std::string base = options_.record_dir + "/" + name;
+  bool ok = write_png(frame, base + ".png");
+  if (ok && frame.mode == DisplayMode::text80x25) {
+    std::FILE* f = std::fopen((base + ".txt").c_str(), "w");
+    std::string lines = text_lines(frame);
+    ok = f && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    if (f) ok = (std::fclose(f) == 0) && ok;
+  }
+  static bool warned = false;
+  if (!ok && !warned) {
+    warned = true;
+    std::fprintf(stderr, "vgakit: cannot write screenshots to %s\n", options_.record_dir.c_str());
+  }
+}
+
+}  // namespace pc

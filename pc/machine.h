@@ -1,0 +1,92 @@
+// The emulated PC: its units, built from the machine options, and the sync point that
+// every call from the program into the platform passes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/frontend.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/options.h"
+#include "pc/timer.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+// Thrown through the program to end the run with `status` (dos_exit, time-out, interrupt).
+struct ProgramExit {
+  int status;
+};
+
+class Machine {
+ public:
+  // `options.display` must be resolved (not automatic). The machine becomes the current one
+  // for its lifetime; `host_out` receives console text (null: none).
+  explicit Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end = nullptr,
+                   std::FILE* host_out = nullptr);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  static Machine& current();
+  static bool has_current();
+
+  const MachineOptions& options() const { return options_; }
+  Memory& memory() { return memory_; }
+  Timer& timer() { return timer_; }
+  Vga& vga() { return vga_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Console& console() { return console_; }
+  Heap& heap() { return heap_; }
+  FrontEnd* front_end() { return front_end_.get(); }
+
+  // The DOS-facing operations.
+  bool kbhit();
+  int getch();
+  void interrupt(int number, REGPACK& regs);
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  uint16_t tick_word();
+  far_ptr<void> data_block(uint16_t bytes);
+
+  // Brings clock, screen and input up to date; ends the run on time-out or interrupt.
+  void sync();
+  // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
+  void record_exit();
+  // Number of screenshots taken so far.
+  int screenshots() const { return screenshots_; }
+
+  // Observers for tests: every port write and every interrupt call, as they happen.
+  std::function<void(uint16_t port, uint8_t value)> on_port_write;
+  std::function<void(int number, const REGPACK& before)> on_interrupt;
+
+ private:
+  void present_if_due();
+  void record_screenshot(const std::string& name);
+
+  MachineOptions options_;
+  Memory memory_;
+  Timer timer_;
+  Vga vga_;
+  Keyboard keyboard_;
+  Console console_;
+  Heap heap_;
+  std::unique_ptr<FrontEnd> front_end_;
+  uint64_t polls_ = 0;
+  uint16_t data_next_off_ = 0;
+  double next_frame_ = 0;
+  uint64_t presented_generation_ = ~uint64_t(0);
+  int screenshots_ = 0;
+  Machine* previous_;
+};
+
+// Set asynchronously (signals, the time-out alarm); checked at every sync point.
+void request_exit(int status);
+
+}  // namespace pc

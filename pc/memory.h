@@ -1,0 +1,46 @@
+// The real-mode address space: conventional memory, the BIOS data area, the video areas.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "pc/far_ptr.h"
+
+namespace pc {
+
+// Well-known places in the address space.
+constexpr uint16_t kBiosDataSeg = 0x0040;
+constexpr uint16_t kTickWordOff = 0x006C;    // 32-bit tick count, low word first
+constexpr uint16_t kMidnightFlagOff = 0x0070;
+constexpr uint16_t kVideoModeOff = 0x0049;   // current BIOS video mode (byte)
+constexpr uint16_t kCursorPosOff = 0x0050;   // page 0 cursor: column, row (bytes)
+constexpr uint16_t kDataSeg = 0x1000;        // the program's data segment (farstatic)
+constexpr uint16_t kHeapSeg = 0x2000;        // first paragraph of the programs' heap
+constexpr uint16_t kHeapEndSeg = 0xA000;     // conventional memory ends at 640 KB
+constexpr uint16_t kWindowSeg = 0xA000;      // graphics window A, 64 KB
+constexpr uint16_t kTextSeg = 0xB800;        // colour text screen
+constexpr uint16_t kVideoBiosSeg = 0xC000;   // video BIOS ROM: VBE mode list, OEM string
+
+// Owns the address space and points memory_base at it for its lifetime.
+class Memory {
+ public:
+  Memory();
+  ~Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
+
+  uint8_t* at(uint32_t linear) { return bytes_.get() + linear; }
+  uint8_t* at(uint16_t seg, uint16_t off) { return at((uint32_t(seg) << 4) + off); }
+  uint8_t read8(uint16_t seg, uint16_t off) { return *at(seg, off); }
+  void write8(uint16_t seg, uint16_t off, uint8_t v) { *at(seg, off) = v; }
+  uint16_t read16(uint16_t seg, uint16_t off);
+  void write16(uint16_t seg, uint16_t off, uint16_t v);
+  uint32_t read32(uint16_t seg, uint16_t off);
+  void write32(uint16_t seg, uint16_t off, uint32_t v);
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint8_t* previous_base_;
+};
+
+}  // namespace pc

@@ -1,0 +1,45 @@
+// The machine options every program takes: where the screen goes, the key script,
+// screenshots, the clock, the VESA BIOS, the heap, the time-out.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/timer.h"
+
+namespace pc {
+
+enum class DisplayKind { automatic, window, terminal, none };
+enum class VbeKind { present, absent, no_10f, no_info };
+
+// Conventional memory from the heap's first paragraph to 640 KB.
+constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;
+
+struct MachineOptions {
+  DisplayKind display = DisplayKind::automatic;
+  std::vector<ScriptedKey> keys;
+  std::string record_dir;                 // empty: no screenshots
+  std::optional<ClockKind> clock;         // default: virtual without a display, else real
+  std::optional<uint32_t> ticks;          // default: virtual 0, real the host's time of day
+  uint32_t polls_per_tick = 1;
+  VbeKind vbe = VbeKind::present;
+  uint16_t vbe_granularity_kb = 64;
+  uint32_t heap_bytes = kMaxHeapBytes;
+  std::optional<double> timeout_seconds;  // default: 60 without a display, else none
+  bool aspect = true;                     // window: 4:3 aspect correction
+  bool help = false;
+  bool version = false;
+
+  ClockKind clock_kind() const;
+};
+
+// Parses argv[1..]; on failure returns false with one line naming the problem.
+bool parse_options(int argc, char** argv, MachineOptions* options, std::string* error);
+// Settles `automatic` display to what this host can show.
+DisplayKind resolve_display(DisplayKind requested);
+std::string usage(const std::string& program);
+
+}  // namespace pc

@@ -1,0 +1,121 @@
+#include "pc/screenshot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "pc/console.h"
+
+namespace pc {
+
+namespace {
+
+// The 16 text colours, as the first 16 entries of the default DAC give them.
+const uint8_t kTextColours[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+}  // namespace
+
+RgbImage render_rgb(const Frame& f) {
+  RgbImage img;
+  if (f.mode == DisplayMode::text80x25) {
+    img.width = 640, img.height = 400;
+    img.rgb.assign(640 * 400 * 3, 0);
+    for (int row = 0; row < 25; ++row) {
+      for (int col = 0; col < 80; ++col) {
+        uint16_t cell = f.text[row * 80 + col];
+        const uint8_t* glyph = font8x16(uint8_t(cell));
+        uint8_t attr = uint8_t(cell >> 8);
+        const uint8_t* fg = kTextColours[attr & 15];
+        const uint8_t* bg = kTextColours[(attr >> 4) & 7];
+        bool cursor = row == f.cursor_row && col == f.cursor_col;
+        for (int y = 0; y < 16; ++y) {
+          uint8_t bits = glyph[y];
+          if (cursor && y >= 14) bits = 0xFF;
+          for (int x = 0; x < 8; ++x) {
+            const uint8_t* c = (bits & (0x80 >> x)) ? fg : bg;
+            uint8_t* p = &img.rgb[((row * 16 + y) * 640 + col * 8 + x) * 3];
+            p[0] = c[0], p[1] = c[1], p[2] = c[2];
+          }
+        }
+      }
+    }
+    return img;
+  }
+  img.width = f.width, img.height = f.height;
+  if (f.mode == DisplayMode::rgb320x200) {
+    img.rgb = f.pixels;
+    return img;
+  }
+  img.rgb.resize(size_t(f.width) * f.height * 3);
+  for (size_t i = 0; i < f.pixels.size(); ++i) {
+    const uint8_t* entry = &f.dac[f.pixels[i] * 3];
+    for (int k = 0; k < 3; ++k) img.rgb[i * 3 + k] = dac_to_8bit(entry[k]);
+  }
+  return img;
+}
+
+std::string text_lines(const Frame& f) {
+  std::string out;
+  for (int row = 0; row < 25; ++row) {
+    std::string line;
+    for (int col = 0; col < 80; ++col) {
+      uint8_t ch = uint8_t(f.text[row * 80 + col]);
+      line += ch == 0 ? ' ' : char(ch);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+  }
+  return out;
+}
+
+bool write_png(const Frame& f, const std::string& path, bool pixel_aspect) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  PngWriter w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!w.png) return false;
+  w.info = png_create_info_struct(w.png);
+  if (!w.info) return false;
+  if (setjmp(png_jmpbuf(w.png))) return false;
+  png_init_io(w.png, file.get());
+
+  std::vector<uint8_t> data;
+  int width, height;
+  size_t stride;
+  if (f.mode == DisplayMode::indexed320x200) {
+    width = f.width, height = f.height, stride = size_t(width);
+    png_set_IHDR(w.png, w.info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i)
+      palette[i] = {dac_to_8bit(f.dac[i * 3]), dac_to_8bit(f.dac[i * 3 + 1]),
+                    dac_to_8bit(f.dac[i * 3 + 2])};
+    png_set_PLTE(w.png, w.info, palette, 256);
+    data = f.pixels;
+  } else {
+    RgbImage img = render_rgb(f);
+    width = img.width, height = img.height, stride = size_t(width) * 3;
+    png_set_IHDR(w.png, w.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    data = std::move(img.rgb);
+  }
+  if (pixel_aspect && f.mode != DisplayMode::text80x25)
+    png_set_pHYs(w.png, w.info, 6, 5, PNG_RESOLUTION_UNKNOWN);  // 5 wide, 6 high
+  png_write_info(w.png, w.info);
+  for (int y = 0; y < height; ++y) png_write_row(w.png, data.data() + y * stride);
+  png_write_end(w.png, w.info);
+  return std::fflush(file.get()) == 0;
+}
+
+}  // namespace pc

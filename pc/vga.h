@@ -1,0 +1,71 @@
+// The VGA adapter: video memory seen through window A, the DAC, the input status register,
+// and the display modes the BIOS sets (text 0x03, 256-colour 0x13, VESA 0x10F).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/memory.h"
+#include "pc/timer.h"
+
+namespace pc {
+
+constexpr uint32_t kVideoMemoryBytes = 1u << 20;  // 1 MB
+constexpr uint32_t kWindowBytes = 0x10000;
+constexpr double kRefreshHz = 70.0;
+
+enum class DisplayMode : uint16_t { text80x25 = 0x03, indexed320x200 = 0x13, rgb320x200 = 0x10F };
+
+// A composed picture of the screen, as front ends and screenshots see it.
+struct Frame {
+  DisplayMode mode = DisplayMode::text80x25;
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;           // indexed: one byte; rgb: red, green, blue
+  std::array<uint8_t, 768> dac{};        // indexed: the DAC, 6-bit values
+  std::vector<uint16_t> text;            // text mode: 80 x 25 (attribute << 8 | character)
+  int cursor_col = 0, cursor_row = 0;
+};
+
+class Vga {
+ public:
+  Vga(Memory& memory, Timer& timer);
+
+  // Mode set as the BIOS does it; clears what that mode clears.
+  void set_mode(DisplayMode mode);
+  DisplayMode mode() const { return mode_; }
+
+  // Window A position in bytes of video memory. Moving it keeps memory coherent.
+  void set_window_position(uint32_t bytes);
+  uint32_t window_position() const { return window_pos_; }
+  // Video memory with the window's contents written back.
+  const uint8_t* video_memory();
+  void clear_video_memory();
+
+  void write_port(uint16_t port, uint8_t value);
+  uint8_t read_port(uint16_t port);
+  bool in_retrace();
+  const std::array<uint8_t, 768>& dac() const { return dac_; }
+  void load_default_palette();
+
+  Frame compose();
+  // A counter that changes whenever something visible may have changed.
+  uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
+ private:
+  void flush_window();
+  void load_window();
+
+  Memory& memory_;
+  Timer& timer_;
+  DisplayMode mode_ = DisplayMode::text80x25;
+  std::vector<uint8_t> vram_;
+  uint32_t window_pos_ = 0;
+  std::array<uint8_t, 768> dac_{};
+  uint8_t dac_write_index_ = 0, dac_write_sub_ = 0;
+  uint8_t dac_read_index_ = 0, dac_read_sub_ = 0;
+  bool dac_reading_ = false;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace pc

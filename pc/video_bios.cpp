@@ -1,0 +1,42 @@
+#include "pc/video_bios.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+void video_bios_interrupt(Machine& m, REGPACK& regs) {
+  uint8_t ah = uint8_t(regs.r_ax >> 8);
+  uint8_t al = uint8_t(regs.r_ax);
+  switch (ah) {
+    case 0x00:  // set video mode; bit 7 of AL keeps video memory
+      switch (al & 0x7F) {
+        case 0x03: m.vga().set_mode(DisplayMode::text80x25); break;
+        case 0x13: m.vga().set_mode(DisplayMode::indexed320x200); break;
+        default: break;  // modes this adapter does not have are ignored
+      }
+      m.console().home();
+      break;
+    case 0x02:  // set cursor position: DH row, DL column
+      m.console().set_cursor(regs.r_dx & 0xFF, regs.r_dx >> 8);
+      break;
+    case 0x03:  // read cursor position
+      regs.r_dx = uint16_t((m.console().row() << 8) | m.console().column());
+      regs.r_cx = 0x0607;
+      break;
+    case 0x0E:  // teletype output
+      m.console().put(char(al));
+      break;
+    case 0x0F:  // current mode: AL mode, AH columns, BH page
+      regs.r_ax = uint16_t((m.vga().mode() == DisplayMode::text80x25 ? 80 : 40) << 8 |
+                           m.memory().read8(kBiosDataSeg, kVideoModeOff));
+      regs.r_bx &= 0x00FF;
+      break;
+    case 0x4F:
+      vbe_bios_interrupt(m, regs);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

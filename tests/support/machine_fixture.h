@@ -1,0 +1,30 @@
+// A machine built for a test: headless, virtual clock, options as the test sets them.
+#pragma once
+#include <memory>
+
+#include "pc/machine.h"
+
+namespace testing_support {
+
+inline pc::MachineOptions headless_options() {
+  pc::MachineOptions o;
+  o.display = pc::DisplayKind::none;
+  return o;
+}
+
+// Owns a machine that is current for the fixture's lifetime.
+class MachineFixture {
+ public:
+  explicit MachineFixture(const pc::MachineOptions& options = headless_options())
+      : machine_(std::make_unique<pc::Machine>(options)) {}
+  pc::Machine& machine() { return *machine_; }
+  // Sets the BIOS video mode through int 0x10, as a program does.
+  void set_mode(uint8_t mode);
+  // The 64000 bytes of the 256-colour screen.
+  const uint8_t* screen();
+
+ private:
+  std::unique_ptr<pc::Machine> machine_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,91 @@
+#include "tests/support/run_program.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+std::string make_temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "vgakit-test-XXXXXX").string();
+  char* dir = mkdtemp(pattern.data());
+  return dir ? std::string(dir) : std::string();
+}
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+static std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+PngImage RunResult::shot(int n) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d", n);
+  return read_png(shot_path(name));
+}
+
+PngImage RunResult::exit_shot() const { return read_png(shot_path("exit")); }
+
+int RunResult::shots() const {
+  int n = 0;
+  while (true) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", n + 1);
+    if (!fs::exists(shot_path(name))) return n;
+    ++n;
+  }
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& files) {
+  RunResult r;
+  r.dir = make_temp_dir();
+  for (const std::string& spec : files) {
+    std::string from = spec, name;
+    if (size_t eq = spec.find('='); eq != std::string::npos)
+      from = spec.substr(0, eq), name = spec.substr(eq + 1);
+    else
+      name = fs::path(spec).filename().string();
+    fs::copy_file(from, fs::path(r.dir) / name, fs::copy_options::overwrite_existing);
+  }
+  std::string binary = std::string(VGAKIT_BIN_DIR) + "/" + program;
+  std::vector<std::string> argv_s = {binary, "--display=none", "--record=record"};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::string out_path = r.dir + "/.stdout", err_path = r.dir + "/.stderr";
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(r.dir.c_str()) != 0) _exit(127);
+    std::FILE* o = std::freopen(out_path.c_str(), "w", stdout);
+    std::FILE* e = std::freopen(err_path.c_str(), "w", stderr);
+    std::FILE* i = std::freopen("/dev/null", "r", stdin);
+    if (!o || !e || !i) _exit(127);
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  return r;
+}
+
+}  // namespace testing_support

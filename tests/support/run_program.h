@@ -1,0 +1,33 @@
+// Runs a built program as a user would, headless, and collects what it left behind.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/support/png_read.h"
+
+namespace testing_support {
+
+struct RunResult {
+  int status = -1;        // exit status, or 128 + signal
+  std::string out, err;   // standard output and standard error
+  std::string dir;        // working directory: the program's files and record/ screenshots
+  // Screenshot n (1-based) or "exit".
+  PngImage shot(int n) const;
+  PngImage exit_shot() const;
+  std::string shot_path(const std::string& name) const { return dir + "/record/" + name + ".png"; }
+  // Number of numbered screenshots taken.
+  int shots() const;
+};
+
+// Runs bin/`program` in a fresh directory with --display=none --record=record and `args`.
+// `files` are copied into the directory first (absolute paths; each keeps its base name,
+// or "path=name" to rename).
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& files = {});
+
+// A fresh temporary directory for a test.
+std::string make_temp_dir();
+// Writes bytes to a file; returns false on failure.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace testing_support

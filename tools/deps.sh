@@ -1,0 +1,37 @@
+# Debian packages the project needs; sourced by ./run, ./test and .ci/run.
+# ensure_packages PKG...: installs the missing ones when it can, else names them.
+
+VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux"
+VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libchafa-dev"
+VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux"
+
+missing_packages() {
+  local pkg missing=""
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $pkg"
+  done
+  echo "$missing"
+}
+
+ensure_packages() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo="sudo -n"
+    else
+      echo "Missing Debian packages:$missing" >&2
+      echo "Install them with: sudo apt-get install$missing" >&2
+      return 1
+    fi
+  fi
+  echo "Installing Debian packages:$missing" >&2
+  if ! { $sudo apt-get update -qq >/dev/null &&
+         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null; }; then
+    echo "Could not install:$missing" >&2
+    return 1
+  fi
+}
