@@ -10,10 +10,10 @@
 namespace vgakit::filter3 {
 
 // Writes every pixel byte of Dest (Dest.x, Dest.y equal to Source's, Dest.picture a block of
-// x * y * 3 bytes) with Source seen through the kernel at Filt (10 x kernel number); nothing
-// else in Dest is written. Does nothing at all when Filt is not a multiple of 10 from 0 to
-// 370, when the sizes differ, or when the picture would exceed 65535 bytes. Source may be
-// Dest: the result is that of filtering a copy.
+// x * y * 3 bytes) with Source seen through the kernel at Filt (10 x kernel number; any
+// other value selects the kernel it falls in, the last one beyond 370); nothing else in Dest
+// is written. Writes nothing at all when the sizes differ, when the picture would exceed
+// 65535 bytes, or when the two blocks share bytes (Source being Dest included).
 void Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 
 }  // namespace vgakit::filter3

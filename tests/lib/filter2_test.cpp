@@ -213,46 +213,61 @@ TEST(TrueColourFilterHeap, Filter2ReportsAnExhaustedHeap) {
   EXPECT_EQ(f.machine().heap().live_blocks(), 1u);
 }
 
-// Arguments the callers never pass: no filtered picture, nothing allocated, Dest untouched
-// (filter2 only nulls Dest.picture, as for its other failure).
-TEST_F(TrueColourFilter, RefusesBadKernelOffsetsSizesAndOversizedPictures) {
+// A Filt between or beyond the kernels selects the kernel it falls in, the last one beyond
+// 370, as in the 256-colour filters.
+TEST_F(TrueColourFilter, OtherKernelOffsetsSelectTheKernelTheyFallIn) {
   struct Case {
-    uint16_t sw, sh, dw, dh, filt;
+    uint16_t filt, kernel_filt;
+  } cases[] = {{5, 0}, {19, 10}, {369, 360}, {375, 370}, {380, 370}, {0xFFFF, 370}};
+  const uint16_t w = 9, h = 7;
+  Bytes src = RandomBytes(size_t(w) * h * 3, 21);
+  for (const Case& c : cases) {
+    auto [r2, r3] = Both(w, h, src, c.filt);
+    Bytes want = Reference(src, w, h, c.kernel_filt);
+    EXPECT_EQ(r2, want) << "Filt " << c.filt;
+    EXPECT_EQ(r3, want) << "Filt " << c.filt;
+  }
+}
+
+// Pictures the callers never pass: filter3 writes nothing at all, filter2 allocates
+// nothing and only nulls Dest.picture, as for an exhausted heap.
+TEST_F(TrueColourFilter, RefusesMismatchedSizesSharedBlocksAndOversizedPictures) {
+  struct Case {
+    uint16_t sw, sh, dw, dh;
+    bool same_block;
   } cases[] = {
-      {6, 5, 6, 5, 5},     {6, 5, 6, 5, 375},   {6, 5, 6, 5, 380},  {6, 5, 6, 5, 0xFFFF},
-      {6, 5, 5, 5, 0},     {6, 5, 6, 6, 0},     {151, 145, 151, 145, 0},  // 65685 bytes
+      {6, 5, 5, 5, false}, {6, 5, 6, 6, false}, {6, 5, 6, 5, true},
+      {151, 145, 151, 145, false},  // 65685 bytes
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " Filt " << c.filt);
-    const bool sizes_match = c.sw == c.dw && c.sh == c.dh;
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " into " << c.dw << "x" << c.dh);
     Picture s{c.sw, c.sh, farmalloc(uint32_t(c.sw) * c.sh * 3), nullptr};
-    Picture d{c.dw, c.dh, farmalloc(uint32_t(c.dw) * c.dh * 3), nullptr};
+    Picture d{c.dw, c.dh, s.picture, nullptr};
+    if (!c.same_block) d.picture = farmalloc(uint32_t(c.dw) * c.dh * 3);
     ASSERT_TRUE(s.picture && d.picture);
     // At most the 65536 bytes that 16-bit offsets reach.
     Put(s.picture, RandomBytes(std::min<uint32_t>(uint32_t(c.sw) * c.sh * 3, 0x10000), 5));
-    Bytes junk = RandomBytes(std::min<uint32_t>(uint32_t(c.dw) * c.dh * 3, 0x10000), 6);
-    Put(d.picture, junk);
-    const Picture before = d;
-    vgakit::filter3::Filter(s, d, c.filt);
-    EXPECT_TRUE(d.picture == before.picture);
-    EXPECT_EQ(d.x, before.x);
-    EXPECT_EQ(d.y, before.y);
-    Bytes after(junk.size());
+    Bytes before = RandomBytes(std::min<uint32_t>(uint32_t(c.dw) * c.dh * 3, 0x10000), 6);
+    Put(d.picture, before);
+    vgakit::filter3::Filter(s, d, 50);
+    EXPECT_EQ(d.x, c.dw);
+    EXPECT_EQ(d.y, c.dh);
+    Bytes after(before.size());
     for (size_t i = 0; i < after.size(); ++i) after[i] = d.picture[uint16_t(i)];
-    EXPECT_EQ(after, junk);
-    if (!sizes_match) continue;  // filter2 sizes Dest itself
+    EXPECT_EQ(after, before);
+    if (c.sw * 3 * c.sh <= 0xFFFF) continue;  // filter2 sizes and allocates Dest itself
     size_t blocks = f.machine().heap().live_blocks();
-    EXPECT_EQ(vgakit::filter2::Filter(s, d, c.filt), 1);
+    EXPECT_EQ(vgakit::filter2::Filter(s, d, 50), 1);
     EXPECT_TRUE(d.picture == nullptr);
-    EXPECT_EQ(d.x, before.x);
-    EXPECT_EQ(d.y, before.y);
+    EXPECT_EQ(d.x, c.dw);
+    EXPECT_EQ(d.y, c.dh);
     EXPECT_EQ(f.machine().heap().live_blocks(), blocks);
   }
 }
 
-// Blocks whose 16-bit offsets wrap inside their segment, and Source being Dest: the result
-// is the filter of the source bytes as the far pointers address them.
-TEST_F(TrueColourFilter, WrappedBlocksAndSameRecord) {
+// Blocks whose 16-bit offsets wrap inside their segment, and filter2 with Source being Dest:
+// the result is the filter of the source bytes as the far pointers address them.
+TEST_F(TrueColourFilter, WrappedBlocksAndFilter2OnOneRecord) {
   const uint16_t w = 40, h = 30;  // 3600 bytes
   Bytes src = RandomBytes(size_t(w) * h * 3, 11);
   const uint16_t filt = 130;
@@ -272,10 +287,6 @@ TEST_F(TrueColourFilter, WrappedBlocksAndSameRecord) {
   Picture d2{};
   ASSERT_EQ(vgakit::filter2::Filter(s, d2, filt), 0);
   EXPECT_EQ(Get(d2), want);
-
-  Picture same = Make(w, h, src);
-  vgakit::filter3::Filter(same, same, filt);
-  EXPECT_EQ(Get(same), want);
 
   Picture again = Make(w, h, src);
   far_ptr<uint8_t> old = again.picture;

@@ -1,13 +1,17 @@
-#include "lib/filter_core.h"
+#include "lib/filter_rgb_core.h"
 
 #include <cstring>
 #include <vector>
 
 #include "lib/filters_table.h"
 
-namespace vgakit::filter_core {
+namespace vgakit::filter_rgb_core {
 
-bool KernelOffsetValid(uint16_t Filt) { return Filt % 10 == 0 && Filt / 10 < kKernelCount; }
+uint16_t KernelOffset(uint16_t Filt) {
+  constexpr uint16_t kLast = (kKernelCount - 1) * 10;
+  const uint16_t offset = uint16_t(Filt - Filt % 10);
+  return offset > kLast ? kLast : offset;
+}
 
 bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
   return uint32_t(x) * y * bpp <= 0xFFFF;
@@ -91,9 +95,13 @@ bool Overlap(const Span& a, const Span& b) {
 
 }  // namespace
 
+bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
+  return size != 0 && Overlap(SpanOf(a, size), SpanOf(b, size));
+}
+
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt) {
-  const int8_t* k = &Filters[Filt];
+  const int8_t* k = &Filters[KernelOffset(Filt)];
   const uint32_t size = uint32_t(x) * y * bpp;
   if (size == 0) return;
   const Span s = SpanOf(source, size);
@@ -110,4 +118,4 @@ void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t 
   for (uint32_t i = 0; i < size; ++i) dest[uint16_t(i)] = out[i];
 }
 
-}  // namespace vgakit::filter_core
+}  // namespace vgakit::filter_rgb_core
