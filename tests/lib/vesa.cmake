@@ -1,0 +1,1 @@
+vgakit_test(vesa_bios_tests ${CMAKE_CURRENT_LIST_DIR}/vesa_bios_test.cpp LIBS test_support lib_vesa1)
