@@ -1,5 +1,5 @@
-// The true-colour filters against a reference written from the 256-colour definition and
-// applied to each channel alone, and against results worked out by hand.
+// The true-colour filters against the plain 256-colour reference applied to each channel
+// alone, and against results worked out by hand.
 #define VGAKIT_ALL_VARIANTS
 #include <gtest/gtest.h>
 
@@ -10,47 +10,12 @@
 
 #include "lib/filter2.h"
 #include "lib/filter3.h"
+#include "tests/lib/filter2_reference.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The 256-colour filter as defined, on one plane of w x h bytes: border copied; interior
-// the nine products in a signed 16-bit sum, divided (truncating) when not zero, 0 for a
-// result of zero or less, else the low eight bits.
-Bytes ReferencePlane(const Bytes& plane, int w, int h, int filt) {
-  Bytes out(plane.size());
-  for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y) {
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
-        out[y * w + x] = plane[y * w + x];
-        continue;
-      }
-      int16_t sum = 0;
-      for (int i = 0; i < 9; ++i) {
-        int r = i / 3, s = i % 3;
-        sum = int16_t(sum + plane[(y + r - 1) * w + (x + s - 1)] * Filters[filt + i]);
-      }
-      int32_t numb = sum;
-      if (numb != 0) numb /= Filters[filt + 9];
-      out[y * w + x] = numb > 0 ? uint8_t(numb) : 0;
-    }
-  }
-  return out;
-}
-
-// A true-colour picture split into its three channels, each filtered alone, put together.
-Bytes Reference(const Bytes& rgb, int w, int h, int filt) {
-  Bytes out(rgb.size());
-  for (int ch = 0; ch < 3; ++ch) {
-    Bytes plane(size_t(w) * h);
-    for (size_t p = 0; p < plane.size(); ++p) plane[p] = rgb[3 * p + ch];
-    Bytes done = ReferencePlane(plane, w, h, filt);
-    for (size_t p = 0; p < plane.size(); ++p) out[3 * p + ch] = done[p];
-  }
-  return out;
-}
 
 Bytes RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 gen(seed);
@@ -101,7 +66,7 @@ TEST_F(TrueColourFilter, BothVariantsEqualTheReferenceForEveryKernel) {
       SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " Filt " << filt);
       Bytes src = RandomBytes(size_t(sz.w) * sz.h * 3, filt * 1000u + sz.w);
       auto [r2, r3] = Both(sz.w, sz.h, src, filt);
-      Bytes want = Reference(src, sz.w, sz.h, filt);
+      Bytes want = filter2_reference::Filter(src, sz.w, sz.h, filt);
       EXPECT_EQ(r2, want);
       EXPECT_EQ(r3, want);
     }
@@ -159,7 +124,7 @@ TEST_F(TrueColourFilter, Filter3OverwritesEveryByteOfTheDestination) {
   const uint16_t w = 21, h = 13;
   Bytes src = RandomBytes(size_t(w) * h * 3, 99);
   for (uint16_t filt : {0, 50, 230, 370}) {
-    Bytes want = Reference(src, w, h, filt);
+    Bytes want = filter2_reference::Filter(src, w, h, filt);
     // Two different fillings: a byte left unwritten shows in at least one of them.
     for (uint32_t junk_seed : {1u, 2u}) {
       Picture s = Make(w, h, src);
@@ -223,7 +188,7 @@ TEST_F(TrueColourFilter, OtherKernelOffsetsSelectTheKernelTheyFallIn) {
   Bytes src = RandomBytes(size_t(w) * h * 3, 21);
   for (const Case& c : cases) {
     auto [r2, r3] = Both(w, h, src, c.filt);
-    Bytes want = Reference(src, w, h, c.kernel_filt);
+    Bytes want = filter2_reference::Filter(src, w, h, c.kernel_filt);
     EXPECT_EQ(r2, want) << "Filt " << c.filt;
     EXPECT_EQ(r3, want) << "Filt " << c.filt;
   }
@@ -271,7 +236,7 @@ TEST_F(TrueColourFilter, WrappedBlocksAndFilter2OnOneRecord) {
   const uint16_t w = 40, h = 30;  // 3600 bytes
   Bytes src = RandomBytes(size_t(w) * h * 3, 11);
   const uint16_t filt = 130;
-  Bytes want = Reference(src, w, h, filt);
+  Bytes want = filter2_reference::Filter(src, w, h, filt);
 
   far_ptr<uint8_t> seg_a = farmalloc(0x10000), seg_b = farmalloc(0x10000);
   ASSERT_TRUE(seg_a && seg_b);
