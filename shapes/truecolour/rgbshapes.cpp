@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-// The bank state and switch of the VESA unit.
-extern int8_t CurBank;
-int8_t VESASwitchBank(uint16_t Bank);
+#include "lib/vesa1.h"
 
 namespace vgakit::rgbshapes {
 

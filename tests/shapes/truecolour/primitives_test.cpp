@@ -7,11 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "lib/vesa1.h"
 #include "shapes/truecolour/rgbshapes.h"
 #include "tests/support/machine_fixture.h"
-
-extern int8_t CurBank;
-int8_t VESASwitchBank(uint16_t Bank);
 
 namespace {
 
@@ -23,6 +21,9 @@ using Pixel = std::pair<int, int>;  // (x, y)
 class Primitives : public ::testing::Test {
  protected:
   Primitives() {
+    f_.set_mode(0x13);
+    IsVBE();
+    VESASetMode(0x10F);
     block_ = farmalloc(kBytes);
     canvas_ = {uint16_t(kW), uint16_t(kH), block_, nullptr};
     for (int i = 0; i < kBytes; ++i) canvas_.picture[uint16_t(i)] = 0;
@@ -212,6 +213,7 @@ TEST_F(Primitives, OneSwitchToBankZeroBeforeTheFirstByteAfterACopy) {
     for (int i = 0; i < kBytes; ++i) canvas_.picture[uint16_t(i)] = 0;
     VESASwitchBank(2);
     ASSERT_EQ(CurBank, 2);
+    ASSERT_EQ(f_.machine().vga().window_position(), 2u * 65536);
     switches_.clear();
     c.draw();
     ASSERT_EQ(switches_.size(), 1u);
@@ -219,6 +221,7 @@ TEST_F(Primitives, OneSwitchToBankZeroBeforeTheFirstByteAfterACopy) {
     EXPECT_EQ(switches_[0].dx, 0);             // bank 0's window position
     EXPECT_EQ(switches_[0].bytes_before, 0);   // before the first byte
     EXPECT_EQ(CurBank, 0);
+    EXPECT_EQ(f_.machine().vga().window_position(), 0u);
     EXPECT_GT(bytes_written(), 0);
   }
 }
