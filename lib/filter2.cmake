@@ -1,0 +1,9 @@
+# The true-colour filters: filter2 allocates the destination, filter3 writes the caller's.
+# Both run on the pixel loop of filter_core, which is built to be vectorised (-O3).
+add_library(lib_filter_core STATIC ${CMAKE_CURRENT_LIST_DIR}/filter_core.cpp)
+target_link_libraries(lib_filter_core PUBLIC pc lib_filters_table)
+target_compile_options(lib_filter_core PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+add_library(lib_filter2 STATIC ${CMAKE_CURRENT_LIST_DIR}/filter2.cpp)
+target_link_libraries(lib_filter2 PUBLIC lib_record lib_filters_table PRIVATE lib_filter_core)
+add_library(lib_filter3 STATIC ${CMAKE_CURRENT_LIST_DIR}/filter3.cpp)
+target_link_libraries(lib_filter3 PUBLIC lib_record lib_filters_table PRIVATE lib_filter_core)
