@@ -26,7 +26,7 @@ static_assert(kOemStringOff + sizeof kOemString <= kModeListOff);
 
 constexpr uint16_t kBytesPerLine = 960;
 
-bool offers_10f(const Machine& m) { return m.options().vbe == VbeKind::present; }
+bool offers_10f(const Machine& m) { return m.options().vbe != VbeKind::no_10f; }
 
 uint32_t granularity_bytes(const Machine& m) { return uint32_t(m.options().vbe_granularity_kb) * 1024; }
 
