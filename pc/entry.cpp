@@ -27,6 +27,7 @@ void on_alarm(int) {
   } else {
     static const char msg[] = "vgakit: time-out\n";
     (void)!write(STDERR_FILENO, msg, sizeof msg - 1);
+    pc::emergency_restore();
     _exit(124);
   }
 }
@@ -92,7 +93,10 @@ int main(int argc, char** argv) {
 
   int status;
   {
-    pc::Machine machine(options, std::move(front_end), stdout);
+    // The terminal front end draws on the terminal: console text reaches it through the
+    // emulated screen, not through stdout as well.
+    bool drawn_on_stdout = options.display == pc::DisplayKind::terminal && isatty(STDOUT_FILENO);
+    pc::Machine machine(options, std::move(front_end), drawn_on_stdout ? nullptr : stdout);
     try {
       status = dos_main();
     } catch (const pc::ProgramExit& e) {
