@@ -1,24 +1,11 @@
-// wait() counts BIOS ticks through my_clock. The machine's front end here advances the
-// timer by one tick at every sync point, so each reading of the tick word is one tick on
-// from the one before and a wait of n ticks takes exactly n readings after the first.
+// wait() counts BIOS ticks through my_clock. Here every reading of the tick word first moves
+// the timer on by one tick, so a wait of n ticks takes exactly n readings after the first.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
 #include "shapes/palette/wait.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
-
-class TickingFrontEnd : public pc::FrontEnd {
- public:
-  pc::Machine* machine = nullptr;
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {
-    if (machine) machine->timer().advance_ticks(1);
-  }
-  void wait(pc::Keyboard&, double) override {}
-  bool quit_requested() const override { return false; }
-  void restore() override {}
-};
 
 TEST(Wait, CountsTicksModulo65536) {
   struct Case {
@@ -35,14 +22,12 @@ TEST(Wait, CountsTicksModulo65536) {
       {70000, -300, 65236},
   };
   for (const Case& c : cases) {
-    pc::MachineOptions o;
-    o.display = pc::DisplayKind::none;
+    auto o = testing_support::headless_options();
     o.ticks = c.start;
-    auto fe = std::make_unique<TickingFrontEnd>();
-    TickingFrontEnd* front = fe.get();
-    pc::Machine m(o, std::move(fe));
-    front->machine = &m;
-    uint16_t before = m.timer().tick_word();  // read without a sync point
+    testing_support::MachineFixture f(o);
+    pc::Machine& m = f.machine();
+    m.on_tick_read = [&m] { m.timer().advance_ticks(1); };
+    uint16_t before = m.timer().tick_word();  // not through my_clock: no observer call
     wait(c.ticks);
     uint16_t after = m.timer().tick_word();
     uint16_t first_reading = uint16_t(before + 1);
