@@ -2,6 +2,7 @@
 // pair, and the way out when a picture finds no memory.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "lib/picture_record.h"
 

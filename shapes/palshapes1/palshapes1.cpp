@@ -1,8 +1,6 @@
 // Random shapes on the whole 256-colour screen, shown as drawn ("b") or through kernel 0
 // ("a") with a filter that allocates a new picture on every filtered pass; any other key
 // freezes the screen and "x" ends the demo.
-#include <cstring>
-
 #include "lib/filter.h"
 #include "shapes/palette/paldemo.h"
 #include "shapes/palette/shapes320.h"
@@ -11,12 +9,8 @@ namespace vgakit::palshapes1 {
 namespace Shapes = vgakit::shapes320;
 constexpr uint16_t W = 320, H = 200;
 constexpr uint8_t R = 90;
-#include "shapes/palette/random_shape.inc"
-
-// The 64000 pixel bytes to the frame buffer, index i to index i.
-void ShowPicture(const Picture& P) {
-  std::memcpy(VGA.host(), P.picture.host(), size_t(W) * H);
-}
+constexpr uint16_t kScreenRow = 0;  // the whole screen
+#include "shapes/palette/demo_pass.inc"
 }  // namespace vgakit::palshapes1
 
 using namespace vgakit::palshapes1;

@@ -2,8 +2,6 @@
 // through kernel 0 ("a") into a picture prepared once; any other key freezes the screen,
 // "x" ends the demo. The passes per second are printed on every pass, and every key
 // restarts their measurement.
-#include <cstring>
-
 #include "lib/filtern2.h"
 #include "shapes/palette/paldemo.h"
 #include "shapes/palette/shapes160.h"
@@ -13,16 +11,7 @@ namespace Shapes = vgakit::shapes160;
 constexpr uint16_t W = 160, H = 120;
 constexpr uint8_t R = 45;
 constexpr uint16_t kScreenRow = 50;  // the canvas's first screen row
-#include "shapes/palette/random_shape.inc"
-
-// Row by row: screen byte (row + 50) * 320 + column gets canvas byte row * 160 + column.
-void ShowPicture(const Picture& P) {
-  for (uint16_t row = 0; row < H; ++row) {
-    uint16_t screen = uint16_t((row + kScreenRow) * 320);
-    uint16_t canvas = uint16_t(row * W);
-    std::memcpy((VGA + screen).host(), (P.picture + canvas).host(), W);
-  }
-}
+#include "shapes/palette/demo_pass.inc"
 
 // The low 16 bits of the tick word in seconds.
 float Seconds() { return float(double(uint16_t(*my_clock)) / 18.2); }
