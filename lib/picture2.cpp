@@ -1,6 +1,8 @@
 #include "lib/picture2.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -15,17 +17,25 @@ inline void put_byte(uint32_t pos, uint8_t value) {
 // so that even a picture that lies in the window is copied as the byte writer would.
 void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
   uint32_t bytes = count * 3;
+  uint32_t i = 0;
   if (dst + bytes <= src || src + bytes <= dst) {
-    uint8_t* __restrict d = dst;
-    const uint8_t* __restrict s = src;
-    for (uint32_t i = 0; i < bytes; i += 3) {
-      d[i] = s[i + 2];
-      d[i + 1] = s[i + 1];
-      d[i + 2] = s[i];
+    // Apart: four pixels (12 bytes) at a time as three little-endian words.
+    // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.
+    static_assert(std::endian::native == std::endian::little);
+    for (; i + 12 <= bytes; i += 12) {
+      uint32_t a, b, c;
+      std::memcpy(&a, src + i, 4);
+      std::memcpy(&b, src + i + 4, 4);
+      std::memcpy(&c, src + i + 8, 4);
+      uint32_t x = (__builtin_bswap32(a) >> 8) | ((b & 0x0000FF00u) << 16);
+      uint32_t y = (b & 0xFF0000FFu) | ((a >> 16) & 0x0000FF00u) | ((c & 0xFFu) << 16);
+      uint32_t z = (__builtin_bswap32(c) << 8) | ((b >> 16) & 0xFFu);
+      std::memcpy(dst + i, &x, 4);
+      std::memcpy(dst + i + 4, &y, 4);
+      std::memcpy(dst + i + 8, &z, 4);
     }
-    return;
   }
-  for (uint32_t i = 0; i < bytes; i += 3) {
+  for (; i < bytes; i += 3) {
     uint8_t r = src[i], g = src[i + 1], b = src[i + 2];
     dst[i] = b;
     dst[i + 1] = g;
