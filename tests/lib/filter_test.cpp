@@ -8,30 +8,15 @@
 
 #include "lib/filter.h"
 #include "lib/filtern2.h"
+#include "tests/lib/filter_reference.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The filter as defined, pixel by pixel, on host memory.
 Bytes Reference(const Bytes& src, int w, int h, int kernel) {
-  const int8_t* k = &Filters[10 * kernel];
-  Bytes out(src.size());
-  for (int x = 0; x < w; ++x)
-    for (int y = 0; y < h; ++y) {
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
-        out[y * w + x] = src[y * w + x];
-        continue;
-      }
-      int16_t sum = 0;
-      for (int i = 0; i < 9; ++i)
-        sum = int16_t(sum + k[i] * src[(y + i / 3 - 1) * w + (x + i % 3 - 1)]);
-      int32_t numb = sum;
-      if (numb != 0) numb /= k[9];
-      out[y * w + x] = numb > 0 ? uint8_t(numb & 0xFF) : 0;
-    }
-  return out;
+  return filter_reference::Filter(src, w, h, kernel);
 }
 
 // A positive value stores its low eight bits, anything else 0.
