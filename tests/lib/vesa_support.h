@@ -15,6 +15,14 @@ struct Int10Call {
   int8_t cur_bank;
 };
 
+// A window move seen while one pixel is written: its DX, and how many of the pixel's three
+// bytes were already in place when the BIOS was asked.
+struct SwitchSeen {
+  uint16_t dx;
+  int bytes_before;
+  friend bool operator==(const SwitchSeen&, const SwitchSeen&) = default;
+};
+
 inline pc::MachineOptions vbe_options(pc::VbeKind kind = pc::VbeKind::present,
                                       uint16_t granularity_kb = 64) {
   pc::MachineOptions o = headless_options();
@@ -53,6 +61,19 @@ class VesaMachine {
     for (const Int10Call& c : calls)
       if (c.in.r_ax == ax) out.push_back(c);
     return out;
+  }
+
+  // Logs into `seen` every 0x4F05 call made while the bytes `want` go to video memory byte
+  // `first` on.
+  void watch_pixel(uint32_t first, const uint8_t (&want)[3], std::vector<SwitchSeen>* seen) {
+    also = [this, first, w0 = want[0], w1 = want[1], w2 = want[2], seen](const REGPACK& in) {
+      if (in.r_ax != 0x4F05) return;
+      const uint8_t* v = vram();
+      const uint8_t w[3] = {w0, w1, w2};
+      int n = 0;
+      while (n < 3 && v[first + n] == w[n]) ++n;
+      seen->push_back({in.r_dx, n});
+    };
   }
 
   std::vector<Int10Call> calls;

@@ -12,19 +12,15 @@ namespace {
 
 using pc::VbeKind;
 using testing_support::vbe_options;
+using testing_support::SwitchSeen;
 using testing_support::VesaMachine;
-
-struct Switch {
-  uint16_t dx;
-  int bytes_before;  // how many of the pixel's three bytes were in place at the switch
-};
 
 TEST(Draw24Pixel, WritesBlueGreenRedWithTheWindowMovedBetweenTheRightBytes) {
   const struct {
     uint16_t granularity;
     int32_t pixel;
     uint16_t start_bank;
-    std::vector<Switch> want;
+    std::vector<SwitchSeen> want;
   } cases[] = {
       {64, 0, 0, {}},
       {64, 21844, 0, {}},          // bytes 65532..65534
@@ -41,21 +37,10 @@ TEST(Draw24Pixel, WritesBlueGreenRedWithTheWindowMovedBetweenTheRightBytes) {
     ASSERT_EQ(VESASetMode(0x10F), 1);
     VESASwitchBank(c.start_bank);
     uint32_t first = uint32_t(c.pixel) * 3;
-    std::vector<Switch> seen;
-    m.also = [&](const REGPACK& in) {
-      if (in.r_ax != 0x4F05) return;
-      const uint8_t* v = m.vram();
-      const uint8_t want[3] = {0x33, 0x22, 0x11};
-      int n = 0;
-      while (n < 3 && v[first + n] == want[n]) ++n;
-      seen.push_back({in.r_dx, n});
-    };
+    std::vector<SwitchSeen> seen;
+    m.watch_pixel(first, {0x33, 0x22, 0x11}, &seen);  // blue, green, red
     Draw24Pixel(c.pixel, 0x11, 0x22, 0x33);
-    ASSERT_EQ(seen.size(), c.want.size());
-    for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_EQ(seen[i].dx, c.want[i].dx);
-      EXPECT_EQ(seen[i].bytes_before, c.want[i].bytes_before);
-    }
+    EXPECT_EQ(seen, c.want);
     const uint8_t* v = m.vram();
     EXPECT_EQ(v[first], 0x33);
     EXPECT_EQ(v[first + 1], 0x22);

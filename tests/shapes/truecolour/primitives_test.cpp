@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/picture2.h"
 #include "lib/vesa1.h"
 #include "shapes/truecolour/rgbshapes.h"
 #include "tests/support/machine_fixture.h"
@@ -211,7 +212,7 @@ TEST_F(Primitives, OneSwitchToBankZeroBeforeTheFirstByteAfterACopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < kBytes; ++i) canvas_.picture[uint16_t(i)] = 0;
-    VESASwitchBank(2);
+    DrawPictureRGB(80, 25, canvas_);  // pixels 8,080 to 46,319: ends in bank 2
     ASSERT_EQ(CurBank, 2);
     ASSERT_EQ(f_.machine().vga().window_position(), 2u * 65536);
     switches_.clear();
