@@ -96,11 +96,11 @@ uint16_t mode_info(Machine& m, const REGPACK& regs) {
   return kOk;
 }
 
-// 0x4F02: set mode BX. Only 0x10F itself: no linear-buffer form (bit 14) and no form that
-// keeps video memory (bit 15).
+// 0x4F02: set mode BX, 0x10F; bit 15 keeps video memory. No linear-buffer form (bit 14).
 uint16_t set_mode(Machine& m, const REGPACK& regs) {
-  if (regs.r_bx != kMode10F || !offers_10f(m)) return kFailed;
-  m.vga().set_mode(DisplayMode::rgb320x200);  // clears video memory, window A at 0
+  if ((regs.r_bx & 0x7FFF) != kMode10F || !offers_10f(m)) return kFailed;
+  // Window A back at 0; video memory cleared unless bit 15 asks to keep it.
+  m.vga().set_mode(DisplayMode::rgb320x200, (regs.r_bx & 0x8000) != 0);
   m.console().home();
   return kOk;
 }

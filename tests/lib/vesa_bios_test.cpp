@@ -32,7 +32,7 @@ const RegCase kRegCases[] = {
     {"mode info of a mode it lacks", VbeKind::present, 64, false, -1, 0x4F01, 0, 0x101, 0, 0x014F, -1, -1},
     {"set 0x10F", VbeKind::present, 64, false, -1, 0x4F02, 0x10F, 0, 0, 0x004F, -1, 0},
     {"set a mode it lacks", VbeKind::present, 64, false, -1, 0x4F02, 0x101, 0, 0, 0x014F, -1, -1},
-    {"set 0x10F keeping memory", VbeKind::present, 64, false, -1, 0x4F02, 0x810F, 0, 0, 0x014F, -1, -1},
+    {"set 0x10F keeping memory", VbeKind::present, 64, false, -1, 0x4F02, 0x810F, 0, 0, 0x004F, -1, 0},
     {"set 0x10F linear", VbeKind::present, 64, false, -1, 0x4F02, 0x410F, 0, 0, 0x014F, -1, -1},
     {"current mode in 0x10F", VbeKind::present, 64, true, -1, 0x4F03, 0, 0, 0, 0x004F, -1, -1},
     {"window to 2 at 64 KB", VbeKind::present, 64, true, -1, 0x4F05, 0x0000, 0, 2, 0x004F, -1, 0x20000},
@@ -185,10 +185,19 @@ TEST(VbeBios, ModeSetClearsAndRefusalKeepsTheScreen) {
   EXPECT_EQ(f.machine().vga().mode(), pc::DisplayMode::indexed320x200);
   EXPECT_EQ(f.screen()[100], 42);
 
-  r.r_ax = 0x4F02, r.r_bx = 0x10F;
+  // Bit 15 keeps video memory; the window still goes back to position 0.
+  r.r_ax = 0x4F05, r.r_bx = 0, r.r_dx = 1;
+  intr(0x10, &r);
+  r.r_ax = 0x4F02, r.r_bx = 0x810F;
   intr(0x10, &r);
   EXPECT_EQ(r.r_ax, 0x004F);
   EXPECT_EQ(f.machine().vga().mode(), pc::DisplayMode::rgb320x200);
+  EXPECT_EQ(f.machine().vga().window_position(), 0u);
+  EXPECT_EQ(window[100], 42);
+
+  r.r_ax = 0x4F02, r.r_bx = 0x10F;
+  intr(0x10, &r);
+  EXPECT_EQ(r.r_ax, 0x004F);
   EXPECT_EQ(f.screen()[100], 0);
 }
 
