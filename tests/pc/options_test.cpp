@@ -1,9 +1,9 @@
 // Machine options: what each sets, what is refused, and the help text against README.md.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -108,17 +108,29 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
   }
 }
 
-// Collapses whitespace and drops Markdown's backticks and escapes.
-std::string plain(std::string s) {
-  s = std::regex_replace(s, std::regex("`"), "");
-  s = std::regex_replace(s, std::regex("\\s+"), " ");
-  return s;
+// Collapses whitespace to single spaces, drops Markdown's backticks and trims.
+std::string plain(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '`') continue;
+    bool space = c == ' ' || c == '\n' || c == '\t';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
-std::string trim(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
+// The option names ("--name") in a text.
+std::vector<std::string> option_names(const std::string& s) {
+  std::vector<std::string> names;
+  for (size_t at = s.find("--"); at != std::string::npos; at = s.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < s.size() && (std::islower(static_cast<unsigned char>(s[end])) || s[end] == '-')) ++end;
+    names.push_back(s.substr(at, end - at));
+    at = end - 2;
+  }
+  return names;
 }
 
 TEST(Options, HelpMatchesTheReadme) {
@@ -128,7 +140,6 @@ TEST(Options, HelpMatchesTheReadme) {
   std::set<std::string> readme_names;
   std::string line;
   int rows = 0;
-  const std::regex name("--[a-z-]+"), help_line("\n  (--[a-z-]+)");
   while (std::getline(in, line)) {
     // Table rows: | `--option...` | meaning | default |, where \| is a | inside a cell.
     if (line.rfind("| `--", 0) != 0) continue;
@@ -140,21 +151,21 @@ TEST(Options, HelpMatchesTheReadme) {
     }
     ASSERT_EQ(cells.size(), 4u) << line;
     ++rows;
-    std::string option = trim(plain(cells[0])), meaning = trim(plain(cells[1])),
-                fallback = trim(plain(cells[2]));
+    std::string option = plain(cells[0]), meaning = plain(cells[1]), fallback = plain(cells[2]);
     EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(help.find(meaning), std::string::npos) << option << ": " << meaning;
     if (!fallback.empty()) {
       EXPECT_NE(help.find("default: " + fallback), std::string::npos) << option << ": " << fallback;
     }
-    for (std::sregex_iterator it(option.begin(), option.end(), name), end; it != end; ++it)
-      readme_names.insert(it->str());
+    for (const std::string& n : option_names(option)) readme_names.insert(n);
   }
   EXPECT_GE(rows, 12);
   // And nothing in the help that README does not list.
-  std::string raw = pc::usage("program");
-  for (std::sregex_iterator it(raw.begin(), raw.end(), help_line), end; it != end; ++it)
-    EXPECT_TRUE(readme_names.count((*it)[1].str())) << (*it)[1].str();
+  std::istringstream raw(pc::usage("program"));
+  while (std::getline(raw, line))
+    if (line.rfind("  --", 0) == 0) {
+      for (const std::string& n : option_names(line)) EXPECT_TRUE(readme_names.count(n)) << n;
+    }
 }
 
 }  // namespace
