@@ -51,7 +51,10 @@ bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error)
       else return bad("expected auto, window, terminal or none");
     } else if (name == "keys") {
       auto keys = parse_key_script(value, error);
-      if (!keys) return false;
+      if (!keys) {
+        *error = "--keys: " + *error;
+        return false;
+      }
       o->keys = std::move(*keys);
     } else if (name == "record") {
       if (value.empty()) return bad("expected a directory");

@@ -1,5 +1,6 @@
 # Debian packages the project needs; sourced by ./run, ./test and .ci/run.
-# ensure_packages PKG...: installs the missing ones when it can, else names them.
+# ensure_packages PKG...: installs the missing ones when it can (as root, or with sudo
+# without a password), else names them and fails. Quiet unless something goes wrong.
 
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libchafa-dev"
@@ -29,9 +30,15 @@ ensure_packages() {
     fi
   fi
   echo "Installing Debian packages:$missing" >&2
-  if ! { $sudo apt-get update -qq >/dev/null &&
-         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null; }; then
+  local log
+  log=$(mktemp)
+  # shellcheck disable=SC2086
+  if ! { $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+         $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
     echo "Could not install:$missing" >&2
     return 1
   fi
+  rm -f "$log"
 }

@@ -1,18 +1,164 @@
+// The BIOS keyboard: two-code keys, the key script and its gates, the modifier tables.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
-TEST(Keyboard, TwoCodeKeyGivesZeroThenScanCode) {
+using testing_support::MachineFixture;
+
+pc::MachineOptions with_keys(const std::string& script) {
   auto o = testing_support::headless_options();
   std::string error;
-  o.keys = *pc::parse_key_script("<up> a", &error);
-  testing_support::MachineFixture f(o);
+  auto keys = pc::parse_key_script(script, &error);
+  EXPECT_TRUE(keys) << error;
+  if (keys) o.keys = *keys;
+  return o;
+}
+
+TEST(Keyboard, CodesAsGetchGivesThem) {
+  struct Case {
+    const char* script;
+    std::vector<int> codes;
+  } cases[] = {
+      {"a Z / = : 0", {'a', 'Z', '/', '=', ':', '0'}},
+      {"<space> <enter> <esc> <tab> <bs>", {32, 13, 27, 9, 8}},
+      {"<up> <down> <left> <right>", {0, 0x48, 0, 0x50, 0, 0x4B, 0, 0x4D}},
+      {"<home> <end> <pgup> <pgdn> <ins> <del>",
+       {0, 0x47, 0, 0x4F, 0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53}},
+      {"<f1> <f10> <f11> <f12>", {0, 0x3B, 0, 0x44, 0, 0x85, 0, 0x86}},
+      {"  a   b  ", {'a', 'b'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    MachineFixture f(with_keys(c.script));
+    for (int code : c.codes) {
+      EXPECT_NE(kbhit(), 0);
+      EXPECT_EQ(getch(), code);
+    }
+    EXPECT_EQ(kbhit(), 0);
+  }
+}
+
+TEST(Keyboard, KbhitDoesNotConsumeAndSeesTheSecondCode) {
+  MachineFixture f(with_keys("<f5>"));
+  for (int i = 0; i < 3; ++i) EXPECT_NE(kbhit(), 0);
   EXPECT_EQ(getch(), 0);
-  EXPECT_TRUE(kbhit());
-  EXPECT_EQ(getch(), 0x48);
-  EXPECT_EQ(getch(), 'a');
+  EXPECT_NE(kbhit(), 0);  // the scan code is still waiting
+  EXPECT_EQ(getch(), 0x3F);
+  EXPECT_EQ(kbhit(), 0);
+}
+
+TEST(KeyScript, GatedKeysWaitForTheirPollAndForTheKeysAhead) {
+  // "3:a 5:b c": a at poll 3, b at poll 5, c right after b.
+  MachineFixture f(with_keys("3:a 5:b c"));
+  std::vector<int> seen;  // poll number at which each key was read
+  for (int poll = 1; poll <= 8; ++poll)
+    if (kbhit()) {
+      seen.push_back(poll);
+      getch();
+    }
+  EXPECT_EQ(seen, (std::vector<int>{3, 5, 6}));
+}
+
+TEST(KeyScript, AGetchTakesAHeldBackKeyAtOnce) {
+  MachineFixture f(with_keys("1000:x"));
+  EXPECT_EQ(getch(), 'x');
+  EXPECT_EQ(*my_clock, 1);
+}
+
+TEST(KeyScript, MoreKeysThanTheBufferHoldsAllArrive) {
+  std::string script;
+  for (int i = 0; i < 40; ++i) script += std::string(1, char('A' + i % 26)) + " ";
+  MachineFixture f(with_keys(script));
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(getch(), 'A' + i % 26) << i;
+}
+
+TEST(KeyScript, Parsing) {
+  struct Case {
+    const char* script;
+    std::vector<std::pair<uint16_t, uint64_t>> keys;  // word, gate
+  } cases[] = {
+      {"", {}},
+      {"a", {{0x1E61, 0}}},
+      {"A", {{0x1E41, 0}}},
+      {"1:a", {{0x1E61, 1}}},
+      {"300:a 600:x", {{0x1E61, 300}, {0x2D78, 600}}},
+      {":", {{0x273A, 0}}},
+      {"7::", {{0x273A, 7}}},
+      {"12:<up>", {{0x4800, 12}}},
+      {"<f12> ~", {{0x8600, 0}, {0x297E, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string error;
+    auto keys = pc::parse_key_script(c.script, &error);
+    ASSERT_TRUE(keys) << error;
+    ASSERT_EQ(keys->size(), c.keys.size());
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      EXPECT_EQ((*keys)[i].word, c.keys[i].first);
+      EXPECT_EQ((*keys)[i].not_before_poll, c.keys[i].second);
+    }
+  }
+}
+
+TEST(KeyScript, ErrorsNameTheToken) {
+  struct Case {
+    const char* script;
+    const char* token;  // the error names it
+  } cases[] = {
+      {"ab", "'ab'"},          {"<nope>", "'<nope>'"},    {"<>", "'<>'"},
+      {"<up", "'<up'"},        {"0:a", "'0:a'"},          {"1:", "'1:'"},
+      {"x:a", "'x:a'"},        {":a", "':a'"},             {"a\tb", "'a\tb'"},
+      {"<UP>", "'<UP>'"},      {"99999999999999:a", "'99999999999999:a'"},
+      {"a é", "'\xC3\xA9'"},  {"5:<f13>", "'5:<f13>'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script(c.script, &error));
+    EXPECT_NE(error.find(c.token), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Keyboard, ModifiedKeysAsTheBiosGivesThem) {
+  struct Case {
+    const char* name;
+    bool shift, ctrl, alt;
+    int word;  // -1: no code
+  } cases[] = {
+      {"a", false, false, false, 0x1E61}, {"A", true, false, false, 0x1E41},
+      {"a", false, true, false, 0x1E01},  {"Z", true, true, false, 0x2C1A},
+      {"a", false, false, true, 0x1E00},  {"1", false, false, true, 0x7800},
+      {"0", false, false, true, 0x8100},  {"1", false, true, false, -1},
+      {"[", false, true, false, 0x1A1B},  {"up", false, false, false, 0x4800},
+      {"left", false, true, false, 0x7300}, {"right", false, true, false, 0x7400},
+      {"home", false, true, false, 0x7700}, {"pgdn", false, true, false, 0x7600},
+      {"f1", false, false, false, 0x3B00}, {"f1", true, false, false, 0x5400},
+      {"f1", false, true, false, 0x5E00},  {"f1", false, false, true, 0x6800},
+      {"f10", true, false, false, 0x5D00}, {"f11", true, false, false, 0x8700},
+      {"f12", false, false, true, 0x8C00}, {"tab", true, false, false, 0x0F00},
+      {"enter", false, true, false, 0x1C0A}, {"bs", false, true, false, 0x0E7F},
+      {"esc", false, false, false, 0x011B}, {"f13", false, false, false, -1},
+      {"nope", false, false, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.shift ? " shift" : "") + (c.ctrl ? " ctrl" : "") +
+                 (c.alt ? " alt" : ""));
+    auto w = pc::key_word_for_key(c.name, {c.shift, c.ctrl, c.alt});
+    if (c.word < 0) EXPECT_FALSE(w);
+    else EXPECT_EQ(w.value_or(0xFFFF), c.word);
+  }
+}
+
+TEST(Keyboard, TypedKeysBeyondTheBufferAreDropped) {
+  pc::Keyboard k;
+  for (size_t i = 0; i < pc::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));
+  EXPECT_FALSE(k.type(0x3062));
+  EXPECT_EQ(k.buffered(), pc::Keyboard::kBufferSize);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // A tiny DOS program that exercises the platform end to end: mode set, pixels, palette,
 // console text in both modes, keys, the tick word and the exit status.
+// The first key chooses a way out: 'e' ends at once with dos_exit(5); 's' spins without
+// another call into the platform; anything else reads a second key, goes back to text mode,
+// polls until a key is waiting and returns 3 if it is 'q', else 4.
 #include "pc/dos.h"
 
 int dos_main() {
@@ -12,6 +15,11 @@ int dos_main() {
   outp(0x3C9, 63), outp(0x3C9, 0), outp(0x3C9, 0);
   cprintf("ticks %u", unsigned(*my_clock));
   int first = getch();
+  if (first == 'e') dos_exit(5);
+  if (first == 's') {
+    volatile unsigned spin = 0;
+    for (;;) spin = spin + 1;
+  }
   int second = getch();
   r.r_ax = 0x03;
   intr(0x10, &r);

@@ -15,8 +15,10 @@ inline pc::MachineOptions headless_options() {
 // Owns a machine that is current for the fixture's lifetime.
 class MachineFixture {
  public:
-  explicit MachineFixture(const pc::MachineOptions& options = headless_options())
-      : machine_(std::make_unique<pc::Machine>(options)) {}
+  // `host_out` receives the console text the machine also writes to the host (null: none).
+  explicit MachineFixture(const pc::MachineOptions& options = headless_options(),
+                          std::FILE* host_out = nullptr)
+      : machine_(std::make_unique<pc::Machine>(options, nullptr, host_out)) {}
   pc::Machine& machine() { return *machine_; }
   // Sets the BIOS video mode through int 0x10, as a program does.
   void set_mode(uint8_t mode);

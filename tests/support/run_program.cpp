@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace testing_support {
 
@@ -52,6 +55,11 @@ int RunResult::shots() const {
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& files) {
+  return run_program(program, args, files, RunOptions{});
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& files, const RunOptions& how) {
   RunResult r;
   r.dir = make_temp_dir();
   for (const std::string& spec : files) {
@@ -67,8 +75,14 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::string out_path = r.dir + "/.stdout", err_path = r.dir + "/.stderr";
 
+  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
+    for (const std::string& e : how.env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos) unsetenv(e.c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     if (chdir(r.dir.c_str()) != 0) _exit(127);
     std::FILE* o = std::freopen(out_path.c_str(), "w", stdout);
     std::FILE* e = std::freopen(err_path.c_str(), "w", stderr);
@@ -80,8 +94,13 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (how.signal != 0 && pid > 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(how.signal_after));
+    kill(pid, how.signal);
+  }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = slurp(out_path);
   r.err = slurp(err_path);

@@ -11,6 +11,7 @@ struct RunResult {
   int status = -1;        // exit status, or 128 + signal
   std::string out, err;   // standard output and standard error
   std::string dir;        // working directory: the program's files and record/ screenshots
+  double seconds = 0;     // host time the run took
   // Screenshot n (1-based) or "exit".
   PngImage shot(int n) const;
   PngImage exit_shot() const;
@@ -24,6 +25,15 @@ struct RunResult {
 // or "path=name" to rename).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& files = {});
+
+// How to run it, beyond the arguments.
+struct RunOptions {
+  std::vector<std::string> env;     // in the child: "NAME=value" sets, "NAME" removes
+  int signal = 0;                   // sent to the program signal_after seconds after start
+  double signal_after = 0;
+};
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& files, const RunOptions& how);
 
 // A fresh temporary directory for a test.
 std::string make_temp_dir();

@@ -1,0 +1,132 @@
+// What the platform costs a program: a keyboard poll and a tick read when nothing is due
+// (the shape demos poll once per pass), a status-port read, and the host CPU time a getch
+// uses while it waits for a key.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "pc/machine.h"
+
+namespace {
+
+pc::MachineOptions options(pc::ClockKind clock) {
+  pc::MachineOptions o;
+  o.display = pc::DisplayKind::none;
+  o.clock = clock;
+  return o;
+}
+
+// A front end that shows nothing and waits the way a real one does: blocked in poll(2) on
+// its input until input arrives or the time is up.
+class PollingFrontEnd : public pc::FrontEnd {
+ public:
+  explicit PollingFrontEnd(int input_fd) : fd_(input_fd) {}
+  void present(const pc::Frame&) override {}
+  void pump(pc::Keyboard&) override {}
+  void wait(pc::Keyboard& keyboard, double seconds) override {
+    ++waits;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, int(seconds * 1000) + 1) > 0) {
+      char c;
+      if (read(fd_, &c, 1) == 1) keyboard.type(pc::key_word_for_char(c));
+    }
+  }
+  bool quit_requested() const override { return false; }
+  void restore() override {}
+  int waits = 0;
+
+ private:
+  int fd_;
+};
+
+class NullFrontEnd : public PollingFrontEnd {
+ public:
+  NullFrontEnd() : PollingFrontEnd(-1) {}
+};
+
+void BM_KbhitNothingDue(benchmark::State& state) {
+  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  for (auto _ : state) benchmark::DoNotOptimize(kbhit());
+}
+BENCHMARK(BM_KbhitNothingDue);
+
+// Real clock with a front end: every poll also asks whether a frame is due.
+void BM_KbhitRealClockWithFrontEnd(benchmark::State& state) {
+  auto o = options(pc::ClockKind::real);
+  o.display = pc::DisplayKind::window;
+  pc::Machine m(o, std::make_unique<NullFrontEnd>());
+  for (auto _ : state) benchmark::DoNotOptimize(kbhit());
+}
+BENCHMARK(BM_KbhitRealClockWithFrontEnd);
+
+void BM_TickRead(benchmark::State& state) {
+  pc::Machine m(options(pc::ClockKind(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(*my_clock);
+}
+BENCHMARK(BM_TickRead)->Arg(int(pc::ClockKind::virtual_clock))->Arg(int(pc::ClockKind::real));
+
+void BM_StatusPortRead(benchmark::State& state) {
+  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  for (auto _ : state) benchmark::DoNotOptimize(inp(0x3DA));
+}
+BENCHMARK(BM_StatusPortRead);
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A getch that waits 200 ms for a key typed by another thread. The counter cpu_per_wall is the
+// process CPU time (both threads) over the wall time of the wait: a spinning wait shows ~1.
+// wakeups counts the front end's waits per getch: one per frame at 70 Hz, about 14.
+// BM_BarePollReference sleeps the same way without a machine: what the host itself charges.
+void BM_GetchWait(benchmark::State& state) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    state.SkipWithError("pipe");
+    return;
+  }
+  auto o = options(pc::ClockKind::real);
+  o.display = pc::DisplayKind::window;
+  auto front_end = std::make_unique<PollingFrontEnd>(fds[0]);
+  PollingFrontEnd* fe = front_end.get();
+  pc::Machine m(o, std::move(front_end));
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    std::thread typist([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      (void)!write(fds[1], "k", 1);
+    });
+    double cpu0 = process_cpu_seconds();
+    auto wall0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(getch());
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    cpu += process_cpu_seconds() - cpu0;
+    typist.join();
+  }
+  state.counters["cpu_per_wall"] = cpu / wall;
+  state.counters["wakeups"] = double(fe->waits) / double(state.iterations());
+  close(fds[0]);
+  close(fds[1]);
+}
+BENCHMARK(BM_GetchWait)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_BarePollReference(benchmark::State& state) {
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    double cpu0 = process_cpu_seconds();
+    auto wall0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 14; ++i) poll(nullptr, 0, 1000 / 70 + 1);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    cpu += process_cpu_seconds() - cpu0;
+  }
+  state.counters["cpu_per_wall"] = cpu / wall;
+}
+BENCHMARK(BM_BarePollReference)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

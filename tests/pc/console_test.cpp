@@ -1,0 +1,152 @@
+// The console: text at the cursor in both modes (CR, LF, wrap, scroll) and on the host stream.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+using testing_support::MachineFixture;
+
+// Text mode: the characters of a row, trailing blanks cut.
+std::string text_row(pc::Machine& m, int row) {
+  std::string line;
+  for (int col = 0; col < 80; ++col) line += char(m.memory().read8(0xB800, uint16_t((row * 80 + col) * 2)));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> rows;  // rows 0.. as expected; the rest blank
+  int col, row;                   // the cursor afterwards
+};
+
+TEST(Console, TextModeWrapsAndScrolls) {
+  std::string lines25;
+  for (int i = 0; i < 25; ++i) lines25 += "line" + std::to_string(i) + "\n";
+  const TextCase cases[] = {
+      {"plain", "hello", {"hello"}, 5, 0},
+      {"carriage return", "hello\rJ", {"Jello"}, 1, 0},
+      {"line feed is a new line", "ab\ncd", {"ab", "cd"}, 2, 1},
+      {"exactly one line", std::string(80, 'x'), {std::string(80, 'x')}, 0, 1},
+      {"wrap at column 80", std::string(80, 'x') + "yz", {std::string(80, 'x'), "yz"}, 2, 1},
+      {"scroll at row 25", lines25,
+       {"line1", "line2", "line3", "line4", "line5", "line6", "line7", "line8", "line9",
+        "line10", "line11", "line12", "line13", "line14", "line15", "line16", "line17",
+        "line18", "line19", "line20", "line21", "line22", "line23", "line24", ""},
+       0, 24},
+      {"wrap on the last row scrolls", std::string(24, '\n') + "top" + std::string(80, 'w') + "q",
+       {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+        "top" + std::string(77, 'w'), "wwwq"},
+       4, 24},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MachineFixture f;
+    cprintf("%s", c.text.c_str());
+    for (int row = 0; row < 25; ++row) {
+      std::string want = row < int(c.rows.size()) ? c.rows[row] : "";
+      EXPECT_EQ(text_row(f.machine(), row), want) << "row " << row;
+    }
+    EXPECT_EQ(f.machine().console().column(), c.col);
+    EXPECT_EQ(f.machine().console().row(), c.row);
+  }
+}
+
+// Mode 0x13: which 8 x 8 cells hold which character, drawn in colour 15 on 0.
+void expect_cell(MachineFixture& f, int col, int row, char ch) {
+  const uint8_t* screen = f.screen();
+  const uint8_t* glyph = pc::font8x8(uint8_t(ch));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int want = (glyph[y] & (0x80 >> x)) ? 15 : 0;
+      ASSERT_EQ(screen[(row * 8 + y) * 320 + col * 8 + x], want)
+          << "'" << ch << "' at cell " << col << "," << row << " pixel " << x << "," << y;
+    }
+}
+
+TEST(Console, FontHasGlyphs) {
+  int lit = 0;
+  for (char c : std::string("AZaz09")) {
+    for (int y = 0; y < 8; ++y) lit += pc::font8x8(uint8_t(c))[y] != 0;
+    for (int y = 0; y < 16; ++y) lit += pc::font8x16(uint8_t(c))[y] != 0;
+  }
+  EXPECT_GT(lit, 6 * 8);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(pc::font8x8(' ')[y], 0);
+}
+
+TEST(Console, Mode13DrawsAtTheCursorWrapsAtForty) {
+  MachineFixture f;
+  f.set_mode(0x13);
+  std::string line(40, 'M');
+  cprintf("%sAB\rC", line.c_str());
+  for (int col = 0; col < 40; ++col) expect_cell(f, col, 0, 'M');
+  expect_cell(f, 0, 1, 'C');  // the carriage return went back over the A
+  expect_cell(f, 1, 1, 'B');
+  expect_cell(f, 2, 1, ' ');
+  EXPECT_EQ(f.machine().console().column(), 1);
+  EXPECT_EQ(f.machine().console().row(), 1);
+}
+
+TEST(Console, Mode13ScrollsAtRow25) {
+  MachineFixture f;
+  f.set_mode(0x13);
+  far_ptr<uint8_t> vga(0xA000, 0);
+  cprintf("B\nA%s", std::string(23, '\n').c_str());  // B on row 0, A on row 1, cursor on 24
+  expect_cell(f, 0, 0, 'B');
+  EXPECT_EQ(f.machine().console().row(), 24);
+  vga[uint16_t(199 * 320 + 100)] = 9;  // a pixel on the bottom text row
+  cprintf("\nZ");
+  expect_cell(f, 0, 0, 'A');
+  expect_cell(f, 0, 24, 'Z');
+  EXPECT_EQ(f.screen()[191 * 320 + 100], 9);  // moved up one text row
+  for (int x = 8; x < 320; ++x) ASSERT_EQ(f.screen()[199 * 320 + x], 0) << x;
+  EXPECT_EQ(f.machine().console().row(), 24);
+}
+
+TEST(Console, TextAlsoGoesToTheHostStream) {
+  std::FILE* host = std::tmpfile();
+  ASSERT_NE(host, nullptr);
+  {
+    MachineFixture f(testing_support::headless_options(), host);
+    cprintf("one %d\n", 1);
+    f.set_mode(0x13);
+    cprintf("\r%d   ", 42);
+    std::string long_text(1000, 'L');  // longer than any small buffer
+    cprintf("%s", long_text.c_str());
+    EXPECT_EQ(cprintf("%s", ""), 0);
+  }
+  std::rewind(host);
+  std::string got;
+  int ch;
+  while ((ch = std::fgetc(host)) != EOF) got += char(ch);
+  std::fclose(host);
+  EXPECT_EQ(got, "one 1\n\r42   " + std::string(1000, 'L'));
+}
+
+TEST(Console, BiosTeletypeAndCursor) {
+  MachineFixture f;
+  REGPACK r{};
+  r.r_ax = 0x0200;
+  r.r_dx = 0x0305;  // row 3, column 5
+  intr(0x10, &r);
+  for (char c : std::string("ok")) {
+    r.r_ax = uint16_t(0x0E00 | uint8_t(c));
+    intr(0x10, &r);
+  }
+  EXPECT_EQ(text_row(f.machine(), 3), "     ok");
+  r.r_ax = 0x0300;
+  intr(0x10, &r);
+  EXPECT_EQ(r.r_dx, 0x0307);
+  r.r_ax = 0x0F00;
+  intr(0x10, &r);
+  EXPECT_EQ(r.r_ax, 0x5003);  // 80 columns, mode 3
+}
+
+}  // namespace

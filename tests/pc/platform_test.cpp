@@ -1,0 +1,147 @@
+// main()'s work in-process: every way out of a program restores the front end's host state
+// once and gives its status; the time-out defaults; the signal handlers come and go.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/time.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/platform.h"
+
+namespace {
+
+// Counts what the machine asks of it; types a key on its third wait, asks to quit when told.
+struct FakeLog {
+  int made = 0, presents = 0, pumps = 0, waits = 0, restores = 0;
+  bool quit = false;
+  int signal_in_wait = 0;
+  double longest_wait = 0;
+};
+FakeLog g_log;
+
+class FakeFrontEnd : public pc::FrontEnd {
+ public:
+  void present(const pc::Frame&) override { ++g_log.presents; }
+  void pump(pc::Keyboard&) override { ++g_log.pumps; }
+  void wait(pc::Keyboard& keyboard, double seconds) override {
+    g_log.longest_wait = std::max(g_log.longest_wait, seconds);
+    if (g_log.signal_in_wait) raise(g_log.signal_in_wait);
+    if (++g_log.waits == 3) keyboard.type(0x2C7A);  // z
+  }
+  bool quit_requested() const override { return g_log.quit; }
+  void restore() override { ++g_log.restores; }
+};
+
+std::unique_ptr<pc::FrontEnd> make_fake(pc::DisplayKind, const pc::MachineOptions&, std::string*) {
+  ++g_log.made;
+  return std::make_unique<FakeFrontEnd>();
+}
+
+int run(std::vector<std::string> args, int (*entry)()) {
+  args.insert(args.begin(), "program");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  g_log = FakeLog{};
+  std::FILE* sink = std::tmpfile();
+  int status = pc::platform_main(int(argv.size()), argv.data(), entry, make_fake, sink, sink);
+  std::fclose(sink);
+  return status;
+}
+
+struct WayOut {
+  const char* name;
+  int (*entry)();
+  int status;
+};
+
+TEST(Platform, EveryWayOutRestoresTheHostOnce) {
+  const WayOut cases[] = {
+      {"return", [] { return 7; }, 7},
+      {"dos_exit", []() -> int { dos_exit(9); }, 9},
+      {"dos_exit in graphics mode", []() -> int {
+         REGPACK r{};
+         r.r_ax = 0x13;
+         intr(0x10, &r);
+         dos_exit(0);
+       }, 0},
+      {"SIGINT", [] { raise(SIGINT); return kbhit(); }, 130},
+      {"SIGHUP", [] { raise(SIGHUP); return int(*my_clock); }, 129},
+      {"SIGTERM", [] { raise(SIGTERM); outp(0x3C8, 0); return 0; }, 143},
+      {"SIGINT in a getch wait", [] { g_log.signal_in_wait = SIGINT; return getch(); }, 130},
+      {"window closed", [] { g_log.quit = true; return getch(); }, 130},
+      {"a host failure", []() -> int { throw std::runtime_error("broken"); }, 70},
+      {"getch waits in the front end", [] { return getch(); }, 'z'},
+  };
+  for (const WayOut& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run({"--display=window"}, c.entry), c.status);
+    EXPECT_EQ(g_log.made, 1);
+    EXPECT_EQ(g_log.restores, 1);
+  }
+}
+
+TEST(Platform, AWaitingGetchSleepsInTheFrontEndAFrameAtATime) {
+  EXPECT_EQ(run({"--display=window"}, [] { return getch(); }), 'z');
+  EXPECT_EQ(g_log.waits, 3);
+  EXPECT_GT(g_log.longest_wait, 0.0);
+  EXPECT_LE(g_log.longest_wait, 1.0 / 70 + 1e-9);
+}
+
+TEST(Platform, HeadlessRunsEndWith125WhenTheScriptRunsOut) {
+  EXPECT_EQ(run({"--display=none", "--keys=a"}, [] { return getch() + getch(); }), 125);
+  EXPECT_EQ(g_log.made, 0);
+}
+
+int remaining_timeout() {
+  itimerval it{};
+  getitimer(ITIMER_REAL, &it);
+  return int(it.it_value.tv_sec + (it.it_value.tv_usec > 0 ? 1 : 0));
+}
+
+TEST(Platform, TimeoutDefaults) {
+  struct Case {
+    std::vector<std::string> args;
+    int seconds;
+  } cases[] = {
+      {{"--display=none"}, 60},
+      {{"--display=window"}, 0},
+      {{"--display=none", "--timeout=5"}, 5},
+      {{"--display=window", "--timeout=3"}, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args, remaining_timeout), c.seconds) << c.args[0];
+    EXPECT_EQ(remaining_timeout(), 0);  // disarmed after the run
+  }
+}
+
+TEST(Platform, BadOptionsRunNothing) {
+  static bool ran;
+  ran = false;
+  for (const char* bad : {"--keys=<nope>", "--bogus=1", "picture.bmp"}) {
+    EXPECT_EQ(run({"--display=window", bad}, [] { ran = true; return 0; }), 2) << bad;
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(g_log.made, 0);
+  }
+}
+
+TEST(Platform, SignalHandlersAreTheHostsAgainAfterTheRun) {
+  struct sigaction before{}, after{};
+  sigaction(SIGINT, nullptr, &before);
+  run({"--display=none"}, [] { return 0; });
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
+}
+
+TEST(Platform, TheClockFollowsTheDisplay) {
+  EXPECT_EQ(run({"--display=none"}, [] {
+    return int(pc::Machine::current().timer().kind() == pc::ClockKind::virtual_clock);
+  }), 1);
+  EXPECT_EQ(run({"--display=window"}, [] {
+    return int(pc::Machine::current().timer().kind() == pc::ClockKind::real);
+  }), 1);
+}
+
+}  // namespace

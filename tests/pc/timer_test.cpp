@@ -1,0 +1,112 @@
+// The tick word under the virtual clock: N + floor(polls / polls-per-tick) + waited getch,
+// wrapping from 65535 to 0.
+#include <gtest/gtest.h>
+
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+using testing_support::MachineFixture;
+
+struct TickCase {
+  uint32_t start;
+  uint32_t polls_per_tick;
+  const char* keys;
+  const char* calls;  // k: kbhit, g: getch
+  uint16_t expect;
+};
+
+TEST(TickWord, FollowsPollsAndWaitedReads) {
+  const TickCase cases[] = {
+      {0, 1, "", "", 0},
+      {0, 1, "", "kkk", 3},
+      {100, 3, "", "kkkkkkk", 102},       // floor(7 / 3) = 2
+      {65535, 1, "", "k", 0},              // wraps
+      {65534, 1, "", "kkk", 1},
+      {65535, 4, "", "kkkk", 0},
+      {0, 1, "a", "g", 0},                 // a key that is there: no wait, no poll
+      {0, 1, "<up>", "gg", 0},             // the second code of a two-code key is there too
+      {0, 1, "a 5:b", "gg", 1},            // the second getch waits for a held-back key
+      {10, 1, "3:a", "kg", 12},            // one poll, then a wait
+      {0, 2, "5:a", "kkkkkg", 2},          // the key came with the fifth poll: no wait
+      {7, 1, "2:a 4:b 9:c", "gggkk", 12},  // three waits, two polls
+      {65535, 1, "9:a", "g", 0},           // a waited read across the wrap
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(std::string("keys '") + c.keys + "' calls '" + c.calls + "' start " +
+                 std::to_string(c.start));
+    auto o = testing_support::headless_options();
+    o.ticks = c.start;
+    o.polls_per_tick = c.polls_per_tick;
+    std::string error;
+    o.keys = *pc::parse_key_script(c.keys, &error);
+    MachineFixture f(o);
+    for (const char* p = c.calls; *p; ++p) {
+      if (*p == 'k') kbhit();
+      else getch();
+    }
+    EXPECT_EQ(*my_clock, c.expect);
+  }
+}
+
+TEST(TickWord, IsTheLowWordOfTheBiosCount) {
+  auto o = testing_support::headless_options();
+  o.ticks = 65535;
+  MachineFixture f(o);
+  pc::Memory& mem = f.machine().memory();
+  EXPECT_EQ(mem.read16(0x40, 0x6C), 65535);
+  EXPECT_EQ(mem.read16(0x40, 0x6E), 0);
+  kbhit();
+  EXPECT_EQ(*my_clock, 0);
+  EXPECT_EQ(mem.read16(0x40, 0x6C), 0);
+  EXPECT_EQ(mem.read16(0x40, 0x6E), 1);
+  // A far pointer to the same place sees the same word.
+  far_ptr<uint16_t> word(0x0040, 0x006C);
+  kbhit();
+  EXPECT_EQ(*my_clock, 1);
+  EXPECT_EQ(*word, 1);
+}
+
+TEST(TickWord, UnsignedDifferenceAcrossTheWrap) {
+  // What a tick-based delay computes: later - earlier modulo 65536.
+  auto o = testing_support::headless_options();
+  o.ticks = 65530;
+  MachineFixture f(o);
+  uint16_t before = *my_clock;
+  for (int i = 0; i < 10; ++i) kbhit();
+  uint16_t after = *my_clock;
+  EXPECT_EQ(after, 4);
+  EXPECT_EQ(uint16_t(after - before), 10);
+}
+
+TEST(TickWord, ReadsAloneDoNotMoveTheVirtualClock) {
+  MachineFixture f;
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(*my_clock, 0);
+  for (int i = 0; i < 1000; ++i) inp(0x3DA);
+  EXPECT_EQ(*my_clock, 0);
+  // A test can move time on from inside a loop that only reads the clock.
+  f.machine().on_tick_read = [&] { f.machine().timer().advance_ticks(1); };
+  uint16_t start = *my_clock;
+  while (uint16_t(*my_clock - start) < 5) {
+  }
+  f.machine().on_tick_read = nullptr;
+  EXPECT_EQ(*my_clock, 6);
+}
+
+TEST(TickWord, RealClockCountsHostTime) {
+  auto o = testing_support::headless_options();
+  o.clock = pc::ClockKind::real;
+  o.ticks = 1000;
+  MachineFixture f(o);
+  uint16_t start = *my_clock;
+  EXPECT_GE(start, 1000);
+  // Two ticks take about 110 ms of host time.
+  auto begin = std::chrono::steady_clock::now();
+  while (uint16_t(*my_clock - start) < 2) {
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_GT(seconds, 1 / 18.2065);
+  EXPECT_LT(seconds, 2 / 18.2065 + 0.5);
+}
+
+}  // namespace
