@@ -130,10 +130,10 @@ void read_pixels24(Reader& in, Picture& P) {
 }
 
 // Allocates the zeroed pixel block; a block beyond 65535 bytes is refused.
-far_ptr<uint8_t> allocate_pixels(uint32_t bytes) {
+far_ptr<uint8_t> allocate_pixels(uint64_t bytes) {
   if (bytes > kMaxBlock) return nullptr;
   far_ptr<uint8_t> block = farmalloc(bytes);
-  if (block) std::memset(block.host(), 0, bytes);  // blocks start at offset 0: no wrap
+  if (block) std::memset(block.host(), 0, size_t(bytes));  // blocks start at offset 0: no wrap
   return block;
 }
 
@@ -165,7 +165,8 @@ int16_t LoadBMP(const char* file, Picture& P) {
     return 5;
   }
 
-  const uint32_t pixels = uint32_t(P.x) * P.y;
+  // The true size, not its low 16 bits: 3 * 65535 * 65535 needs more than 32 bits.
+  const uint64_t pixels = uint64_t(P.x) * P.y;
   if (bit_count == 8) {
     P.picture = allocate_pixels(pixels);
     if (!P.picture) return 3;

@@ -23,12 +23,22 @@ inline void paint_heap() { std::memset(heap_start(), kPaint, kWatchedBytes); }
 // otherwise names the first changed byte.
 inline std::string heap_damage(const Picture& P, uint32_t pixel_bytes, bool has_palette) {
   const uint32_t base = uint32_t(pc::kHeapSeg) * 16;
-  for (uint32_t i = 0; i < kWatchedBytes; ++i) {
-    uint32_t at = base + i;
-    if (P.picture && at >= P.picture.linear() && at < P.picture.linear() + pixel_bytes) continue;
-    if (has_palette && P.palette && at >= P.palette.linear() && at < P.palette.linear() + 768)
-      continue;
-    if (heap_start()[i] != kPaint) return "heap byte " + std::to_string(i) + " changed";
+  auto inside = [&](uint32_t at, far_ptr<uint8_t> block, uint32_t bytes) {
+    return block && at >= block.linear() && at < block.linear() + bytes;
+  };
+  // Compares a word at a time and looks closer only where a word differs.
+  uint64_t paint;
+  std::memset(&paint, kPaint, sizeof paint);
+  for (uint32_t i = 0; i < kWatchedBytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, heap_start() + i, 8);
+    if (word == paint) continue;
+    for (uint32_t j = i; j < i + 8; ++j) {
+      uint32_t at = base + j;
+      if (inside(at, P.picture, pixel_bytes) || (has_palette && inside(at, P.palette, 768)))
+        continue;
+      if (heap_start()[j] != kPaint) return "heap byte " + std::to_string(j) + " changed";
+    }
   }
   return {};
 }

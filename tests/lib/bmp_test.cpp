@@ -202,6 +202,12 @@ std::vector<Case> cases() {
   err("8-bit block over 65535 bytes", picture8(256, 256, Bytes(65536, 1)), 3, 256, 256);
   err("24-bit block over 65535 bytes", file24(148, 148, Bytes(148 * 148 * 3)), 3, 148, 148);
   err("huge width", file8(0xFFFF, 0xFFFF, {}), 3, 0xFFFF, 0xFFFF);
+  {
+    // 3 * 21846 * 65535 wraps to 65534 in 32 bits.
+    Bytes f = file_header();
+    append(f, info_header(21846, 65535, 24));
+    err("24-bit size beyond 32 bits", f, 3, 21846, 65535);
+  }
   err("heap too small for the pixels", picture8(32, 4, numbered(128)), 3, 32, 4, 100);
   // 128 pixel bytes fit in 8 paragraphs; the palette needs 48 more.
   err("heap too small for the palette", picture8(32, 4, numbered(128)), 4, 32, 4, 128 + 16);
