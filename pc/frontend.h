@@ -24,6 +24,25 @@ class FrontEnd {
   virtual void restore() = 0;
 };
 
+// Keys without a character of their own, as the host reports them.
+enum class HostKey {
+  esc, backspace, tab, enter,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  home, up, pgup, left, right, end, down, pgdn, ins, del,
+  kp_divide, kp_multiply, kp_minus, kp_plus, kp_enter,
+};
+
+struct KeyMods {
+  bool shift = false, ctrl = false, alt = false;
+};
+
+// The keystroke word the BIOS gives for `key` with `mods` (Alt over Ctrl over Shift, as the
+// BIOS looks at them); 0 for a combination that gives none.
+KeyWord bios_key(HostKey key, KeyMods mods);
+// The word for a character key: `c` is the character typed (Shift already applied, 'A',
+// '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
+KeyWord bios_char_key(char c, KeyMods mods);
+
 // The front end for `kind` (already resolved, not automatic); null for none, or when that
 // front end was not built or cannot start (the reason goes to `error`).
 std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions& options,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/filters/gradmag/demo_checks.h"
 #include "tests/lib/bmp_fixture.h"
 #include "tests/lib/filter_reference.h"
 #include "tests/support/run_program.h"
@@ -14,6 +15,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using demo_checks::Mismatches;
+using demo_checks::TextModeAtExit;
+using demo_checks::WriteFile;
 using testing_support::PngImage;
 using testing_support::RunResult;
 constexpr int kW = 320, kH = 200;
@@ -51,26 +55,6 @@ Bytes FixturePicture() {
 uint8_t Magnitude(uint8_t a, uint8_t b) {
   const float t = float(std::sqrt(double(a * a + b * b)));
   return uint8_t(int(t) % 256);
-}
-
-std::string WriteFile(const std::string& name, const Bytes& bytes) {
-  static const std::string dir = testing_support::make_temp_dir();
-  std::string path = dir + "/" + name;
-  EXPECT_TRUE(testing_support::write_file(path, bytes));
-  return path;
-}
-
-// Number of pixels of `shot` that differ from `expected` (320 x 200 indices).
-int Mismatches(const PngImage& shot, const Bytes& expected) {
-  if (!shot.ok || !shot.indexed || shot.width != kW || shot.height != kH) return -1;
-  int n = 0;
-  for (size_t i = 0; i < expected.size(); ++i) n += shot.pixels[i] != expected[i];
-  return n;
-}
-
-bool TextModeAtExit(const RunResult& r) {
-  PngImage e = r.exit_shot();
-  return e.ok && e.width == 640 && e.height == 400;
 }
 
 class GradMag : public ::testing::TestWithParam<Program> {};
