@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,7 +112,8 @@ TEST(KernelShow, XOnTheFirstFilteredScreenEndsTheShow) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   ASSERT_EQ(r.shots(), 2);
-  EXPECT_TRUE(ShowsTrueColour(r.shot(2), Screen(filter2_reference::Filter(FixturePicture(), kW, kH, 0))));
+  EXPECT_TRUE(
+      ShowsTrueColour(r.shot(2), Screen(filter2_reference::Filter(FixturePicture(), kW, kH, 0))));
   EXPECT_TRUE(TextMode(r.exit_shot()));
 }
 
@@ -179,17 +180,19 @@ namespace {
 // the heap must hold no block.
 TEST(KernelShowInProcess, EveryBlockGoesBack) {
   const Bytes file8 = bmp_fixture::picture8(kW, kH, Bytes(kW * kH, 5));
+  std::string show;  // 38 keys: the loaded picture and kernels 0 to 36
+  for (int i = 0; i < 38; ++i) show += "a ";
   struct Case {
     const char* what;
     const Bytes* file;
-    const char* keys;
+    std::string keys;
     uint32_t heap;
     pc::VbeKind vbe;
     int code;
   } cases[] = {
-      {"full show", &Fixture(), "", 0, pc::VbeKind::present, 0},
+      {"full show", &Fixture(), show + "a", 0, pc::VbeKind::present, 0},
       {"x on the first filtered picture", &Fixture(), "a x", 0, pc::VbeKind::present, 0},
-      {"x on the last filtered picture", &Fixture(), "", 0, pc::VbeKind::present, 0},
+      {"x on the last filtered picture", &Fixture(), show + "x", 0, pc::VbeKind::present, 0},
       {"an 8-bit picture", &file8, "a", 0, pc::VbeKind::present, 2},
       {"8-bit, no room for the palette", &file8, "a", 128, pc::VbeKind::present, 4},
       {"no room for the filtered picture", &Fixture(), "a a", kBlock, pc::VbeKind::present, 6},
@@ -200,14 +203,9 @@ TEST(KernelShowInProcess, EveryBlockGoesBack) {
     SCOPED_TRACE(c.what);
     const std::string dir = testing_support::make_temp_dir();
     ASSERT_TRUE(testing_support::write_file(dir + "/butr24.bmp", *c.file));
-    std::string keys = c.keys;
-    if (keys.empty()) {  // 39 keys, the last one x for the last case
-      for (int i = 0; i < 38; ++i) keys += "a ";
-      keys += std::string(c.what).find("last") != std::string::npos ? "x" : "a";
-    }
     auto o = testing_support::headless_options();
     std::string error;
-    o.keys = *pc::parse_key_script(keys, &error);
+    o.keys = *pc::parse_key_script(c.keys, &error);
     if (c.heap) o.heap_bytes = c.heap;
     o.vbe = c.vbe;
     testing_support::MachineFixture f(o);
