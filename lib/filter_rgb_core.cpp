@@ -20,14 +20,15 @@ bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
 namespace {
 
 // The interior bytes of rows 1 .. rows - 2. `step` is the distance between neighbouring
-// pixels in bytes. With kDiv non-zero the divisor is a constant, which lets the compiler
-// turn the division into a multiplication and vectorise the loop; the quotient is the same.
+// pixels in bytes. With kDiv, one of the table's positive divisors, as a constant the
+// compiler turns the division into a multiplication and vectorises the loop; kDiv 0 divides
+// by the kernel's own divisor, whatever it is.
 template <int kDiv>
 void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t row,
                   size_t rows, size_t step, const int8_t* k) {
   const int c0 = k[0], c1 = k[1], c2 = k[2], c3 = k[3], c4 = k[4], c5 = k[5], c6 = k[6],
             c7 = k[7], c8 = k[8];
-  const int div = kDiv != 0 ? kDiv : k[9];
+  const int div = k[9];
   for (size_t v = 1; v + 1 < rows; ++v) {
     const uint8_t* up = src + (v - 1) * row;
     const uint8_t* mid = up + row;
@@ -38,8 +39,16 @@ void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t
       const int16_t sum = int16_t(c0 * up[j - step] + c1 * up[j] + c2 * up[j + step] +
                                   c3 * mid[j - step] + c4 * mid[j] + c5 * mid[j + step] +
                                   c6 * down[j - step] + c7 * down[j] + c8 * down[j + step]);
-      const int quotient = sum / div;  // computed for every sum, kept for positive ones
-      out[j] = uint8_t(sum > 0 ? quotient : 0);
+      if constexpr (kDiv > 0) {
+        // Computed for every sum and kept for positive ones, where the unsigned 16-bit
+        // quotient by a positive divisor is the signed one.
+        const uint16_t quotient = uint16_t(uint16_t(sum) / uint16_t(kDiv));
+        out[j] = uint8_t(sum > 0 ? quotient : 0);
+      } else {
+        int32_t numb = sum;
+        if (numb != 0) numb /= div;
+        out[j] = uint8_t(numb > 0 ? numb : 0);
+      }
     }
   }
 }
