@@ -68,10 +68,10 @@ void Machine::present_if_due() {
   double now = timer_.display_seconds();
   if (now < next_frame_) return;
   next_frame_ = now + 1.0 / kRefreshHz;
-  if (vga_.generation() != presented_generation_) {
-    presented_generation_ = vga_.generation();
-    front_end_->present(vga_.compose());
-  }
+  // Pixels the program stores straight into the frame buffer leave the VGA's generation
+  // as it was, so every due frame goes to the front end, which draws it only if it differs
+  // from the last one it drew.
+  front_end_->present(vga_.compose());
   front_end_->pump(keyboard_);
   if (front_end_->quit_requested()) throw ProgramExit{130};
 }

@@ -81,7 +81,6 @@ class Machine {
   uint64_t polls_ = 0;
   uint16_t data_next_off_ = 0;
   double next_frame_ = 0;
-  uint64_t presented_generation_ = ~uint64_t(0);
   int screenshots_ = 0;
   Machine* previous_;
 };
