@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -47,8 +46,6 @@ constexpr KeyWord kHostKeys[][4] = {
 };
 static_assert(sizeof kHostKeys / sizeof kHostKeys[0] == size_t(HostKey::kp_enter) + 1);
 
-std::atomic<void (*)()> g_emergency_restore{nullptr};
-
 }  // namespace
 
 KeyWord bios_key(HostKey key, KeyMods mods) {
@@ -91,12 +88,6 @@ bool same_picture(const Frame& a, const Frame& b) {
     return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
   if (a.pixels != b.pixels) return false;
   return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
-}
-
-void set_emergency_restore(void (*fn)()) { g_emergency_restore = fn; }
-
-void emergency_restore() {
-  if (auto fn = g_emergency_restore.load()) fn();
 }
 
 #ifdef VGAKIT_HAVE_WINDOW

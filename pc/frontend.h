@@ -47,12 +47,6 @@ KeyWord bios_key(HostKey key, KeyMods mods);
 // '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
 KeyWord bios_char_key(char c, KeyMods mods);
 
-// A front end that changes the host terminal registers how to put it back from a signal
-// handler or just before _exit; `fn` must be async-signal-safe. Null unregisters.
-void set_emergency_restore(void (*fn)());
-// Runs the registered emergency restore, if any; async-signal-safe.
-void emergency_restore();
-
 // The front end for `kind` (already resolved, not automatic); null for none, or when that
 // front end was not built or cannot start (the reason goes to `error`).
 std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions& options,

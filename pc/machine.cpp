@@ -122,12 +122,14 @@ uint8_t Machine::in(uint16_t port) {
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
+  sync();
   if (on_port_write) on_port_write(port, value);
   vga_.write_port(port, value);
 }
 
 uint16_t Machine::tick_word() {
   sync();
+  if (on_tick_read) on_tick_read();
   return timer_.tick_word();
 }
 

@@ -62,9 +62,12 @@ class Machine {
   // Number of screenshots taken so far.
   int screenshots() const { return screenshots_; }
 
-  // Observers for tests: every port write and every interrupt call, as they happen.
+  // Observers for tests: every port write and every interrupt call, as they happen, and every
+  // read of the tick word before it is read (a test can move time on from there, for
+  // instance to end a loop that only reads the clock).
   std::function<void(uint16_t port, uint8_t value)> on_port_write;
   std::function<void(int number, const REGPACK& before)> on_interrupt;
+  std::function<void()> on_tick_read;
 
  private:
   void present_if_due();

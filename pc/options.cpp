@@ -98,38 +98,100 @@ bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error)
   return true;
 }
 
+namespace {
+
+struct OptionHelp {
+  const char* option;
+  const char* meaning;
+  const char* fallback;  // the default; empty for none
+};
+
+// The same table as README.md's "Machine options".
+const OptionHelp kOptionHelp[] = {
+    {"--display=auto|window|terminal|none", "where the screen goes",
+     "auto: window when a display server is reachable and the window front end is built, "
+     "else terminal when stdout is a terminal, else none"},
+    {"--keys=SCRIPT", "keystrokes typed ahead of any the user types", "none"},
+    {"--record=DIR",
+     "screenshots DIR/0001.png, 0002.png, ... one each time the program reads a code from the "
+     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end",
+     "off"},
+    {"--clock=real|virtual", "real: host time; virtual: deterministic",
+     "virtual with --display=none, else real"},
+    {"--ticks=N", "the tick count at start", "virtual: 0; real: ticks since host midnight"},
+    {"--polls-per-tick=N",
+     "virtual clock: the tick word advances by one after every N keyboard polls (kbhit), and "
+     "by one for each getch that has to wait",
+     "1"},
+    {"--vbe=present|absent|no-10f|no-info",
+     "the VESA BIOS answers and sets 0x10F / does not answer / answers but refuses 0x10F / "
+     "fails only function 0x4F00",
+     "present"},
+    {"--vbe-granularity=KB", "window granularity reported for 0x10F (0 to 64)", "64"},
+    {"--heap=BYTES", "the programs' heap; an allocation beyond it fails",
+     "524288 (conventional memory above the program)"},
+    {"--timeout=SECONDS", "end the run after this much host time, status 124",
+     "60 with --display=none, else none"},
+    {"--aspect=on|off", "window: 4:3 aspect correction", "on"},
+    {"--help, --version", "", ""},
+};
+
+// Appends `text` wrapped at 78 columns, each line indented by `indent` spaces.
+void append_wrapped(std::string* out, const std::string& text, size_t indent) {
+  const size_t width = 78;
+  size_t column = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(i, end - i);
+    if (column == 0) {
+      out->append(indent, ' ');
+      column = indent;
+    } else if (column + 1 + word.size() > width) {
+      out->push_back('\n');
+      out->append(indent, ' ');
+      column = indent;
+    } else {
+      out->push_back(' ');
+      ++column;
+    }
+    *out += word;
+    column += word.size();
+    i = end + 1;
+  }
+  out->push_back('\n');
+}
+
+}  // namespace
+
 std::string usage(const std::string& program) {
-  return "Usage: " + program + " [MACHINE OPTION...]\n"
-         "A DOS program running on vgakit's emulated PC. The program itself takes no\n"
-         "arguments; these options set up the machine it runs on.\n"
-         "\n"
-         "  --display=auto|window|terminal|none  where the screen goes (auto: a window when a\n"
-         "                              display server is reachable, else the terminal when\n"
-         "                              stdout is one, else none)\n"
-         "  --keys=SCRIPT               keys typed ahead of the user: tokens separated by\n"
-         "                              spaces, a printable character or <space> <enter>\n"
-         "                              <esc> <tab> <bs> <up> <down> <left> <right> <home>\n"
-         "                              <end> <pgup> <pgdn> <ins> <del> <f1>..<f12>; 'N:key'\n"
-         "                              holds a key back until the N-th keyboard poll\n"
-         "  --record=DIR                screenshots DIR/0001.png ... at each key read, and\n"
-         "                              DIR/exit.png at the end\n"
-         "  --clock=real|virtual        real: host time; virtual: deterministic, time moves\n"
-         "                              only with keyboard polls (default: virtual with\n"
-         "                              --display=none, else real)\n"
-         "  --ticks=N                   the BIOS tick count at start\n"
-         "  --polls-per-tick=N          virtual clock: keyboard polls per tick (default 1)\n"
-         "  --vbe=present|absent|no-10f|no-info  the VESA BIOS the machine has\n"
-         "  --vbe-granularity=KB        window granularity reported for mode 0x10F (64)\n"
-         "  --heap=BYTES                the programs' heap (default " +
-         std::to_string(kMaxHeapBytes) + ")\n"
-         "  --timeout=SECONDS           end the run after this much host time, status 124\n"
-         "                              (default 60 with --display=none)\n"
-         "  --aspect=on|off             window: 4:3 aspect correction (default on)\n"
-         "  --help, --version\n"
-         "\n"
-         "Exit status: the program's own; 2 for a bad option or key script; 124 on time-out;\n"
-         "125 when a headless run waits for a key the script no longer holds; 130 when the\n"
-         "run is interrupted.\n";
+  static_assert(kMaxHeapBytes == 524288, "the help text and README give the heap default");
+  std::string out = "Usage: " + program + " [MACHINE OPTION...]\n";
+  append_wrapped(&out,
+                 "A DOS program on vgakit's emulated PC. The program takes no arguments; these "
+                 "options belong to the machine it runs on.",
+                 0);
+  out += "\n";
+  for (const OptionHelp& h : kOptionHelp) {
+    out += "  " + std::string(h.option) + "\n";
+    if (*h.meaning) append_wrapped(&out, h.meaning, 6);
+    if (*h.fallback) append_wrapped(&out, std::string("default: ") + h.fallback, 6);
+  }
+  out += "\n";
+  append_wrapped(&out,
+                 "Key script: tokens separated by spaces; a token is a printable character other "
+                 "than space, or <space> <enter> <esc> <tab> <bs> <up> <down> <left> <right> "
+                 "<home> <end> <pgup> <pgdn> <ins> <del> <f1>..<f12>; N:key holds the key back "
+                 "until the program's N-th keyboard poll.",
+                 0);
+  out += "\n";
+  append_wrapped(&out,
+                 "Exit status: the program's own; 2 for an unusable option or key script; 124 on "
+                 "--timeout; 125 when a headless run waits for a key that the script no longer "
+                 "holds; 130 when the user interrupts the run (129 on SIGHUP, 143 on SIGTERM).",
+                 0);
+  return out;
 }
 
 }  // namespace pc

@@ -94,23 +94,18 @@ void Vga::load_default_palette() {
   touch();
 }
 
-void Vga::set_mode(DisplayMode mode) {
+void Vga::set_mode(DisplayMode mode, bool keep_memory) {
   mode_ = mode;
   flush_window();
   window_pos_ = 0;
-  switch (mode) {
-    case DisplayMode::text80x25: {
+  if (mode == DisplayMode::indexed320x200) load_default_palette();
+  if (!keep_memory) {
+    if (mode == DisplayMode::text80x25) {
       uint8_t* text = memory_.at(kTextSeg, 0);
       for (int i = 0; i < 80 * 25; ++i) text[i * 2] = ' ', text[i * 2 + 1] = 0x07;
-      break;
+    } else {
+      std::fill(vram_.begin(), vram_.end(), 0);
     }
-    case DisplayMode::indexed320x200:
-      load_default_palette();
-      clear_video_memory();
-      break;
-    case DisplayMode::rgb320x200:
-      clear_video_memory();
-      break;
   }
   load_window();
   memory_.write8(kBiosDataSeg, kVideoModeOff, uint8_t(mode == DisplayMode::rgb320x200 ? 0x13 : uint16_t(mode)));

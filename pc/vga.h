@@ -30,8 +30,9 @@ class Vga {
  public:
   Vga(Memory& memory, Timer& timer);
 
-  // Mode set as the BIOS does it; clears what that mode clears.
-  void set_mode(DisplayMode mode);
+  // Mode set as the BIOS does it: loads what the mode loads (the default palette for 0x13) and,
+  // unless `keep_memory` (bit 7 of the BIOS mode number), clears what the mode clears.
+  void set_mode(DisplayMode mode, bool keep_memory = false);
   DisplayMode mode() const { return mode_; }
 
   // Window A position in bytes of video memory. Moving it keeps memory coherent.

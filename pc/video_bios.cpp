@@ -8,14 +8,16 @@ void video_bios_interrupt(Machine& m, REGPACK& regs) {
   uint8_t ah = uint8_t(regs.r_ax >> 8);
   uint8_t al = uint8_t(regs.r_ax);
   switch (ah) {
-    case 0x00:  // set video mode; bit 7 of AL keeps video memory
+    case 0x00: {  // set video mode; bit 7 of AL keeps video memory
+      bool keep = (al & 0x80) != 0;
       switch (al & 0x7F) {
-        case 0x03: m.vga().set_mode(DisplayMode::text80x25); break;
-        case 0x13: m.vga().set_mode(DisplayMode::indexed320x200); break;
-        default: break;  // modes this adapter does not have are ignored
+        case 0x03: m.vga().set_mode(DisplayMode::text80x25, keep); break;
+        case 0x13: m.vga().set_mode(DisplayMode::indexed320x200, keep); break;
+        default: return;  // modes this adapter does not have are ignored
       }
       m.console().home();
       break;
+    }
     case 0x02:  // set cursor position: DH row, DL column
       m.console().set_cursor(regs.r_dx & 0xFF, regs.r_dx >> 8);
       break;

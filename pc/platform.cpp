@@ -1,0 +1,184 @@
+#include "pc/platform.h"
+
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+std::atomic<void (*)()> g_emergency{nullptr};
+std::atomic<bool> g_emergency_done{false};
+// Set once an asynchronous exit was asked for; a second request ends the process at once.
+volatile sig_atomic_t g_exit_asked = 0;
+volatile sig_atomic_t g_alarms = 0;
+double g_grace_seconds = 5;
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_saved_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+bool g_fatal_installed = false;
+
+void say(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
+
+[[noreturn]] void end_now(int status, const char* why) {
+  emergency_restore();
+  say(why);
+  _exit(status);
+}
+
+void arm_timer(double seconds) {
+  itimerval it{};
+  it.it_value.tv_sec = time_t(seconds);
+  it.it_value.tv_usec = suseconds_t((seconds - double(time_t(seconds))) * 1e6);
+  if (seconds > 0 && it.it_value.tv_sec == 0 && it.it_value.tv_usec == 0) it.it_value.tv_usec = 1;
+  setitimer(ITIMER_REAL, &it, nullptr);
+}
+
+void on_signal(int sig) {
+  int status = sig == SIGINT ? 130 : sig == SIGHUP ? 129 : 143;
+  if (g_exit_asked) end_now(status, "vgakit: interrupted\n");
+  g_exit_asked = 1;
+  request_exit(status);
+}
+
+// First alarm: the run ends at the program's next sync point. If the program does not reach
+// one within the grace period, the process ends anyway.
+void on_alarm(int) {
+  if (g_alarms == 0) {
+    g_alarms = 1;
+    g_exit_asked = 1;
+    request_exit(124);
+    arm_timer(g_grace_seconds);
+  } else {
+    end_now(124, "vgakit: time-out\n");
+  }
+}
+
+void on_fatal(int sig) {
+  emergency_restore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install(int sig, void (*handler)(int), struct sigaction* saved, int flags = 0) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, saved);
+}
+
+std::string base_name(const char* path) {
+  std::string name = path ? path : "program";
+  if (size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  return name;
+}
+
+}  // namespace
+
+void set_emergency_restore(void (*restore)()) {
+  g_emergency = restore;
+  g_emergency_done = false;
+  // A crash must not leave the host terminal unusable either.
+  if (restore && !g_fatal_installed) {
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+      install(kFatalSignals[i], on_fatal, &g_saved_fatal[i], SA_NODEFER);
+    g_fatal_installed = true;
+  } else if (!restore && g_fatal_installed) {
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+      sigaction(kFatalSignals[i], &g_saved_fatal[i], nullptr);
+    g_fatal_installed = false;
+  }
+}
+
+void emergency_restore() {
+  void (*restore)() = g_emergency.load();
+  if (restore && !g_emergency_done.exchange(true)) restore();
+}
+
+int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
+                  std::FILE* out, std::FILE* err) {
+  std::string program = base_name(argc > 0 ? argv[0] : nullptr);
+  MachineOptions options;
+  std::string error;
+  if (!parse_options(argc, argv, &options, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(usage(program).c_str(), out);
+    return 0;
+  }
+  if (options.version) {
+    std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
+    return 0;
+  }
+
+  // Automatic display: the first front end that starts, else none.
+  bool automatic = options.display == DisplayKind::automatic;
+  options.display = resolve_display(options.display);
+  std::unique_ptr<FrontEnd> front_end;
+  if (options.display != DisplayKind::none) {
+    front_end = make(options.display, options, &error);
+    if (!front_end && automatic && options.display == DisplayKind::window &&
+        isatty(STDOUT_FILENO)) {
+      std::string terminal_error;
+      front_end = make(DisplayKind::terminal, options, &terminal_error);
+      if (front_end) options.display = DisplayKind::terminal;
+    }
+    if (!front_end) {
+      if (!automatic) {
+        std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+        return 2;
+      }
+      std::fprintf(err, "%s: %s; running without a display\n", program.c_str(), error.c_str());
+      options.display = DisplayKind::none;
+    }
+  }
+  if (!options.timeout_seconds && options.display == DisplayKind::none)
+    options.timeout_seconds = 60;
+
+  int status;
+  struct sigaction saved[std::size(kHandledSignals)];
+  {
+    // The terminal front end draws on the terminal: console text reaches it through the
+    // emulated screen, not through stdout as well.
+    bool drawn_on_out = options.display == DisplayKind::terminal && out == stdout &&
+                        isatty(STDOUT_FILENO);
+    Machine machine(options, std::move(front_end), drawn_on_out ? nullptr : out);
+    g_exit_asked = 0;
+    g_alarms = 0;
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+      install(kHandledSignals[i], kHandledSignals[i] == SIGALRM ? on_alarm : on_signal, &saved[i]);
+    if (options.timeout_seconds) {
+      g_grace_seconds = std::min(5.0, *options.timeout_seconds);
+      arm_timer(*options.timeout_seconds);
+    }
+    try {
+      status = entry();
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    } catch (const std::exception& e) {
+      std::fprintf(err, "%s: platform failure: %s\n", program.c_str(), e.what());
+      status = 70;
+    }
+    if (status == 124) std::fprintf(err, "%s: time-out\n", program.c_str());
+    machine.record_exit();
+  }  // the machine restores the front end's host state here
+  arm_timer(0);
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+    sigaction(kHandledSignals[i], &saved[i], nullptr);
+  std::fflush(out);
+  return status;
+}
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+// What main() does for every program: machine options -> machine -> the program's entry
+// point -> host restored -> exit status; and the last-resort restore for a process that must
+// end at once.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/frontend.h"
+#include "pc/options.h"
+
+namespace pc {
+
+using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(
+    DisplayKind kind, const MachineOptions& options, std::string* error)>;
+
+// Runs `entry` on a machine built from argv's machine options and returns the exit status:
+// the program's own, 2 for an unusable option (nothing runs), 124 on time-out, 125 when a
+// headless run waits for a key the script does not hold, 129/130/143 on SIGHUP/SIGINT/SIGTERM.
+// Signal handlers and the time-out timer are installed for the run and removed after it.
+// `make` builds the front end for a display other than none (tests pass their own).
+int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make = make_front_end,
+                  std::FILE* out = stdout, std::FILE* err = stderr);
+
+// A front end that changes host state (terminal modes, the cursor, ...) registers a function
+// that puts it back using only async-signal-safe calls (write, tcsetattr). The platform calls
+// it when the process has to end at once: a second interrupt, a time-out the program does not
+// reach a sync point for, a fatal signal. Null removes it.
+void set_emergency_restore(void (*restore)());
+// Calls the registered function once; safe inside a signal handler.
+void emergency_restore();
+
+}  // namespace pc
