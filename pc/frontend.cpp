@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -81,6 +80,14 @@ KeyWord bios_char_key(char c, KeyMods mods) {
     }
   }
   return plain;
+}
+
+bool same_picture(const Frame& a, const Frame& b) {
+  if (a.mode != b.mode) return false;
+  if (a.mode == DisplayMode::text80x25)
+    return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
+  if (a.pixels != b.pixels) return false;
+  return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
 }
 
 #ifdef VGAKIT_HAVE_WINDOW

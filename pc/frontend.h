@@ -12,7 +12,8 @@ namespace pc {
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
-  // Shows a frame; called at most at the display's rate, and only when the screen changed.
+  // Shows a frame; called at most at the display's rate. A frame that looks like the last
+  // one shown is not drawn again.
   virtual void present(const Frame& frame) = 0;
   // Moves waiting host input into the keyboard without blocking.
   virtual void pump(Keyboard& keyboard) = 0;
@@ -23,6 +24,9 @@ class FrontEnd {
   // Leaves the host display as it was found; called on every way out.
   virtual void restore() = 0;
 };
+
+// True when the two frames show the same picture.
+bool same_picture(const Frame& a, const Frame& b);
 
 // Keys without a character of their own, as the host reports them.
 enum class HostKey {

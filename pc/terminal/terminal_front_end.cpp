@@ -1,7 +1,5 @@
 #include "pc/terminal/terminal_front_end.h"
 
-#include "pc/platform.h"
-
 #include <chafa.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pc/platform.h"
 #include "pc/screenshot.h"
 #include "pc/terminal/terminal_keys.h"
 
@@ -84,17 +83,6 @@ void restore_terminal_signal_safe() {
   tcsetattr(fd, TCSANOW, &g_saved.mode);
 }
 
-// Fatal signals: put the terminal back, then let the signal do what it did before.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
-
-void on_fatal_signal(int sig) {
-  restore_terminal_signal_safe();
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
-    if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  raise(sig);
-}
-
 // SIGWINCH wakes the drawing thread through its pipe.
 std::atomic<int> g_winch_fd{-1};
 void on_winch(int) {
@@ -152,18 +140,12 @@ class TerminalFrontEnd : public FrontEnd {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     g_saved.fd = fd_;
+    // The platform calls it on a crash or a forced end; exit() from anywhere calls it too.
     set_emergency_restore(restore_terminal_signal_safe);
     static bool atexit_registered = false;
     if (!atexit_registered) {
       atexit_registered = true;
       std::atexit(restore_terminal_signal_safe);
-    }
-    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-      struct sigaction sa;
-      std::memset(&sa, 0, sizeof sa);
-      sa.sa_handler = on_fatal_signal;
-      sigemptyset(&sa.sa_mask);
-      sigaction(kFatalSignals[i], &sa, &g_previous[i]);
     }
     tcsetattr(fd_, TCSANOW, &raw);
     // Alternate screen, cursor hidden, screen cleared.
@@ -191,6 +173,9 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   void present(const Frame& frame) override {
+    if (have_last_ && same_picture(frame, last_)) return;
+    last_ = frame;
+    have_last_ = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_ = frame;
@@ -220,8 +205,6 @@ class TerminalFrontEnd : public FrontEnd {
     drawer_.join();
     sigaction(SIGWINCH, &previous_winch_, nullptr);
     g_winch_fd = -1;
-    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
-      sigaction(kFatalSignals[i], &g_previous[i], nullptr);
     set_emergency_restore(nullptr);
     int fd = g_saved.fd.exchange(-1);
     if (fd >= 0) {
@@ -411,6 +394,8 @@ class TerminalFrontEnd : public FrontEnd {
   bool started_ = false;
   std::atomic<bool> quit_{false};
   std::string input_;
+  Frame last_;  // the last frame handed to the drawing thread
+  bool have_last_ = false;
   int wake_read_ = -1, wake_write_ = -1;
   struct sigaction previous_winch_{};
 
