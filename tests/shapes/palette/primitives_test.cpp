@@ -1,4 +1,4 @@
-// The 256-colour shape primitives at both row strides, against the definitions: the spec
+// The 256-colour shape primitives at both row strides, against the definitions: the documented
 // cases worked out by hand, and the independent point model of palette_model.h.
 #define VGAKIT_ALL_VARIANTS
 #include <gtest/gtest.h>
