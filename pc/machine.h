@@ -61,6 +61,8 @@ class Machine {
   void record_exit();
   // Number of screenshots taken so far.
   int screenshots() const { return screenshots_; }
+  // Flushes console text to the host and has the front end put the host display back; once.
+  void restore_host();
 
   // Observers for tests: every port write and every interrupt call, as they happen, and every
   // read of the tick word before it is read (a test can move time on from there, for
@@ -86,6 +88,7 @@ class Machine {
   double next_frame_ = 0;
   uint64_t presented_generation_ = ~uint64_t(0);
   int screenshots_ = 0;
+  bool restored_ = false;
   Machine* previous_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -146,6 +147,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
   if (!options.timeout_seconds && options.display == DisplayKind::none)
     options.timeout_seconds = 60;
+
+  // A program that leaves through the C library's exit() skips the machine's destructor.
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) {
+    at_exit_registered = true;
+    std::atexit([] {
+      if (Machine::has_current()) Machine::current().restore_host();
+    });
+  }
 
   int status;
   struct sigaction saved[std::size(kHandledSignals)];
