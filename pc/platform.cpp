@@ -173,11 +173,14 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       status = entry();
     } catch (const ProgramExit& e) {
       status = e.status;
+      if (status == 124 && g_alarms) std::fprintf(err, "%s: time-out\n", program.c_str());
     } catch (const std::exception& e) {
       std::fprintf(err, "%s: platform failure: %s\n", program.c_str(), e.what());
       status = 70;
+    } catch (...) {
+      std::fprintf(err, "%s: platform failure\n", program.c_str());
+      status = 70;
     }
-    if (status == 124) std::fprintf(err, "%s: time-out\n", program.c_str());
     machine.record_exit();
   }  // the machine restores the front end's host state here
   arm_timer(0);
