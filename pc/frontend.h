@@ -12,7 +12,8 @@ namespace pc {
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
-  // Shows a frame; called at most at the display's rate, and only when the screen changed.
+  // Shows a frame; called at most at the display's rate. A frame that looks like the last
+  // one shown is not drawn again.
   virtual void present(const Frame& frame) = 0;
   // Moves waiting host input into the keyboard without blocking.
   virtual void pump(Keyboard& keyboard) = 0;
@@ -23,6 +24,28 @@ class FrontEnd {
   // Leaves the host display as it was found; called on every way out.
   virtual void restore() = 0;
 };
+
+// True when the two frames show the same picture.
+bool same_picture(const Frame& a, const Frame& b);
+
+// Keys without a character of their own, as the host reports them.
+enum class HostKey {
+  esc, backspace, tab, enter,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  home, up, pgup, left, right, end, down, pgdn, ins, del,
+  kp_divide, kp_multiply, kp_minus, kp_plus, kp_enter,
+};
+
+struct KeyMods {
+  bool shift = false, ctrl = false, alt = false;
+};
+
+// The keystroke word the BIOS gives for `key` with `mods` (Alt over Ctrl over Shift, as the
+// BIOS looks at them); 0 for a combination that gives none.
+KeyWord bios_key(HostKey key, KeyMods mods);
+// The word for a character key: `c` is the character typed (Shift already applied, 'A',
+// '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
+KeyWord bios_char_key(char c, KeyMods mods);
 
 // The front end for `kind` (already resolved, not automatic); null for none, or when that
 // front end was not built or cannot start (the reason goes to `error`).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pc/console.h"
@@ -86,7 +87,7 @@ class Machine {
   uint64_t polls_ = 0;
   uint16_t data_next_off_ = 0;
   double next_frame_ = 0;
-  uint64_t presented_generation_ = ~uint64_t(0);
+  std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
   bool restored_ = false;
   Machine* previous_;

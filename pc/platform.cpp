@@ -160,7 +160,11 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   int status;
   struct sigaction saved[std::size(kHandledSignals)];
   {
-    Machine machine(options, std::move(front_end), out);
+    // The terminal front end draws on the terminal: console text reaches it through the
+    // emulated screen, not through stdout as well.
+    bool drawn_on_out = options.display == DisplayKind::terminal && out == stdout &&
+                        isatty(STDOUT_FILENO);
+    Machine machine(options, std::move(front_end), drawn_on_out ? nullptr : out);
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)

@@ -1,0 +1,2 @@
+add_executable(frontend_bench ${CMAKE_CURRENT_LIST_DIR}/frontend_bench.cpp)
+target_link_libraries(frontend_bench PRIVATE pc benchmark::benchmark benchmark::benchmark_main)

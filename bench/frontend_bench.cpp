@@ -1,0 +1,117 @@
+// What a front end costs a program that draws flat out: a shape demo's pass loop (one
+// filled shape into the 256-colour frame buffer, then a keyboard poll) on the real clock,
+// with frames presented at 70 Hz, against the same loop with no display.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "pc/machine.h"
+#ifdef VGAKIT_HAVE_TERMINAL
+#include "pc/terminal/terminal_front_end.h"
+#endif
+
+namespace {
+
+pc::MachineOptions options_for(pc::DisplayKind kind) {
+  pc::MachineOptions o;
+  o.display = kind;
+  o.clock = pc::ClockKind::real;  // frames fall due by host time, as in a real run
+  return o;
+}
+
+// Counts the frames the machine hands to the front end it wraps.
+class CountingFrontEnd : public pc::FrontEnd {
+ public:
+  explicit CountingFrontEnd(std::unique_ptr<pc::FrontEnd> inner) : inner_(std::move(inner)) {}
+  void present(const pc::Frame& frame) override {
+    ++frames;
+    inner_->present(frame);
+  }
+  void pump(pc::Keyboard& k) override { inner_->pump(k); }
+  void wait(pc::Keyboard& k, double s) override { inner_->wait(k, s); }
+  bool quit_requested() const override { return inner_->quit_requested(); }
+  void restore() override { inner_->restore(); }
+  uint64_t frames = 0;
+
+ private:
+  std::unique_ptr<pc::FrontEnd> inner_;
+};
+
+// One pass: a random 48 x 32 box in a random colour, then kbhit, as the demos do.
+void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
+               pc::DisplayKind kind) {
+  CountingFrontEnd* counter = nullptr;
+  if (front_end) {
+    auto wrapped = std::make_unique<CountingFrontEnd>(std::move(front_end));
+    counter = wrapped.get();
+    front_end = std::move(wrapped);
+  }
+  pc::Machine machine(options_for(kind), std::move(front_end));
+  REGPACK r{};
+  r.r_ax = 0x13;
+  intr(0x10, &r);
+  far_ptr<uint8_t> vga(0xA000, 0);
+  dos::srand(1);
+  for (auto _ : state) {
+    uint16_t x0 = uint16_t(dos::rand() % (320 - 48)), y0 = uint16_t(dos::rand() % (200 - 32));
+    uint8_t colour = uint8_t(dos::rand());
+    for (uint16_t y = y0; y < y0 + 32; ++y)
+      for (uint16_t x = x0; x < x0 + 48; ++x) vga[uint16_t(y * 320 + x)] = colour;
+    benchmark::DoNotOptimize(kbhit());
+  }
+  state.counters["passes/s"] = benchmark::Counter(double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+  if (counter)
+    state.counters["frames/s"] = benchmark::Counter(double(counter->frames),
+                                                    benchmark::Counter::kIsRate);
+}
+
+void BM_PassLoop_NoDisplay(benchmark::State& state) {
+  pass_loop(state, nullptr, pc::DisplayKind::none);
+}
+BENCHMARK(BM_PassLoop_NoDisplay)->MinTime(3.0)->UseRealTime();
+
+#ifdef VGAKIT_HAVE_WINDOW
+void BM_PassLoop_Window(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return state.SkipWithError("no X display (run under xvfb-run)");
+  std::string error;
+  auto fe = pc::make_front_end(pc::DisplayKind::window, options_for(pc::DisplayKind::window), &error);
+  if (!fe) return state.SkipWithError(error.c_str());
+  pass_loop(state, std::move(fe), pc::DisplayKind::window);
+}
+BENCHMARK(BM_PassLoop_Window)->MinTime(3.0)->UseRealTime();
+#endif
+
+#ifdef VGAKIT_HAVE_TERMINAL
+// The terminal front end drawing into a 100 x 40 pseudo-terminal, read as fast as it comes.
+void BM_PassLoop_Terminal(benchmark::State& state) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 100, ws.ws_row = 40;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
+    return state.SkipWithError("no pseudo-terminal");
+  std::thread reader([master] {
+    char buf[65536];
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+  });
+  {
+    std::string error;
+    auto fe = pc::make_terminal_front_end_on(slave, options_for(pc::DisplayKind::terminal), &error);
+    if (!fe) state.SkipWithError(error.c_str());
+    else pass_loop(state, std::move(fe), pc::DisplayKind::terminal);
+  }
+  close(slave);
+  close(master);
+  reader.join();
+}
+BENCHMARK(BM_PassLoop_Terminal)->MinTime(3.0)->UseRealTime();
+#endif
+
+}  // namespace

@@ -1,0 +1,77 @@
+// One pass of the true-colour shape demos: a random shape into the canvas, the canvas through
+// kernel 0 with each true-colour filter header, and the copy to the banked screen; beside
+// them each step alone, to show where a pass spends its time.
+#define VGAKIT_ALL_VARIANTS
+#include <benchmark/benchmark.h>
+
+#include "lib/filter2.h"
+#include "lib/filter3.h"
+#include "lib/picture2.h"
+#include "pc/machine.h"
+#include "shapes/truecolour/rgbdemo.h"
+
+namespace {
+
+using namespace vgakit::rgbdemo;
+
+pc::MachineOptions Headless() {
+  pc::MachineOptions o;
+  o.display = pc::DisplayKind::none;
+  return o;
+}
+
+// A machine in mode 0x10F with the demo's two pictures, as after start-up.
+struct Demo {
+  pc::Machine machine{Headless()};
+  Picture P1{}, P2{};
+  Demo() {
+    if (StartDemo(P1, P2) != kStarted) std::abort();
+    // A canvas with some shapes on it already, as after a while of running.
+    for (int i = 0; i < 200; ++i) DrawRandomShape(P1);
+  }
+};
+
+void BM_PassFilter2(benchmark::State& state) {
+  Demo d;
+  for (auto _ : state) {
+    DrawRandomShape(d.P1);
+    farfree(d.P2.picture);
+    if (vgakit::filter2::Filter(d.P1, d.P2, 0) != 0) state.SkipWithError("no memory");
+    vgakit::picture2::DrawPictureRGB(kScreenX, kScreenY, d.P2);
+  }
+}
+
+void BM_PassFilter3(benchmark::State& state) {
+  Demo d;
+  for (auto _ : state) {
+    DrawRandomShape(d.P1);
+    vgakit::filter3::Filter(d.P1, d.P2, 0);
+    vgakit::picture2::DrawPictureRGB(kScreenX, kScreenY, d.P2);
+  }
+}
+
+void BM_PassUnfiltered(benchmark::State& state) {
+  Demo d;
+  for (auto _ : state) {
+    DrawRandomShape(d.P1);
+    vgakit::picture2::DrawPictureRGB(kScreenX, kScreenY, d.P1);
+  }
+}
+
+void BM_DrawShape(benchmark::State& state) {
+  Demo d;
+  for (auto _ : state) DrawRandomShape(d.P1);
+}
+
+void BM_Copy(benchmark::State& state) {
+  Demo d;
+  for (auto _ : state) vgakit::picture2::DrawPictureRGB(kScreenX, kScreenY, d.P1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PassFilter2);
+BENCHMARK(BM_PassFilter3);
+BENCHMARK(BM_PassUnfiltered);
+BENCHMARK(BM_DrawShape);
+BENCHMARK(BM_Copy);

@@ -1,0 +1,64 @@
+#include "filters/gradmag1/gradmag.h"
+
+#include <cmath>
+
+#include "lib/bmp.h"
+#include "lib/filter.h"
+#include "lib/picture.h"
+
+namespace {
+
+void SetMode(uint16_t mode) {
+  REGPACK r{};
+  r.r_ax = mode;
+  intr(0x10, &r);
+}
+
+uint16_t LoadedBitCount() {
+  return BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
+}
+
+void Release(Picture& p) {
+  if (p.picture) farfree(p.picture);
+  if (p.palette) farfree(p.palette);
+  p.picture = p.palette = nullptr;
+}
+
+// Text mode back, every block released, the status handed on.
+int End(int status, Picture& P0, Picture& P1, Picture& P2) {
+  SetMode(0x03);
+  Release(P0);
+  Release(P1);
+  Release(P2);
+  return status;
+}
+
+}  // namespace
+
+int GradientMagnitudeDemo(uint16_t first, uint16_t second) {
+  Picture P0{}, P1{}, P2{};
+  SetMode(0x13);
+  if (int16_t code = LoadBMP("butrscrn.bmp", P0); code != 0) return End(code, P0, P1, P2);
+  // The magnitude pass covers exactly the 64000 pixels of a 320 x 200 256-colour picture.
+  if (P0.x != 320 || P0.y != 200 || LoadedBitCount() != 8)
+    return End(kExitWrongPicture, P0, P1, P2);
+  set_palette(P0.palette);
+  DrawPicture(0, 0, P0);
+  getch();
+
+  if (Filter(P0, P1, first) != 0) return End(kExitHeapExhausted, P0, P1, P2);
+  DrawPicture(0, 0, P1);
+  getch();
+  if (Filter(P0, P2, second) != 0) return End(kExitHeapExhausted, P0, P1, P2);
+  DrawPicture(0, 0, P2);
+  getch();
+
+  for (uint16_t k = 0; k < 64000; ++k) {
+    const uint32_t a = P1.picture[k], b = P2.picture[k];
+    const float t = float(std::sqrt(double(a * a + b * b)));
+    P0.picture[k] = uint8_t(int32_t(t));  // truncated, then its low eight bits
+  }
+  DrawPicture(0, 0, P0);
+  getch();
+  return End(0, P0, P1, P2);
+}

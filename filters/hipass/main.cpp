@@ -1,0 +1,57 @@
+// hipass: butrscrn.bmp, its low-passed copy (kernel 2), and their per-pixel absolute
+// difference, one screen per key.
+#include "lib/bmp.h"
+#include "lib/filter.h"
+#include "lib/picture.h"
+
+namespace {
+
+// Exit statuses besides the loader's codes 1 to 5.
+constexpr int kExitHeapExhausted = 6;
+constexpr int kExitWrongPicture = 7;  // butrscrn.bmp has not 8 bits per pixel
+
+void SetMode(uint16_t mode) {
+  REGPACK r{};
+  r.r_ax = mode;
+  intr(0x10, &r);
+}
+
+void Release(Picture& p) {
+  if (p.picture) farfree(p.picture);
+  if (p.palette) farfree(p.palette);
+  p.picture = p.palette = nullptr;
+}
+
+int End(int status, Picture& P1, Picture& P2) {
+  SetMode(0x03);
+  Release(P1);
+  Release(P2);
+  return status;
+}
+
+}  // namespace
+
+int dos_main() {
+  Picture P1{}, P2{};
+  SetMode(0x13);
+  if (int16_t code = LoadBMP("butrscrn.bmp", P1); code != 0) return End(code, P1, P2);
+  const uint32_t pixels = uint32_t(P1.x) * P1.y;
+  const uint16_t bits =
+      BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
+  if (bits != 8 || pixels > 65535) return End(kExitWrongPicture, P1, P2);
+  set_palette(P1.palette);
+  DrawPicture(0, 0, P1);
+  getch();
+
+  if (Filter(P1, P2, 20) != 0) return End(kExitHeapExhausted, P1, P2);
+  DrawPicture(0, 0, P2);
+  getch();
+
+  for (uint16_t k = 0; k < pixels; ++k) {
+    const uint8_t a = P1.picture[k], b = P2.picture[k];
+    P1.picture[k] = a >= b ? uint8_t(a - b) : uint8_t(b - a);
+  }
+  DrawPicture(0, 0, P1);
+  getch();
+  return End(0, P1, P2);
+}

@@ -1,0 +1,189 @@
+#include "lib/bmp.h"
+
+#include <cstdio>
+#include <cstring>
+
+BMP1 BMPFILEHEADER;
+BMP2 BMPINFOHEADER;
+BMP3 BMPCOREINFO;
+
+namespace {
+
+// Buffers the file and answers end of file in one place: a byte past the end reads as -1.
+// The file is read strictly front to back.
+class Reader {
+ public:
+  explicit Reader(std::FILE* f) : file_(f) {}
+  ~Reader() { std::fclose(file_); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  int get() {
+    if (pos_ == len_) {
+      if (at_end_) return -1;
+      len_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+      pos_ = 0;
+      if (len_ == 0) {
+        at_end_ = true;
+        return -1;
+      }
+    }
+    return buffer_[pos_++];
+  }
+  // A byte as an unsigned 8-bit value: the end of file gives 255.
+  uint8_t byte() { return uint8_t(get()); }
+  void skip(uint32_t n) {
+    for (; n > 0; --n) get();
+  }
+  // Fills a header record byte by byte, little-endian as the file stores it.
+  void fill(void* record, size_t n) {
+    uint8_t* p = static_cast<uint8_t*>(record);
+    for (size_t i = 0; i < n; ++i) p[i] = byte();
+  }
+
+ private:
+  std::FILE* file_;
+  uint8_t buffer_[4096];
+  size_t pos_ = 0, len_ = 0;
+  bool at_end_ = false;
+};
+
+constexpr uint32_t kMaxBlock = 65535;
+
+// Padding after a row of `bytes` bytes, up to a multiple of four.
+uint16_t row_padding(uint32_t bytes) { return uint16_t((4 - bytes % 4) % 4); }
+
+// Colour table: blue, green, red (and a reserved byte after an info header) per entry,
+// stored as red, green, blue divided by four. -1 at the end of the file shifts to -1: 255.
+void read_colour_table(Reader& in, Picture& P, bool info_header) {
+  for (uint16_t i = 0; i < 256; ++i) {
+    int blue = in.get(), green = in.get(), red = in.get();
+    if (info_header) in.get();
+    P.palette[uint16_t(3 * i)] = uint8_t(red >> 2);
+    P.palette[uint16_t(3 * i + 1)] = uint8_t(green >> 2);
+    P.palette[uint16_t(3 * i + 2)] = uint8_t(blue >> 2);
+  }
+}
+
+void read_uncompressed8(Reader& in, Picture& P) {
+  uint16_t padding = row_padding(P.x);
+  for (int32_t row = int32_t(P.y) - 1; row >= 0; --row) {
+    uint16_t offset = uint16_t(uint32_t(row) * P.x);
+    for (uint16_t c = 0; c < P.x; ++c) {
+      P.picture[offset] = in.byte();
+      ++offset;
+    }
+    in.skip(padding);
+  }
+}
+
+// RLE8. Pixels that runs, absolute runs or deltas put beyond the end of the row are dropped;
+// a delta past row 0 ends the decoding. Every pair either consumes bytes of the file or,
+// once the file has ended, reads as a run of 255 pixels (count byte -1 taken as 255), so the
+// column moves on and the decoding ends.
+void read_rle8(Reader& in, Picture& P) {
+  const uint32_t width = P.x;
+  int32_t row = int32_t(P.y) - 1;
+  auto put = [&](uint32_t column, uint8_t value) {
+    if (column < width) P.picture[uint16_t(uint32_t(row) * width + column)] = value;
+  };
+  while (row >= 0) {
+    uint32_t column = 0;
+    while (column < width) {
+      uint8_t n = in.byte();
+      if (n != 0) {
+        uint8_t v = in.byte();
+        for (uint16_t i = 0; i < n; ++i) put(column + i, v);
+        column += n;
+        continue;
+      }
+      uint8_t c = in.byte();
+      if (c == 0 || c == 1) continue;  // end of line, end of bitmap: nothing happens
+      if (c == 2) {
+        uint8_t dx = in.byte(), dy = in.byte();
+        column += dx;
+        row -= dy;
+        if (row < 0) return;
+        continue;
+      }
+      for (uint16_t i = 0; i < c; ++i) put(column + i, in.byte());
+      column += c;
+      if (c & 1) in.get();
+    }
+    --row;
+  }
+}
+
+void read_pixels24(Reader& in, Picture& P) {
+  uint16_t padding = row_padding(3 * uint32_t(P.x));
+  for (int32_t row = int32_t(P.y) - 1; row >= 0; --row) {
+    uint16_t offset = uint16_t(3 * (uint32_t(row) * P.x));
+    for (uint16_t c = 0; c < P.x; ++c) {
+      uint8_t blue = in.byte(), green = in.byte(), red = in.byte();
+      P.picture[offset] = red;
+      P.picture[uint16_t(offset + 1)] = green;
+      P.picture[uint16_t(offset + 2)] = blue;
+      offset = uint16_t(offset + 3);
+    }
+    in.skip(padding);
+  }
+}
+
+// Allocates the zeroed pixel block; a block beyond 65535 bytes is refused.
+far_ptr<uint8_t> allocate_pixels(uint64_t bytes) {
+  if (bytes > kMaxBlock) return nullptr;
+  far_ptr<uint8_t> block = farmalloc(bytes);
+  if (block) std::memset(block.host(), 0, size_t(bytes));  // blocks start at offset 0: no wrap
+  return block;
+}
+
+}  // namespace
+
+int16_t LoadBMP(const char* file, Picture& P) {
+  std::FILE* f = std::fopen(file, "rb");
+  if (!f) return 1;
+  Reader in(f);  // closes the file on every return from here on
+
+  in.fill(&BMPFILEHEADER, sizeof BMPFILEHEADER);
+  in.fill(&BMPINFOHEADER.biSize, sizeof BMPINFOHEADER.biSize);
+  uint16_t bit_count;
+  bool info_header;
+  if (BMPINFOHEADER.biSize == 40) {
+    in.fill(reinterpret_cast<uint8_t*>(&BMPINFOHEADER) + 4, sizeof BMPINFOHEADER - 4);
+    P.x = uint16_t(BMPINFOHEADER.biWidth);
+    P.y = uint16_t(BMPINFOHEADER.biHeight);
+    bit_count = BMPINFOHEADER.biBitCount;
+    info_header = true;
+  } else if (BMPINFOHEADER.biSize == 12) {
+    BMPCOREINFO.bcSize = BMPINFOHEADER.biSize;
+    in.fill(reinterpret_cast<uint8_t*>(&BMPCOREINFO) + 4, sizeof BMPCOREINFO - 4);
+    P.x = BMPCOREINFO.bcWidth;
+    P.y = BMPCOREINFO.bcHeight;
+    bit_count = BMPCOREINFO.bcBitCount;
+    info_header = false;
+  } else {
+    return 5;
+  }
+
+  // The true size, not its low 16 bits: 3 * 65535 * 65535 needs more than 32 bits.
+  const uint64_t pixels = uint64_t(P.x) * P.y;
+  if (bit_count == 8) {
+    P.picture = allocate_pixels(pixels);
+    if (!P.picture) return 3;
+    P.palette = farmalloc(768);
+    if (!P.palette) return 4;
+    read_colour_table(in, P, info_header);
+    if (!info_header || BMPINFOHEADER.biCompression == 0)
+      read_uncompressed8(in, P);
+    else
+      read_rle8(in, P);
+    return 0;
+  }
+  if (bit_count == 24) {
+    P.picture = allocate_pixels(3 * pixels);
+    if (!P.picture) return 3;
+    read_pixels24(in, P);
+    return 0;
+  }
+  return 2;
+}

@@ -1,0 +1,107 @@
+#include "lib/picture2.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// One byte at video-memory byte pos, after a bank switch when its bank is not CurBank.
+inline void put_byte(uint32_t pos, uint8_t value) {
+  uint16_t bank = uint16_t(pos >> 16);
+  if (int16_t(CurBank) != int16_t(bank)) VESASwitchBank(bank);
+  VGA[uint16_t(pos & 0xFFFF)] = value;
+}
+
+// Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
+// so that even a picture that lies in the window is copied as the byte writer would.
+void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
+  uint32_t bytes = count * 3;
+  uint32_t i = 0;
+  if (dst + bytes <= src || src + bytes <= dst) {
+    // Apart: four pixels (12 bytes) at a time as three little-endian words.
+    // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.
+    static_assert(std::endian::native == std::endian::little);
+    for (; i + 12 <= bytes; i += 12) {
+      uint32_t a, b, c;
+      std::memcpy(&a, src + i, 4);
+      std::memcpy(&b, src + i + 4, 4);
+      std::memcpy(&c, src + i + 8, 4);
+      uint32_t x = (__builtin_bswap32(a) >> 8) | ((b & 0x0000FF00u) << 16);
+      uint32_t y = (b & 0xFF0000FFu) | ((a >> 16) & 0x0000FF00u) | ((c & 0xFFu) << 16);
+      uint32_t z = (__builtin_bswap32(c) << 8) | ((b >> 16) & 0xFFu);
+      std::memcpy(dst + i, &x, 4);
+      std::memcpy(dst + i + 4, &y, 4);
+      std::memcpy(dst + i + 8, &z, 4);
+    }
+  }
+  for (; i < bytes; i += 3) {
+    uint8_t r = src[i], g = src[i + 1], b = src[i + 2];
+    dst[i] = b;
+    dst[i + 1] = g;
+    dst[i + 2] = r;
+  }
+}
+
+// Pixels first .. first + count - 1 (no 16-bit wrap among them) from picture byte pos on.
+// Runs of whole pixels inside one bank, and inside the 64 KB of both segments, go in one
+// copy after the one bank test their first byte needs; a pixel that straddles a boundary
+// goes byte by byte. The bank switches fall where the byte writer's would, with the same
+// arguments. Returns the picture index after the run.
+uint16_t copy_run(uint16_t first, uint32_t count, far_ptr<uint8_t> picture, uint16_t pos) {
+  uint32_t byte = uint32_t(first) * 3;
+  const uint32_t end = byte + count * 3;
+  while (byte < end) {
+    uint16_t bank = uint16_t(byte >> 16);
+    uint32_t in_bank = std::min(end, (uint32_t(bank) + 1) << 16) - byte;
+    uint16_t dst_off = uint16_t(FP_OFF(VGA) + (byte & 0xFFFF));
+    uint16_t src_off = uint16_t(FP_OFF(picture) + pos);
+    uint32_t room = std::min({in_bank, 0x10000u - dst_off, 0x10000u - src_off});
+    uint32_t pixels = room / 3;
+    if (pixels > 0) {
+      if (int16_t(CurBank) != int16_t(bank)) VESASwitchBank(bank);
+      reverse_pixels(&VGA[uint16_t(byte & 0xFFFF)], &picture[pos], pixels);
+      byte += pixels * 3;
+      pos = uint16_t(pos + pixels * 3);
+    } else {
+      uint8_t r = picture[uint16_t(pos + 2)], g = picture[uint16_t(pos + 1)], b = picture[pos];
+      put_byte(byte, r);
+      put_byte(byte + 1, g);
+      put_byte(byte + 2, b);
+      byte += 3;
+      pos = uint16_t(pos + 3);
+    }
+  }
+  return pos;
+}
+
+}  // namespace
+
+void Draw24PixelRaw(int32_t offset, uint8_t R, uint8_t G, uint8_t B) {
+  uint32_t pos = uint32_t(offset) * 3u;  // the 32-bit product, as bits
+  put_byte(pos, R);
+  put_byte(pos + 1, G);
+  put_byte(pos + 2, B);
+}
+
+namespace vgakit::picture2 {
+
+void DrawPictureRGB(int16_t x1, int16_t y1, Picture& P1) {
+  uint16_t pos = 0;
+  const uint16_t width = P1.x, height = P1.y;
+  for (uint16_t y = 0; y < height; ++y) {
+    uint16_t row = uint16_t(uint16_t(y1 + y) * 320u + uint16_t(x1));
+    uint32_t x = 0;
+    while (x < width) {
+      uint16_t n = uint16_t(row + x);
+      // Up to the row's end or to where the 16-bit pixel number wraps to 0.
+      uint32_t count = std::min<uint32_t>(width - x, 0x10000u - n);
+      pos = copy_run(n, count, P1.picture, pos);
+      x += count;
+    }
+  }
+}
+
+void DrawPictureRGB(Picture& P1) { DrawPictureRGB(0, 0, P1); }
+
+}  // namespace vgakit::picture2

@@ -1,0 +1,68 @@
+#include "lib/screen256.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kStatusPort = 0x3DA;
+constexpr uint8_t kRetraceBit = 0x08;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+
+// The screen offset of (x, y), in 16 bits as the mode-0x13 addressing has it.
+inline uint16_t screen_offset(uint16_t x, uint8_t y) {
+  uint16_t offset = uint16_t(y * 256 + y * 64 + x);
+  return offset;
+}
+
+}  // namespace
+
+void WaitRetrace() {
+  while (inp(kStatusPort) & kRetraceBit) {
+  }
+  while (!(inp(kStatusPort) & kRetraceBit)) {
+  }
+}
+
+void DrawPixelXY(int16_t x, uint8_t y, uint8_t color) {
+  VGA[screen_offset(uint16_t(x), y)] = color;
+}
+
+// Both walks below are the pixel-by-pixel walk of DrawPixelXY (16-bit column, row modulo
+// 256, 16-bit source counter), done a row at a time: a row whose screen bytes and source
+// bytes do not wrap inside their segments is one block copy, any other row goes pixel by pixel.
+void DrawPicture(uint16_t xoffset, uint16_t yoffset, Picture& P) {
+  uint8_t* screen = VGA.host();
+  uint16_t counter = 0;
+  for (uint16_t r = 0; r < P.y; ++r) {
+    uint8_t row = uint8_t(yoffset + r);
+    uint16_t start = screen_offset(xoffset, row);
+    if (uint32_t(start) + P.x <= 0x10000 && uint32_t(P.picture.off) + counter + P.x <= 0x10000) {
+      std::memcpy(screen + start, (P.picture + counter).host(), P.x);
+      counter = uint16_t(counter + P.x);
+    } else {
+      for (uint16_t c = 0; c < P.x; ++c) {
+        DrawPixelXY(int16_t(uint16_t(xoffset + c)), row, P.picture[counter]);
+        ++counter;
+      }
+    }
+  }
+}
+
+void UnDrawPicture(uint16_t xoffset, uint16_t yoffset, Picture& P, uint8_t color) {
+  uint8_t* screen = VGA.host();
+  for (uint16_t r = 0; r < P.y; ++r) {
+    uint8_t row = uint8_t(yoffset + r);
+    uint16_t start = screen_offset(xoffset, row);
+    if (uint32_t(start) + P.x <= 0x10000) {
+      std::memset(screen + start, color, P.x);
+    } else {
+      for (uint16_t c = 0; c < P.x; ++c) DrawPixelXY(int16_t(uint16_t(xoffset + c)), row, color);
+    }
+  }
+}
+
+void set_palette(far_ptr<uint8_t> palette) {
+  outp(kDacWriteIndex, 0);
+  for (uint16_t i = 0; i < 768; ++i) outp(kDacData, palette[i]);
+}

@@ -1,0 +1,466 @@
+#include "pc/terminal/terminal_front_end.h"
+
+#include <chafa.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "pc/platform.h"
+#include "pc/screenshot.h"
+#include "pc/terminal/terminal_keys.h"
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+constexpr char32_t kCp437[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// How long the rest of an escape sequence may take to arrive before a lone Esc is the key.
+constexpr int kEscapeWaitMs = 40;
+
+// What the terminal looked like before, for the restore paths (including the signal-safe
+// one, which may run on any thread at any time).
+struct SavedTerminal {
+  std::atomic<int> fd{-1};
+  termios mode{};
+};
+SavedTerminal g_saved;
+
+// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
+// kitty image that was cut off in the middle.
+constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
+
+void restore_terminal_signal_safe() {
+  int fd = g_saved.fd.exchange(-1);
+  if (fd < 0) return;
+  (void)!write(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  tcsetattr(fd, TCSANOW, &g_saved.mode);
+}
+
+// SIGWINCH wakes the drawing thread through its pipe.
+std::atomic<int> g_winch_fd{-1};
+void on_winch(int) {
+  int saved_errno = errno;
+  int fd = g_winch_fd.load();
+  if (fd >= 0) (void)!write(fd, "w", 1);
+  errno = saved_errno;
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return false;
+    }
+    data += n, size -= size_t(n);
+  }
+  return true;
+}
+
+// VGA colour number to the ANSI colour number (VGA: blue is 1, red 4; ANSI the reverse).
+constexpr int kAnsiForVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  TerminalFrontEnd(int fd, bool aspect) : fd_(fd), aspect_(aspect) {}
+  ~TerminalFrontEnd() override { restore(); }
+
+  bool start(std::string* error) {
+    if (!isatty(fd_)) {
+      *error = "the terminal front end needs a terminal";
+      return false;
+    }
+    if (tcgetattr(fd_, &g_saved.mode) != 0) {
+      *error = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
+      return false;
+    }
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+      *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+      return false;
+    }
+    wake_read_ = pipe_fds[0], wake_write_ = pipe_fds[1];
+
+    termios raw = g_saved.mode;
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    g_saved.fd = fd_;
+    // The platform calls it on a crash or a forced end; exit() from anywhere calls it too.
+    set_emergency_restore(restore_terminal_signal_safe);
+    static bool atexit_registered = false;
+    if (!atexit_registered) {
+      atexit_registered = true;
+      std::atexit(restore_terminal_signal_safe);
+    }
+    tcsetattr(fd_, TCSANOW, &raw);
+    // Alternate screen, cursor hidden, screen cleared.
+    static const char enter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+    write_all(fd_, enter, sizeof enter - 1);
+
+    g_winch_fd = wake_write_;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_winch;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, &previous_winch_);
+
+    term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+    // The drawing thread takes no signals: they reach the program's thread, whose wait they
+    // interrupt.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    drawer_ = std::thread([this] { draw_loop(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    started_ = true;
+    return true;
+  }
+
+  void present(const Frame& frame) override {
+    if (have_last_ && same_picture(frame, last_)) return;
+    last_ = frame;
+    have_last_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_ = frame;
+      have_pending_ = true;
+    }
+    (void)!write(wake_write_, "f", 1);
+  }
+
+  void pump(Keyboard& keyboard) override { read_keys(keyboard, 0); }
+
+  void wait(Keyboard& keyboard, double seconds) override {
+    int ms = int(seconds * 1000.0 + 0.999);
+    if (ms < 0) ms = 0;
+    read_keys(keyboard, ms);
+  }
+
+  bool quit_requested() const override { return quit_; }
+
+  void restore() override {
+    if (!started_) return;
+    started_ = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    (void)!write(wake_write_, "q", 1);
+    drawer_.join();
+    sigaction(SIGWINCH, &previous_winch_, nullptr);
+    g_winch_fd = -1;
+    set_emergency_restore(nullptr);
+    int fd = g_saved.fd.exchange(-1);
+    if (fd >= 0) {
+      write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+      tcsetattr(fd, TCSADRAIN, &g_saved.mode);
+    }
+    if (canvas_) chafa_canvas_unref(canvas_);
+    if (term_info_) chafa_term_info_unref(term_info_);
+    canvas_ = nullptr, term_info_ = nullptr;
+    close(wake_read_);
+    close(wake_write_);
+  }
+
+ private:
+  // Reads what the terminal has, waiting up to `ms` for the first byte, and types the keys.
+  void read_keys(Keyboard& keyboard, int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, ms);
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      quit_ = true;  // the terminal went away
+      return;
+    }
+    if (ready > 0) {
+      char buf[256];
+      ssize_t n;
+      while ((n = read(fd_, buf, sizeof buf)) > 0) input_.append(buf, size_t(n));
+    }
+    if (input_.empty()) return;
+    DecodedKeys keys = decode_terminal_keys(input_, false);
+    if (!input_.empty()) {
+      // Half a sequence: give the rest a moment to arrive, then take it as it is.
+      pollfd q{fd_, POLLIN, 0};
+      if (poll(&q, 1, kEscapeWaitMs) > 0) {
+        char buf[64];
+        ssize_t n = read(fd_, buf, sizeof buf);
+        if (n > 0) input_.append(buf, size_t(n));
+      }
+      DecodedKeys more = decode_terminal_keys(input_, true);
+      keys.words.insert(keys.words.end(), more.words.begin(), more.words.end());
+      keys.interrupt = keys.interrupt || more.interrupt;
+    }
+    if (keys.interrupt) quit_ = true;
+    for (KeyWord w : keys.words) keyboard.type(w);
+  }
+
+  void draw_loop() {
+    uint64_t drawn_cols = 0, drawn_rows = 0;
+    bool have_frame = false;
+    Frame frame;
+    while (true) {
+      pollfd p{wake_read_, POLLIN, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+      char buf[64];
+      while (read(wake_read_, buf, sizeof buf) > 0) {
+      }
+      bool fresh = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) break;
+        if (have_pending_) {
+          std::swap(frame, pending_);
+          have_pending_ = false;
+          have_frame = fresh = true;
+        }
+      }
+      winsize ws{};
+      if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        ws.ws_col = 80, ws.ws_row = 24;
+      bool resized = ws.ws_col != drawn_cols || ws.ws_row != drawn_rows;
+      if (!have_frame || (!fresh && !resized)) continue;
+      drawn_cols = ws.ws_col, drawn_rows = ws.ws_row;
+      std::string out;
+      if (resized || frame.mode != drawn_mode_) out += "\x1b[0m\x1b[2J";
+      drawn_mode_ = frame.mode;
+      if (frame.mode == DisplayMode::text80x25)
+        draw_text(frame, ws, &out);
+      else
+        draw_pixels(frame, ws, &out);
+      if (!write_all(fd_, out.data(), out.size())) break;
+    }
+  }
+
+  // Text mode as text: the 80 x 25 cells in their colours (clipped to a smaller terminal),
+  // the terminal's cursor where the BIOS cursor is.
+  void draw_text(const Frame& frame, const winsize& ws, std::string* out) {
+    int rows = ws.ws_row < 25 ? ws.ws_row : 25, cols = ws.ws_col < 80 ? ws.ws_col : 80;
+    int left = (ws.ws_col - cols) / 2, top = (ws.ws_row - rows) / 2;
+    *out += "\x1b[?25l";
+    for (int row = 0; row < rows; ++row) {
+      *out += "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + 1) + "H";
+      int attr = -1;
+      for (int col = 0; col < cols; ++col) {
+        uint16_t cell = frame.text[size_t(row) * 80 + size_t(col)];
+        int a = cell >> 8;
+        if (a != attr) {
+          attr = a;
+          int fg = kAnsiForVga[a & 7], bg = kAnsiForVga[(a >> 4) & 7];
+          *out += "\x1b[0;" + std::to_string((a & 8) ? 90 + fg : 30 + fg) + ";" +
+                  std::to_string(40 + bg) + "m";
+        }
+        *out += cp437_to_utf8(uint8_t(cell));
+      }
+    }
+    *out += "\x1b[0m";
+    if (frame.cursor_row < rows && frame.cursor_col < cols)
+      *out += "\x1b[" + std::to_string(top + frame.cursor_row + 1) + ";" +
+              std::to_string(left + frame.cursor_col + 1) + "H\x1b[?25h";
+  }
+
+  // The graphics modes through chafa, scaled to fit (4:3 unless the aspect correction is
+  // off) and centred.
+  void draw_pixels(const Frame& frame, const winsize& ws, std::string* out) {
+    RgbImage img = render_rgb(frame);
+    int cell_w = 10, cell_h = 20;  // when the terminal does not say
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      cell_w = ws.ws_xpixel / ws.ws_col;
+      cell_h = ws.ws_ypixel / ws.ws_row;
+      if (cell_w < 1 || cell_h < 1) cell_w = 10, cell_h = 20;
+    }
+    int shown_h = aspect_ ? img.width * 3 / 4 : img.height;
+    int cols = ws.ws_col, rows = ws.ws_row;
+    chafa_calc_canvas_geometry(img.width, shown_h, &cols, &rows, float(cell_w) / float(cell_h),
+                               TRUE, FALSE);
+    if (cols < 1) cols = 1;
+    if (rows < 1) rows = 1;
+    if (!canvas_ || cols != canvas_cols_ || rows != canvas_rows_) {
+      if (canvas_) chafa_canvas_unref(canvas_);
+      canvas_ = make_canvas(cols, rows, cell_w, cell_h);
+      canvas_cols_ = cols, canvas_rows_ = rows;
+    }
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, img.rgb.data(), img.width,
+                                 img.height, img.width * 3);
+    GString* printed = chafa_canvas_print(canvas_, term_info_);
+    int left = (ws.ws_col - cols) / 2, top = (ws.ws_row - rows) / 2;
+    *out += "\x1b[?25l";
+    if (pixel_mode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
+      // One row of cells per line: place each so the picture stays centred.
+      const char* s = printed->str;
+      for (int row = 0; row < rows && *s; ++row) {
+        const char* nl = std::strchr(s, '\n');
+        size_t len = nl ? size_t(nl - s) : std::strlen(s);
+        *out += "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + 1) + "H";
+        out->append(s, len);
+        s = nl ? nl + 1 : s + len;
+      }
+    } else {
+      *out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+      out->append(printed->str, printed->len);
+    }
+    *out += "\x1b[0m";
+    g_string_free(printed, TRUE);
+  }
+
+  ChafaCanvas* make_canvas(int cols, int rows, int cell_w, int cell_h) {
+    ChafaCanvasMode mode = CHAFA_CANVAS_MODE_FGBG;
+    if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+      mode = CHAFA_CANVAS_MODE_TRUECOLOR;
+    else if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+      mode = CHAFA_CANVAS_MODE_INDEXED_240;
+    else if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+      mode = CHAFA_CANVAS_MODE_INDEXED_16;
+    pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
+    if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+      pixel_mode_ = CHAFA_PIXEL_MODE_KITTY;
+    else if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+      pixel_mode_ = CHAFA_PIXEL_MODE_SIXELS;
+
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK |
+                                                          CHAFA_SYMBOL_TAG_BORDER |
+                                                          CHAFA_SYMBOL_TAG_SPACE));
+    chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, cols, rows);
+    chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
+    chafa_canvas_config_set_canvas_mode(config, mode);
+    chafa_canvas_config_set_pixel_mode(config, pixel_mode_);
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    chafa_canvas_config_unref(config);
+    chafa_symbol_map_unref(symbols);
+    return canvas;
+  }
+
+  int fd_;
+  bool aspect_;
+  bool started_ = false;
+  std::atomic<bool> quit_{false};
+  std::string input_;
+  Frame last_;  // the last frame handed to the drawing thread
+  bool have_last_ = false;
+  int wake_read_ = -1, wake_write_ = -1;
+  struct sigaction previous_winch_{};
+
+  std::mutex mutex_;
+  Frame pending_;
+  bool have_pending_ = false;
+  bool stop_ = false;
+  std::thread drawer_;
+
+  // The drawing thread's own.
+  ChafaTermInfo* term_info_ = nullptr;
+  ChafaCanvas* canvas_ = nullptr;
+  int canvas_cols_ = 0, canvas_rows_ = 0;
+  ChafaPixelMode pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
+  DisplayMode drawn_mode_ = DisplayMode(0);
+};
+
+// Owns the /dev/tty it opened.
+class OwnedTerminalFrontEnd : public TerminalFrontEnd {
+ public:
+  OwnedTerminalFrontEnd(int fd, bool aspect) : TerminalFrontEnd(fd, aspect), owned_fd_(fd) {}
+  ~OwnedTerminalFrontEnd() override {
+    restore();
+    close(owned_fd_);
+  }
+
+ private:
+  int owned_fd_;
+};
+
+}  // namespace
+
+std::string cp437_to_utf8(uint8_t ch) {
+  char32_t c = kCp437[ch];
+  std::string s;
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
+                                                     std::string* error) {
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, options.aspect);
+  if (!fe->start(error)) return nullptr;
+  return fe;
+}
+
+std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
+                                                  std::string* error) {
+  int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = std::string("the terminal front end cannot open the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  auto fe = std::make_unique<OwnedTerminalFrontEnd>(fd, options.aspect);
+  if (!fe->start(error)) return nullptr;  // the destructor closes fd
+  return fe;
+}
+
+}  // namespace pc

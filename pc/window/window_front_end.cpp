@@ -1,0 +1,358 @@
+// The window front end: SDL2 on a thread of its own, so that drawing and the window
+// system's events never hold up the program. The program's thread hands over frames and
+// takes keys; both sides meet under one mutex.
+#include <SDL.h>
+#include <errno.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "pc/frontend.h"
+#include "pc/screenshot.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kDefaultWidth = 960;  // three times 320 x 240
+constexpr int kDefaultHeight = 720;
+
+bool host_key_for(SDL_Keycode sym, bool numlock, HostKey* key) {
+  switch (sym) {
+    case SDLK_ESCAPE: *key = HostKey::esc; return true;
+    case SDLK_BACKSPACE: *key = HostKey::backspace; return true;
+    case SDLK_TAB: *key = HostKey::tab; return true;
+    case SDLK_RETURN: *key = HostKey::enter; return true;
+    case SDLK_HOME: *key = HostKey::home; return true;
+    case SDLK_UP: *key = HostKey::up; return true;
+    case SDLK_PAGEUP: *key = HostKey::pgup; return true;
+    case SDLK_LEFT: *key = HostKey::left; return true;
+    case SDLK_RIGHT: *key = HostKey::right; return true;
+    case SDLK_END: *key = HostKey::end; return true;
+    case SDLK_DOWN: *key = HostKey::down; return true;
+    case SDLK_PAGEDOWN: *key = HostKey::pgdn; return true;
+    case SDLK_INSERT: *key = HostKey::ins; return true;
+    case SDLK_DELETE: *key = HostKey::del; return true;
+    case SDLK_KP_DIVIDE: *key = HostKey::kp_divide; return true;
+    case SDLK_KP_MULTIPLY: *key = HostKey::kp_multiply; return true;
+    case SDLK_KP_MINUS: *key = HostKey::kp_minus; return true;
+    case SDLK_KP_PLUS: *key = HostKey::kp_plus; return true;
+    case SDLK_KP_ENTER: *key = HostKey::kp_enter; return true;
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    *key = HostKey(int(HostKey::f1) + (sym - SDLK_F1));
+    return true;
+  }
+  if (numlock) return false;  // the keypad types digits, as text
+  switch (sym) {
+    case SDLK_KP_7: *key = HostKey::home; return true;
+    case SDLK_KP_8: *key = HostKey::up; return true;
+    case SDLK_KP_9: *key = HostKey::pgup; return true;
+    case SDLK_KP_4: *key = HostKey::left; return true;
+    case SDLK_KP_6: *key = HostKey::right; return true;
+    case SDLK_KP_1: *key = HostKey::end; return true;
+    case SDLK_KP_2: *key = HostKey::down; return true;
+    case SDLK_KP_3: *key = HostKey::pgdn; return true;
+    case SDLK_KP_0: *key = HostKey::ins; return true;
+    case SDLK_KP_PERIOD: *key = HostKey::del; return true;
+    default: return false;
+  }
+}
+
+class WindowFrontEnd : public FrontEnd {
+ public:
+  explicit WindowFrontEnd(const MachineOptions& options)
+      : aspect_(options.aspect),
+        shot_dir_(options.record_dir.empty() ? "." : options.record_dir) {}
+  ~WindowFrontEnd() override { restore(); }
+
+  bool start(std::string* error) {
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_.wait(lock, [this] { return state_ != State::starting; });
+    if (state_ == State::failed) {
+      lock.unlock();
+      thread_.join();
+      *error = "cannot open a window: " + start_error_;
+      return false;
+    }
+    return true;
+  }
+
+  void present(const Frame& frame) override {
+    if (have_last_ && same_picture(frame, last_)) return;
+    last_ = frame;
+    have_last_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = frame;
+    have_pending_ = true;
+    if (!wake_pending_ && state_ == State::running) {
+      wake_pending_ = true;
+      push_user_event(kFrameEvent);
+    }
+  }
+
+  void pump(Keyboard& keyboard) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    take_keys(keyboard);
+  }
+
+  void wait(Keyboard& keyboard, double seconds) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    keys_ready_.wait_for(lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0),
+                         [this] { return !keys_.empty() || quit_; });
+    take_keys(keyboard);
+  }
+
+  bool quit_requested() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quit_;
+  }
+
+  void restore() override {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ == State::running) push_user_event(kStopEvent);
+    }
+    thread_.join();
+  }
+
+ private:
+  enum class State { starting, running, failed, stopped };
+  enum UserCode { kFrameEvent = 1, kStopEvent = 2 };
+
+  void push_user_event(int code) {
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    ev.user.code = code;
+    SDL_PushEvent(&ev);
+  }
+
+  void take_keys(Keyboard& keyboard) {
+    while (!keys_.empty()) {
+      keyboard.type(keys_.front());  // a full BIOS buffer drops the key, as the BIOS does
+      keys_.pop_front();
+    }
+  }
+
+  void type(KeyWord word) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keys_.push_back(word);
+    keys_ready_.notify_all();
+  }
+
+  // The SDL thread: window, renderer, events, until told to stop.
+  void run() {
+    // The machine's own handlers keep SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+    std::string title = std::string("vgakit: ") + program_invocation_short_name;
+    int height = aspect_ ? kDefaultHeight : kDefaultWidth * 200 / 320;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kDefaultWidth, height, SDL_WINDOW_RESIZABLE);
+    if (!window_) return fail(SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return fail(SDL_GetError());
+    SDL_StartTextInput();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::running;
+    }
+    started_.notify_all();
+
+    SDL_Event ev;
+    bool running = true;
+    while (running && SDL_WaitEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_USEREVENT:
+          if (ev.user.code == kStopEvent) running = false;
+          if (ev.user.code == kFrameEvent) take_frame_and_draw();
+          break;
+        case SDL_QUIT:
+          request_quit();
+          break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_CLOSE) request_quit();
+          if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            draw();
+          break;
+        case SDL_KEYDOWN:
+          on_key(ev.key.keysym);
+          break;
+        case SDL_TEXTINPUT:
+          on_text(ev.text.text);
+          break;
+        default:
+          break;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::stopped;
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  void fail(const char* why) {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    std::lock_guard<std::mutex> lock(mutex_);
+    start_error_ = why;
+    state_ = State::failed;
+    started_.notify_all();
+  }
+
+  void request_quit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    keys_ready_.notify_all();
+  }
+
+  void take_frame_and_draw() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wake_pending_ = false;
+      if (!have_pending_) return;
+      std::swap(shown_, pending_);
+      have_pending_ = false;
+      have_shown_ = true;
+    }
+    RgbImage img = render_rgb(shown_);
+    if (!texture_ || img.width != texture_w_ || img.height != texture_h_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   img.width, img.height);
+      texture_w_ = img.width, texture_h_ = img.height;
+    }
+    if (texture_) SDL_UpdateTexture(texture_, nullptr, img.rgb.data(), img.width * 3);
+    draw();
+  }
+
+  // The picture scaled to fit the window, nearest neighbour, centred on black; 4:3 with the
+  // aspect correction, else square pixels.
+  void draw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) {
+      int out_w = 0, out_h = 0;
+      SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+      double shape_w = aspect_ ? 4.0 : texture_w_, shape_h = aspect_ ? 3.0 : texture_h_;
+      double scale = std::min(out_w / shape_w, out_h / shape_h);
+      SDL_Rect dest;
+      dest.w = int(shape_w * scale + 0.5), dest.h = int(shape_h * scale + 0.5);
+      dest.x = (out_w - dest.w) / 2, dest.y = (out_h - dest.h) / 2;
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  void on_key(const SDL_Keysym& k) {
+    suppress_text_ = false;
+    KeyMods mods;
+    mods.shift = k.mod & KMOD_SHIFT;
+    mods.ctrl = k.mod & KMOD_CTRL;
+    mods.alt = (k.mod & KMOD_ALT) && !(k.mod & KMOD_MODE);  // AltGr types characters
+    // The front end's own keys; they never reach the program.
+    if (mods.alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
+      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      suppress_text_ = true;
+      return;
+    }
+    if (mods.ctrl && k.sym == SDLK_F5) {
+      save_screenshot();
+      return;
+    }
+    HostKey key;
+    if (host_key_for(k.sym, k.mod & KMOD_NUM, &key)) {
+      type(bios_key(key, mods));
+      suppress_text_ = true;  // the keypad's / * - + also send text
+      return;
+    }
+    // With Ctrl or Alt a character key is decided here (the text, if any, is ignored);
+    // without, the text event brings the character as the keyboard layout makes it.
+    if ((mods.ctrl || mods.alt) && k.sym >= 0x20 && k.sym <= 0x7E) {
+      if (KeyWord word = bios_char_key(char(k.sym), mods)) type(word);
+      suppress_text_ = true;
+    }
+  }
+
+  void on_text(const char* text) {
+    if (suppress_text_) {
+      suppress_text_ = false;
+      return;
+    }
+    for (const char* p = text; *p; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x20 && c <= 0x7E) type(key_word_for_char(char(c)));
+      // Characters beyond ASCII have no BIOS code: dropped.
+    }
+  }
+
+  // Ctrl+F5: the screen as shown, as the PNG --record writes, with the 5:6 pixel aspect.
+  void save_screenshot() {
+    if (!have_shown_) return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(shot_dir_, ec);
+    std::string path;
+    for (int n = 1; n < 10000; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "-%04d.png", n);
+      path = (fs::path(shot_dir_) / (std::string(program_invocation_short_name) + name)).string();
+      if (!fs::exists(path, ec)) break;
+    }
+    if (write_png(shown_, path, true))
+      std::fprintf(stderr, "vgakit: screenshot saved to %s\n", path.c_str());
+    else
+      std::fprintf(stderr, "vgakit: cannot write the screenshot %s\n", path.c_str());
+  }
+
+  const bool aspect_;
+  Frame last_;  // the program thread's: the last frame handed over
+  bool have_last_ = false;
+  const std::string shot_dir_;
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable started_, keys_ready_;
+  State state_ = State::starting;
+  std::string start_error_;
+  std::deque<KeyWord> keys_;
+  bool quit_ = false;
+  Frame pending_;
+  bool have_pending_ = false, wake_pending_ = false;
+
+  // The SDL thread's own.
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  Frame shown_;
+  bool have_shown_ = false;
+  bool suppress_text_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, std::string* error) {
+  auto fe = std::make_unique<WindowFrontEnd>(options);
+  if (!fe->start(error)) return nullptr;
+  return fe;
+}
+
+}  // namespace pc

@@ -1,0 +1,55 @@
+// Random shapes on a 160 x 120 canvas at screen rows 50 to 169, shown as drawn ("b") or
+// through kernel 0 ("a") into a picture prepared once; any other key freezes the screen,
+// "x" ends the demo. The passes per second are printed on every pass, and every key
+// restarts their measurement.
+#include "lib/filtern2.h"
+#include "shapes/palette/paldemo.h"
+#include "shapes/palette/shapes160.h"
+
+namespace vgakit::palshapes2 {
+namespace Shapes = vgakit::shapes160;
+constexpr uint16_t W = 160, H = 120;
+constexpr uint8_t R = 45;
+constexpr uint16_t kScreenRow = 50;  // the canvas's first screen row
+#include "shapes/palette/demo_pass.inc"
+
+// The low 16 bits of the tick word in seconds.
+float Seconds() { return float(double(uint16_t(*my_clock)) / 18.2); }
+}  // namespace vgakit::palshapes2
+
+using namespace vgakit::palshapes2;
+using namespace vgakit::paldemo;
+
+int dos_main() {
+  StartDemo();
+  Picture P1{W, H, NewPixels(W * H), nullptr};
+  Picture P2{W, H, NewPixels(W * H), nullptr};
+  if (P1.picture == nullptr) return OutOfMemory("palshapes2", "canvas");
+  if (P2.picture == nullptr) return OutOfMemory("palshapes2", "filtered picture");
+  char mode = 'b';
+  int32_t frames = 1;
+  float start = Seconds(), end, fr;
+  ClearPicture(P1);
+  while (mode != 'x') {
+    DrawRandomShape(P1);
+    end = Seconds();
+    frames = frames + 1;
+    if (start < end) {
+      fr = float(frames) / (end - start);
+      cprintf("\r%d   ", int(fr));
+    }
+    if (mode == 'a') {
+      Filter(P1, P2, 0);
+      ShowPicture(P2);
+    } else if (mode == 'b') {
+      ShowPicture(P1);
+    }
+    if (kbhit()) {
+      mode = char(getch());
+      start = Seconds();
+      frames = 1;
+    }
+  }
+  SetVideoMode(0x03);
+  return 0;
+}

@@ -1,0 +1,161 @@
+// Host keys to BIOS keystroke words: the shared tables, the terminal's escape sequences,
+// and the code page 437 characters of the text screen.
+#include <gtest/gtest.h>
+
+#include "pc/frontend.h"
+#include "pc/terminal/terminal_keys.h"
+#ifdef VGAKIT_HAVE_TERMINAL
+#include "pc/terminal/terminal_front_end.h"
+#endif
+
+namespace {
+
+using pc::HostKey;
+using pc::KeyMods;
+using pc::KeyWord;
+
+constexpr KeyMods kNone{}, kShift{true, false, false}, kCtrl{false, true, false},
+    kAlt{false, false, true};
+
+// Expected words from the BIOS keyboard scan-code table.
+TEST(BiosKeys, KeysWithoutCharacters) {
+  struct Case {
+    HostKey key;
+    KeyMods mods;
+    KeyWord word;
+  } cases[] = {
+      {HostKey::f1, kNone, 0x3B00},      {HostKey::f1, kShift, 0x5400},
+      {HostKey::f1, kCtrl, 0x5E00},      {HostKey::f1, kAlt, 0x6800},
+      {HostKey::f10, kShift, 0x5D00},    {HostKey::f11, kNone, 0x8500},
+      {HostKey::f12, kAlt, 0x8C00},      {HostKey::tab, kNone, 0x0F09},
+      {HostKey::tab, kShift, 0x0F00},    {HostKey::enter, kCtrl, 0x1C0A},
+      {HostKey::backspace, kCtrl, 0x0E7F}, {HostKey::esc, kShift, 0x011B},
+      {HostKey::up, kNone, 0x4800},      {HostKey::left, kCtrl, 0x7300},
+      {HostKey::right, kCtrl, 0x7400},   {HostKey::home, kCtrl, 0x7700},
+      {HostKey::pgdn, kCtrl, 0x7600},    {HostKey::pgup, kCtrl, 0x8400},
+      {HostKey::del, kNone, 0x5300},     {HostKey::ins, kAlt, 0xA200},
+      {HostKey::kp_plus, kNone, 0x4E2B}, {HostKey::kp_enter, kNone, 0x1C0D},
+      // Alt wins over Ctrl, Ctrl over Shift.
+      {HostKey::f2, {true, true, true}, 0x6900}, {HostKey::f2, {true, true, false}, 0x5F00},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pc::bios_key(c.key, c.mods), c.word) << int(c.key);
+}
+
+TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
+  struct Case {
+    char c;
+    KeyMods mods;
+    KeyWord word;
+  } cases[] = {
+      {'a', kNone, 0x1E61}, {'A', kShift, 0x1E41}, {'!', kShift, 0x0221},
+      {'a', kCtrl, 0x1E01}, {'A', kCtrl, 0x1E01},  {'z', kCtrl, 0x2C1A},
+      {'[', kCtrl, 0x1A1B}, {'\\', kCtrl, 0x2B1C}, {']', kCtrl, 0x1B1D},
+      {'6', kCtrl, 0x071E}, {'-', kCtrl, 0x0C1F},  {'2', kCtrl, 0x0300},
+      {'1', kCtrl, 0},      {'.', kCtrl, 0},       {' ', kCtrl, 0x3920},
+      {'x', kAlt, 0x2D00},  {'1', kAlt, 0x7800},   {'9', kAlt, 0x8000},
+      {'0', kAlt, 0x8100},  {'-', kAlt, 0x8200},   {'=', kAlt, 0x8300},
+      {';', kAlt, 0x2700},  {'\x01', kNone, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::bios_char_key(c.c, c.mods), c.word) << c.c;
+}
+
+TEST(TerminalKeys, BytesAndSequences) {
+  struct Case {
+    const char* bytes;
+    std::vector<KeyWord> words;
+  } cases[] = {
+      {"a", {0x1E61}},
+      {"A", {0x1E41}},
+      {"\x01", {0x1E01}},  // Ctrl+A
+      {"\x1a", {0x2C1A}},  // Ctrl+Z
+      {"\r", {0x1C0D}},
+      {"\t", {0x0F09}},
+      {"\x7f", {0x0E08}},
+      {"\x1b[A", {0x4800}},
+      {"\x1bOB", {0x5000}},  // application cursor keys
+      {"\x1b[1;5D", {0x7300}},
+      {"\x1b[1;2C", {0x4D00}},
+      {"\x1b[Z", {0x0F00}},
+      {"\x1bOP", {0x3B00}},
+      {"\x1b[1;2P", {0x5400}},
+      {"\x1b[1;5P", {0x5E00}},
+      {"\x1b[11~", {0x3B00}},
+      {"\x1b[15;5~", {0x6200}},
+      {"\x1b[24~", {0x8600}},
+      {"\x1b[23;3~", {0x8B00}},
+      {"\x1b[[A", {0x3B00}},  // Linux console F1
+      {"\x1b[3~", {0x5300}},
+      {"\x1b[5~", {0x4900}},
+      {"\x1b[H", {0x4700}},
+      {"\x1b[4~", {0x4F00}},
+      {"\x1bx", {0x2D00}},   // Alt+X
+      {"\x1b" "1", {0x7800}},  // Alt+1
+      {"\x1b\r", {0x1C00}},
+      {"\x1b[?1;2c", {}},  // a terminal's answer, not a key
+      {"\x1b[200~", {}},
+      {"\xc3\xa9", {}},  // é has no BIOS code
+      {"ab\x1b[Bc", {0x1E61, 0x3062, 0x5000, 0x2E63}},
+  };
+  for (const Case& c : cases) {
+    std::string pending = c.bytes;
+    pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+    EXPECT_EQ(keys.words, c.words) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
+    EXPECT_FALSE(keys.interrupt);
+  }
+}
+
+TEST(TerminalKeys, CutShortSequencesWaitUnlessFlushed) {
+  struct Case {
+    const char* bytes;
+    std::vector<KeyWord> before;  // decoded at once
+    std::vector<KeyWord> flushed;  // what the rest gives when no more arrives
+  } cases[] = {
+      {"\x1b", {}, {0x011B}},
+      {"a\x1b", {0x1E61}, {0x011B}},
+      {"\x1b\x1b", {0x011B}, {0x011B}},
+      {"\x1b[", {}, {0x1A00}},      // Alt+[
+      {"\x1b[1;5", {}, {0x1A00}},
+      {"\x1bO", {}, {0x1800}},      // Alt+O
+  };
+  for (const Case& c : cases) {
+    std::string pending = c.bytes;
+    EXPECT_EQ(pc::decode_terminal_keys(pending, false).words, c.before);
+    EXPECT_FALSE(pending.empty());
+    EXPECT_EQ(pc::decode_terminal_keys(pending, true).words, c.flushed)
+        << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(pending, "");
+  }
+  // The rest arriving later completes the sequence.
+  std::string pending = "\x1b[1;";
+  pc::decode_terminal_keys(pending, false);
+  pending += "5A";
+  EXPECT_EQ(pc::decode_terminal_keys(pending, false).words, std::vector<KeyWord>{0x8D00});
+}
+
+TEST(TerminalKeys, CtrlCInterrupts) {
+  std::string pending = "a\x03" "b";
+  pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+  EXPECT_TRUE(keys.interrupt);
+  EXPECT_EQ(keys.words, (std::vector<KeyWord>{0x1E61, 0x3062}));
+}
+
+#ifdef VGAKIT_HAVE_TERMINAL
+TEST(TerminalText, CodePage437AsUtf8) {
+  struct Case {
+    uint8_t ch;
+    const char* utf8;
+  } cases[] = {
+      {'A', "A"},         {' ', " "},         {0x00, " "},
+      {0x01, "\u263A"},   {0x03, "\u2665"},   {0x1A, "\u2192"},
+      {0x7F, "\u2302"},   {0x80, "\u00C7"},   {0x9B, "\u00A2"},
+      {0xB0, "\u2591"},   {0xC4, "\u2500"},   {0xC9, "\u2554"},
+      {0xDB, "\u2588"},   {0xE1, "\u00DF"},   {0xE3, "\u03C0"},
+      {0xF8, "\u00B0"},   {0xFE, "\u25A0"},   {0xFF, "\u00A0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::cp437_to_utf8(c.ch), c.utf8) << int(c.ch);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The terminal front end in tmux: what it draws (colours of the quadrant picture, text mode
+// as text), the keys it turns into BIOS codes, refitting on resize, and the terminal left
+// as it was found however the run ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/frontends/host_session.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using frontend_tests::shell;
+using frontend_tests::wait_until;
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// One cell of a captured pane: the character and the colour that fills most of it
+// (-1: the terminal's default; 256-colour numbers as the picture uses them).
+struct Cell {
+  std::string ch;
+  int colour = -1;
+};
+
+// The pane as `capture-pane -e` gives it, read back into cells through its SGR codes.
+std::vector<std::vector<Cell>> parse_capture(const std::string& text) {
+  std::vector<std::vector<Cell>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<Cell> row;
+    int fg = -1, bg = -1;
+    bool inverse = false;
+    for (size_t i = 0; i < line.size();) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        size_t end = line.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
+        if (end == std::string::npos) break;
+        if (line[end] == 'm') {
+          std::vector<int> p;
+          std::istringstream params(line.substr(i + 2, end - i - 2));
+          std::string n;
+          while (std::getline(params, n, ';')) p.push_back(n.empty() ? 0 : std::stoi(n));
+          if (p.empty()) p.push_back(0);
+          for (size_t k = 0; k < p.size(); ++k) {
+            if (p[k] == 0) fg = bg = -1, inverse = false;
+            else if (p[k] == 7) inverse = true;
+            else if (p[k] == 27) inverse = false;
+            else if (p[k] == 39) fg = -1;
+            else if (p[k] == 49) bg = -1;
+            else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+              (p[k] == 38 ? fg : bg) = p[k + 2];
+              k += 2;
+            } else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+              (p[k] == 38 ? fg : bg) = 1000 + p[k + 2] * 65536 + p[k + 3] * 256 + p[k + 4];
+              k += 4;
+            }
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      unsigned char b = static_cast<unsigned char>(line[i]);
+      size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      Cell c;
+      c.ch = line.substr(i, len);
+      int front = inverse ? bg : fg, back = inverse ? fg : bg;
+      c.colour = c.ch == " " ? back : c.ch == "\u2588" ? front : -2;
+      row.push_back(c);
+      i += len;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int colour_at(const std::vector<std::vector<Cell>>& cells, size_t col, size_t row) {
+  if (row >= cells.size() || col >= cells[row].size()) return -1;
+  return cells[row][col].colour;
+}
+
+// A tmux server of the test's own with one shell in a pane of the given size.
+class Tmux {
+ public:
+  Tmux(int cols, int rows) {
+    static int serial = 0;
+    socket_ = "vgakit-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+        " -s t sh");
+  }
+  ~Tmux() { run("kill-server"); }
+  std::string run(const std::string& args) {
+    return shell("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+  }
+  void keys(const std::string& names) { run("send-keys -t t " + names); }
+  void line(const std::string& text) {
+    run("send-keys -t t -l " + quote(text));
+    run("send-keys -t t Enter");
+  }
+  std::string text() { return run("capture-pane -p -t t"); }
+  std::string screen() { return run("capture-pane -N -e -p -t t"); }
+  std::string format(const std::string& f) {
+    std::string s = run("display-message -p -t t " + quote(f));
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+
+ private:
+  std::string socket_;
+};
+
+// 256-colour numbers of the picture's pure red, green, blue and white.
+constexpr int kRed = 196, kGreen = 46, kBlue = 21, kWhite = 231;
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef VGAKIT_HAVE_TERMINAL
+    GTEST_SKIP() << "the terminal front end was not built";
+#endif
+    if (!frontend_tests::have_tool("tmux")) GTEST_SKIP() << "tmux is missing";
+    dir_ = testing_support::make_temp_dir();
+  }
+
+  // Runs the probe in the pane; afterwards the shell prints its status and the terminal's
+  // mode.
+  void start(Tmux& tmux, const std::string& args = "") {
+    std::string binary = std::string(VGAKIT_BIN_DIR) + "/frontend_probe";
+    tmux.line("cd " + quote(dir_) + " && sh -c 'echo $$ > pid; exec " + binary +
+              " --display=terminal " + args + "'; echo status=$?; stty -a");
+  }
+  pid_t pid() { return pid_t(std::atoi(frontend_tests::read_text(dir_ + "/pid").c_str())); }
+
+  bool picture_drawn(Tmux& tmux, int cols, int rows) {
+    return wait_until(
+        [&] {
+          auto cells = parse_capture(tmux.screen());
+          return colour_at(cells, cols / 4, rows / 4) == kRed &&
+                 colour_at(cells, cols * 3 / 4, rows * 3 / 4) == kWhite;
+        },
+        10);
+  }
+
+  // The run's status once the shell has printed it, or -1.
+  int status(Tmux& tmux) {
+    std::smatch m;
+    std::string t;
+    if (!wait_until(
+            [&] {
+              t = tmux.text();
+              return std::regex_search(t, m, std::regex("status=(\\d+)")) &&
+                     t.find("eol2") != std::string::npos;
+            },
+            15))
+      return -1;
+    return std::stoi(m[1]);
+  }
+
+  // Cooked mode, cursor shown, the main screen back.
+  void expect_terminal_restored(Tmux& tmux, const std::string& how) {
+    std::string t = tmux.text();
+    for (const char* flag : {"icanon", "echo", "isig", "icrnl"})
+      EXPECT_TRUE(std::regex_search(t, std::regex(std::string("(^|\\s)") + flag + "(\\s|$)")))
+          << how << ": " << flag << " is off\n" << t;
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << how << ": cursor hidden";
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << how << ": still on the alternate screen";
+  }
+
+  std::string dir_;
+};
+
+TEST_F(TerminalTest, DrawsThePictureThenTextAndTurnsKeysIntoBiosCodes) {
+  Tmux tmux(100, 40);
+  start(tmux);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40)) << tmux.screen();
+  // 4:3 in cells twice as high as wide fills the 100 columns; each quadrant in its colour.
+  auto cells = parse_capture(tmux.screen());
+  EXPECT_EQ(colour_at(cells, 25, 10), kRed);
+  EXPECT_EQ(colour_at(cells, 75, 10), kGreen);
+  EXPECT_EQ(colour_at(cells, 25, 30), kBlue);
+  EXPECT_EQ(colour_at(cells, 75, 30), kWhite);
+  EXPECT_EQ(colour_at(cells, 0, 10), kRed) << "the picture reaches the left edge";
+  EXPECT_EQ(colour_at(cells, 99, 30), kWhite) << "and the right edge";
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+
+  // tmux key names, and what getch returns for each.
+  struct Case {
+    const char* key;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {"a", "97"},          {"A", "65"},          {"C-a", "1"},         {"Enter", "13"},
+      {"Escape", "27"},     {"BSpace", "8"},      {"Tab", "9"},         {"BTab", "0 15"},
+      {"F1", "0 59"},       {"S-F1", "0 84"},     {"C-F1", "0 94"},     {"F12", "0 134"},
+      {"Up", "0 72"},       {"C-Left", "0 115"},  {"DC", "0 83"},       {"PPage", "0 73"},
+      {"M-x", "0 45"},
+  };
+  tmux.keys("Space");
+  // Text mode as text, centred in the pane: "ready" at column 10 of row 7.
+  ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
+      << tmux.text();
+  {
+    std::istringstream in(tmux.text());
+    std::string row;
+    for (int i = 0; i <= 7; ++i) std::getline(in, row);
+    EXPECT_EQ(row.rfind("          ready", 0), 0u) << row;
+  }
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    tmux.keys(c.key);
+    expected.push_back(std::string("key ") + c.codes);
+    std::vector<std::string> got;
+    wait_until(
+        [&] {
+          got.clear();
+          std::istringstream in(tmux.text());
+          std::string row;
+          while (std::getline(in, row)) {
+            size_t k = row.find("key ");
+            if (k == std::string::npos) continue;
+            row = row.substr(k);
+            row.erase(row.find_last_not_of(' ') + 1);
+            got.push_back(row);
+          }
+          return got == expected;
+        },
+        5);
+    ASSERT_EQ(got, expected) << "after " << c.key;
+  }
+  tmux.keys("q");
+  EXPECT_EQ(status(tmux), 3);
+  expect_terminal_restored(tmux, "normal end");
+}
+
+TEST_F(TerminalTest, RefitsThePictureWhenTheTerminalIsResized) {
+  Tmux tmux(100, 40);
+  start(tmux);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40));
+  tmux.run("resize-window -t t -x 60 -y 20");
+  // 20 rows of cells twice as high as wide hold a 4:3 picture 53 columns wide, centred.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto cells = parse_capture(tmux.screen());
+        return colour_at(cells, 15, 5) == kRed && colour_at(cells, 45, 5) == kGreen &&
+               colour_at(cells, 15, 15) == kBlue && colour_at(cells, 45, 15) == kWhite &&
+               colour_at(cells, 1, 10) == -1 && colour_at(cells, 58, 10) == -1;
+      },
+      10))
+      << tmux.screen();
+  tmux.keys("Space");
+  tmux.keys("q");
+  EXPECT_EQ(status(tmux), 3);
+}
+
+TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
+  struct Case {
+    const char* how;
+    const char* args;
+    const char* keys;  // typed once text mode shows
+    int signal;        // then sent to the program, if not 0
+    int status;
+  } cases[] = {
+      {"Ctrl+C", "", "C-c", 0, 130},
+      {"SIGTERM", "", "", SIGTERM, 143},
+      {"SIGHUP", "", "", SIGHUP, 129},
+      {"abort", "", "'#'", 0, 134},
+      // Spins without a sync point: the time-out's hard path ends the process.
+      {"time-out", "--timeout=2", "'$'", 0, 124},
+  };
+  for (const Case& c : cases) {
+    Tmux tmux(100, 40);
+    std::filesystem::remove(dir_ + "/pid");
+    start(tmux, c.args);
+    ASSERT_TRUE(picture_drawn(tmux, 100, 40)) << c.how;
+    tmux.keys("Space");
+    ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
+        << c.how;
+    if (*c.keys) tmux.keys(c.keys);
+    if (c.signal) kill(pid(), c.signal);
+    EXPECT_EQ(status(tmux), c.status) << c.how << "\n" << tmux.text();
+    expect_terminal_restored(tmux, c.how);
+  }
+}
+
+TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
+  Tmux tmux(100, 40);
+  start(tmux);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40));
+  std::string stat_path = "/proc/" + std::to_string(pid()) + "/stat";
+  auto cpu = [&] {
+    std::string stat = frontend_tests::read_text(stat_path);
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i)
+      if (i >= 14) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+  };
+  double before = cpu();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  double used = cpu() - before;
+  EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
+  tmux.keys("Space");
+  tmux.keys("q");
+  EXPECT_EQ(status(tmux), 3);
+}
+
+}  // namespace

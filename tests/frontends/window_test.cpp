@@ -1,0 +1,298 @@
+// The window front end under Xvfb: what it shows, the keys it passes on, its hotkeys,
+// closing, and the CPU it uses while the program waits for a key.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/frontends/host_session.h"
+#include "tests/frontends/x11_close.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using frontend_tests::Child;
+using frontend_tests::shell;
+using frontend_tests::wait_until;
+using testing_support::PngImage;
+
+// One Xvfb for the suite, on a display number it picks itself.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1), dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+#ifdef VGAKIT_HAVE_WINDOW
+    if (frontend_tests::have_tool("Xvfb") && frontend_tests::have_tool("xdotool") &&
+        frontend_tests::have_tool("import"))
+      server_ = new XServer();
+#endif
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+#ifndef VGAKIT_HAVE_WINDOW
+    GTEST_SKIP() << "the window front end was not built";
+#endif
+    if (!server_) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is missing";
+    if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    dir_ = testing_support::make_temp_dir();
+  }
+
+  std::unique_ptr<Child> start(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {std::string(VGAKIT_BIN_DIR) + "/frontend_probe",
+                                     "--display=window"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + display()}, dir_,
+                                   dir_ + "/out.txt", dir_ + "/err.txt");
+  }
+
+  std::string x(const std::string& command) {
+    return shell("DISPLAY=" + display() + " " + command + " 2>/dev/null");
+  }
+
+  // The program's window, once it is mapped.
+  std::string find_window(pid_t pid) {
+    std::string id;
+    wait_until(
+        [&] {
+          std::istringstream in(
+              x("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+          return bool(in >> id);
+        },
+        10);
+    return id;
+  }
+
+  PngImage grab(const std::string& window) {
+    std::string path = dir_ + "/grab.png";
+    std::filesystem::remove(path);
+    x("import -window " + window + " -depth 8 PNG24:" + path);  // always 8-bit RGB
+    return testing_support::read_png(path);
+  }
+
+  // The RGB colour at (x, y) of a grab.
+  static std::array<int, 3> at(const PngImage& img, int px, int py) {
+    if (px < 0 || py < 0 || px >= img.width || py >= img.height) return {-1, -1, -1};
+    size_t i = size_t(py) * size_t(img.width) + size_t(px);
+    if (img.indexed) {
+      if (size_t(img.pixels[i]) * 3 + 2 >= img.palette.size()) return {-1, -1, -1};
+      const uint8_t* p = &img.palette[img.pixels[i] * 3];
+      return {p[0], p[1], p[2]};
+    }
+    if (i * 3 + 2 >= img.pixels.size()) return {-1, -1, -1};
+    return {img.pixels[i * 3], img.pixels[i * 3 + 1], img.pixels[i * 3 + 2]};
+  }
+
+  std::string out() { return frontend_tests::read_text(dir_ + "/out.txt"); }
+  std::string err() { return frontend_tests::read_text(dir_ + "/err.txt"); }
+  const std::string& display() const { return server_->display(); }
+
+  static XServer* server_;
+  std::string dir_;
+};
+
+XServer* WindowTest::server_ = nullptr;
+
+using Rgb = std::array<int, 3>;
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+    kBlack{0, 0, 0};
+
+TEST_F(WindowTest, ShowsTheScreenScaledTo4By3AndKeysAdvanceIt) {
+  auto child = start();
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+
+  // 320 x 200 shown as 4:3 in the default 960 x 720 window: each quadrant 480 x 360.
+  struct Spot {
+    int x, y;
+    Rgb colour;
+  };
+  const Spot quadrants[] = {
+      {240, 180, kRed}, {720, 180, kGreen}, {240, 540, kBlue}, {720, 540, kWhite},
+      // Both sides of the quadrant edges: column 160 starts at 480, row 100 at 360.
+      {479, 359, kRed}, {480, 359, kGreen}, {479, 360, kBlue}, {480, 360, kWhite},
+      {0, 0, kRed}, {959, 719, kWhite}};
+  PngImage img;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        img = grab(window);
+        if (!img.ok || img.width != 960 || img.height != 720) return false;
+        for (int i = 0; i < 4; ++i)
+          if (at(img, quadrants[i].x, quadrants[i].y) != quadrants[i].colour) return false;
+        return true;
+      },
+      10))
+      << "grab " << img.width << "x" << img.height;
+  for (const Spot& s : quadrants) EXPECT_EQ(at(img, s.x, s.y), s.colour) << s.x << "," << s.y;
+
+  // A key ends the picture: text mode, white-grey text on black at the top left.
+  x("xdotool windowfocus --sync " + window + " key space");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        img = grab(window);
+        return img.ok && at(img, 240, 180) == kBlack;
+      },
+      10));
+  int lit = 0;
+  for (int py = 0; py < 40; ++py)
+    for (int px = 0; px < 120; ++px) lit += at(img, px, py) == Rgb{170, 170, 170};
+  EXPECT_GT(lit, 50) << "the word 'ready' in light grey";
+  EXPECT_EQ(at(img, 700, 500), kBlack);
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(10), 3);
+  EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
+}
+
+// Keys as xdotool types them, and what getch returns for each (the BIOS codes of the key
+// with its shift keys; 0 and the scan code for a key without ASCII).
+TEST_F(WindowTest, KeysReachTheProgramWithTheBiosCodes) {
+  struct Case {
+    const char* key;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {"a", "97"},           {"shift+a", "65"},        {"ctrl+a", "1"},
+      {"shift+1", "33"},     {"ctrl+bracketleft", "27"}, {"alt+x", "0 45"},
+      {"alt+1", "0 120"},    {"Return", "13"},          {"ctrl+Return", "10"},
+      {"Escape", "27"},      {"BackSpace", "8"},        {"Tab", "9"},
+      {"shift+Tab", "0 15"}, {"F1", "0 59"},            {"shift+F1", "0 84"},
+      {"ctrl+F1", "0 94"},   {"alt+F1", "0 104"},       {"F12", "0 134"},
+      {"Up", "0 72"},        {"ctrl+Left", "0 115"},    {"Delete", "0 83"},
+      {"KP_Add", "43"},      {"space", "32"},
+  };
+  auto child = start();
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window + " key space");
+  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, 10)) << out();
+  std::string expected = "ready\r\n";
+  for (const Case& c : cases) {
+    x(std::string("xdotool key ") + c.key);
+    expected += std::string("key ") + c.codes + "\r\n";
+    // One at a time, so a missing or extra code is pinned to its key.
+    EXPECT_TRUE(wait_until([&] { return out() == expected; }, 5))
+        << c.key << ": got\n" << out();
+    if (out() != expected) break;
+  }
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(10), 3);
+}
+
+TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingTheProgram) {
+  auto child = start({"--record=shots"});
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, 10));
+
+  x("xdotool key ctrl+F5");
+  std::smatch m;
+  std::string e;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        e = err();
+        return std::regex_search(e, m, std::regex("screenshot saved to (\\S+)\n"));
+      },
+      10))
+      << e;
+  std::string path = m[1].str();
+  if (path[0] != '/') path = dir_ + "/" + path;
+  PngImage shot = testing_support::read_png(path);
+  ASSERT_TRUE(shot.ok) << path;
+  EXPECT_EQ(shot.width, 320);
+  EXPECT_EQ(shot.height, 200);
+  EXPECT_NEAR(shot.pixel_aspect, 5.0 / 6.0, 1e-9);
+  EXPECT_EQ(at(shot, 0, 0), kRed);
+  EXPECT_EQ(at(shot, 319, 199), kWhite);
+
+  // Fullscreen is the window manager's to grant; without one the window stays as it is.
+  bool wm = frontend_tests::window_manager_running(display());
+  x("xdotool key alt+Return");
+  if (wm) {
+    EXPECT_TRUE(wait_until([&] { return grab(window).width == 1280; }, 10))
+        << "fullscreen on a 1280 x 1024 screen";
+  }
+  x("xdotool key alt+Return");
+  EXPECT_TRUE(wait_until([&] { return grab(window).width == 960; }, 10));
+
+  // Neither hotkey reached the program: the first key it sees ends the picture.
+  x("xdotool key space");
+  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, 10)) << out();
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(10), 3);
+  EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {
+  // Closed while the program waits for a key, and while it runs on in text mode.
+  for (bool in_text_mode : {false, true}) {
+    auto child = start();
+    std::string window = find_window(child->pid());
+    ASSERT_FALSE(window.empty()) << err();
+    if (in_text_mode) {
+      x("xdotool windowfocus --sync " + window + " key space");
+      ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, 10));
+    }
+    ASSERT_TRUE(frontend_tests::close_like_a_window_manager(display(), window));
+    EXPECT_EQ(child->wait(10), 130) << err();
+    EXPECT_EQ(x("xdotool search --pid " + std::to_string(child->pid())), "");
+  }
+}
+
+TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
+  auto child = start();
+  ASSERT_FALSE(find_window(child->pid()).empty()) << err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
+  double before = child->cpu_seconds();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  double used = child->cpu_seconds() - before;
+  EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
+  kill(child->pid(), SIGTERM);
+  EXPECT_EQ(child->wait(10), 143);
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The 256-colour shape primitives at both row strides, against the definitions: the documented
+// cases worked out by hand, and the independent point model of palette_model.h.
+#define VGAKIT_ALL_VARIANTS
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "shapes/palette/shapes160.h"
+#include "shapes/palette/shapes320.h"
+#include "tests/shapes/palette/palette_model.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+using palette_model::Canvas;
+using palette_model::Steps;
+
+// One stride's build of the primitives, so that every test runs against both.
+struct Build {
+  const char* name;
+  int stride;
+  void (*DrawPixelXY)(int16_t, uint8_t, uint8_t, Picture*);
+  void (*VertLine1)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*VertLine2)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*HorizLine1)(int16_t, int16_t, uint8_t, uint8_t, Picture*);
+  void (*HorizLine2)(int16_t, int16_t, uint8_t, uint8_t, Picture*);
+  void (*Line1)(int16_t, int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*Box1)(int16_t, int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*FillBox1)(int16_t, int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*Circle1)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*Circle2)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*FillCircle1)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+  void (*FillCircle2)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+};
+
+#define VGAKIT_BUILD(NS, S)                                                           \
+  Build{#NS, S, &NS::DrawPixelXY, &NS::VertLine1, &NS::VertLine2, &NS::HorizLine1,     \
+        &NS::HorizLine2, &NS::Line1, &NS::Box1, &NS::FillBox1, &NS::Circle1,           \
+        &NS::Circle2, &NS::FillCircle1, &NS::FillCircle2}
+const Build kBuilds[] = {VGAKIT_BUILD(vgakit::shapes320, 320),
+                         VGAKIT_BUILD(vgakit::shapes160, 160)};
+#undef VGAKIT_BUILD
+void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
+
+constexpr uint8_t kBackground = 7;
+constexpr uint8_t kInk = 200;
+
+// A 64 KB canvas in the emulated heap, so that every 16-bit offset is inside it. The
+// record's x, y and palette hold values the primitives must not rely on.
+class Primitives : public ::testing::TestWithParam<Build> {
+ protected:
+  void SetUp() override {
+    FillSinAcos();
+    P.x = 1;
+    P.y = 1;
+    P.picture = farmalloc(65536);
+    P.palette = nullptr;
+    ASSERT_TRUE(P.picture);
+    std::memset(P.picture.host(), kBackground, 65536);
+  }
+  const Build& b() const { return GetParam(); }
+  Canvas expected() const {
+    Canvas c{b().stride};
+    std::fill(c.bytes.begin(), c.bytes.end(), kBackground);
+    return c;
+  }
+  // Compares the whole block, naming the first differing pixel.
+  void expect_canvas(const Canvas& want, const std::string& what) {
+    const uint8_t* got = P.picture.host();
+    for (size_t i = 0; i < 65536; ++i) {
+      if (got[i] != want.bytes[i]) {
+        ADD_FAILURE() << what << ": byte " << i << " (column " << i % b().stride << ", row "
+                      << i / b().stride << ") is " << int(got[i]) << ", expected "
+                      << int(want.bytes[i]);
+        return;
+      }
+    }
+  }
+  uint8_t pixel(int x, int y) const {
+    return P.picture.host()[(y * b().stride + x) & 0xFFFF];
+  }
+
+  testing_support::MachineFixture fixture;
+  Picture P{};
+};
+
+INSTANTIATE_TEST_SUITE_P(BothStrides, Primitives, ::testing::ValuesIn(kBuilds),
+                         [](const auto& info) { return std::string(info.param.name + 8); });
+
+// The outlines' (dx, dy) steps as worked out by hand; each step paints its eight mirror
+// images around the centre (50, 50).
+TEST_P(Primitives, CircleStepsAsWorkedOut) {
+  struct Case {
+    const char* what;
+    bool fixed_point;
+    uint8_t radius;
+    Steps steps;
+  } cases[] = {
+      {"Circle1 r1", false, 1, {{0, 0}}},
+      {"Circle2 r1", true, 1, {{0, 0}}},
+      {"Circle1 r2", false, 2, {{0, 1}, {1, 1}}},
+      {"Circle2 r2", true, 2, {{0, 1}, {1, 1}}},
+      {"Circle1 r5", false, 5, {{0, 4}, {1, 4}, {2, 4}, {3, 3}}},
+      {"Circle2 r5", true, 5, {{0, 4}, {1, 4}, {2, 4}, {3, 4}}},
+      {"Circle1 r10", false, 10,
+       {{0, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 8}, {6, 7}, {7, 7}}},
+      {"Circle2 r10", true, 10,
+       {{0, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 8}, {6, 8}, {7, 7}}},
+  };
+  for (const Case& c : cases) {
+    std::memset(P.picture.host(), kBackground, 65536);
+    (c.fixed_point ? b().Circle2 : b().Circle1)(50, 50, c.radius, kInk, &P);
+    Canvas want = expected();
+    palette_model::outline(want, 50, 50, c.steps, kInk);
+    expect_canvas(want, c.what);
+  }
+  // Radius 5: the rightmost pixel of Circle1 is (54, 50); (55, 50) is never painted.
+  std::memset(P.picture.host(), kBackground, 65536);
+  b().Circle1(50, 50, 5, kInk, &P);
+  EXPECT_EQ(pixel(54, 50), kInk);
+  EXPECT_EQ(pixel(55, 50), kBackground);
+}
+
+TEST_P(Primitives, RadiusOneFillsOnlyTheCentre) {
+  for (auto fill : {b().FillCircle1, b().FillCircle2}) {
+    std::memset(P.picture.host(), kBackground, 65536);
+    fill(30, 40, 1, kInk, &P);
+    Canvas want = expected();
+    want.plot(30, 40, kInk);
+    expect_canvas(want, "radius 1");
+  }
+  // FillCircle1 with radius 0 paints nothing.
+  std::memset(P.picture.host(), kBackground, 65536);
+  b().FillCircle1(30, 40, 0, kInk, &P);
+  expect_canvas(expected(), "FillCircle1 radius 0");
+}
+
+// Line1: 256 points at t = a / 256, each coordinate truncated; where the last point lies
+// depends on the direction and the length.
+TEST_P(Primitives, Line1PointsAndEnds) {
+  struct Case {
+    int16_t x1, x2;
+    uint8_t y1, y2;
+    int last_x, last_y;  // the point for a = 255, by hand
+  } cases[] = {
+      {10, 20, 20, 30, 19, 29},     // grows by 10: stops one short of (20, 30)
+      {20, 10, 30, 20, 10, 20},     // falls by 10: ends exactly on (10, 20)
+      {40, 40, 60, 60, 40, 60},     // equal ends: one pixel
+      {0, 256, 0, 0, 255, 0},       // grows by 256: d - 1 past the start
+      {10, 310, 5, 5, 308, 5},      // grows by 300: d - 2
+      {310, 10, 5, 5, 11, 5},       // falls by 300: one short
+      {100, 100, 0, 255, 100, 254}, // down by 255
+      {100, 100, 255, 0, 100, 0},   // up by 255: exactly on the end
+  };
+  for (const Case& c : cases) {
+    std::memset(P.picture.host(), kBackground, 65536);
+    b().Line1(c.x1, c.x2, c.y1, c.y2, kInk, &P);
+    EXPECT_EQ(palette_model::line_point(c.x1, c.x2, c.y1, c.y2, 255),
+              std::make_pair(c.last_x, c.last_y));
+    Canvas want = expected();
+    palette_model::line(want, c.x1, c.x2, c.y1, c.y2, kInk);
+    expect_canvas(want, "Line1 " + std::to_string(c.x1) + "," + std::to_string(c.x2) + "," +
+                            std::to_string(c.y1) + "," + std::to_string(c.y2));
+    EXPECT_EQ(pixel(c.last_x, c.last_y), kInk);
+  }
+  // The end point of a line growing right and down stays unpainted.
+  std::memset(P.picture.host(), kBackground, 65536);
+  b().Line1(10, 20, 20, 30, kInk, &P);
+  EXPECT_EQ(pixel(20, 30), kBackground);
+  EXPECT_EQ(pixel(10, 20), kInk);
+  // A line 300 columns wide leaves gaps: 256 points cannot cover 301 columns.
+  std::memset(P.picture.host(), kBackground, 65536);
+  b().Line1(10, 310, 5, 5, kInk, &P);
+  int painted = 0;
+  for (int x = 10; x <= 310; ++x) painted += pixel(x, 5) == kInk;
+  EXPECT_EQ(painted, 256);
+}
+
+// Straight lines and boxes, including the empty ones, a column outside the row (it falls
+// into the neighbouring row) and a row run across the 64 KB wrap.
+TEST_P(Primitives, LinesAndBoxes) {
+  const int S = b().stride;
+  const int wrap_row = 65536 / S;  // a row whose bytes cross offset 65536 (320: 204, 160: 409)
+  struct Case {
+    const char* what;
+    std::function<void(const Build&, Picture*)> draw;
+    std::function<void(Canvas&)> model;
+  } cases[] = {
+      {"DrawPixelXY", [](const Build& b, Picture* p) { b.DrawPixelXY(3, 4, kInk, p); },
+       [](Canvas& c) { c.plot(3, 4, kInk); }},
+      {"VertLine1", [](const Build& b, Picture* p) { b.VertLine1(5, 10, 20, kInk, p); },
+       [](Canvas& c) { palette_model::vline(c, 5, 10, 20, kInk); }},
+      {"VertLine2", [](const Build& b, Picture* p) { b.VertLine2(5, 10, 20, kInk, p); },
+       [](Canvas& c) { palette_model::vline(c, 5, 10, 20, kInk); }},
+      {"VertLine2 one pixel", [](const Build& b, Picture* p) { b.VertLine2(5, 9, 9, kInk, p); },
+       [](Canvas& c) { c.plot(5, 9, kInk); }},
+      {"HorizLine1", [](const Build& b, Picture* p) { b.HorizLine1(7, 150, 3, kInk, p); },
+       [](Canvas& c) { palette_model::hline(c, 7, 150, 3, kInk); }},
+      {"HorizLine2", [](const Build& b, Picture* p) { b.HorizLine2(7, 150, 3, kInk, p); },
+       [](Canvas& c) { palette_model::hline(c, 7, 150, 3, kInk); }},
+      {"HorizLine2 from a negative column",
+       [](const Build& b, Picture* p) { b.HorizLine2(-5, 4, 10, kInk, p); },
+       [](Canvas& c) { palette_model::hline(c, -5, 4, 10, kInk); }},
+      {"Box1", [](const Build& b, Picture* p) { b.Box1(10, 40, 20, 30, kInk, p); },
+       [](Canvas& c) { palette_model::box(c, 10, 40, 20, 30, kInk); }},
+      {"FillBox1", [](const Build& b, Picture* p) { b.FillBox1(10, 40, 20, 30, kInk, p); },
+       [](Canvas& c) { palette_model::fill_box(c, 10, 40, 20, 30, kInk); }},
+      {"Box1 with x1 = x2 is one column",
+       [](const Build& b, Picture* p) { b.Box1(12, 12, 20, 30, kInk, p); },
+       [](Canvas& c) { palette_model::vline(c, 12, 20, 30, kInk); }},
+      {"HorizLine1 x1 > x2", [](const Build& b, Picture* p) { b.HorizLine1(9, 8, 3, kInk, p); },
+       [](Canvas&) {}},
+      {"HorizLine2 x1 > x2", [](const Build& b, Picture* p) { b.HorizLine2(9, 8, 3, kInk, p); },
+       [](Canvas&) {}},
+      {"VertLine1 y1 > y2", [](const Build& b, Picture* p) { b.VertLine1(9, 8, 7, kInk, p); },
+       [](Canvas&) {}},
+      {"VertLine2 y1 > y2", [](const Build& b, Picture* p) { b.VertLine2(9, 8, 7, kInk, p); },
+       [](Canvas&) {}},
+      {"FillBox1 y1 > y2", [](const Build& b, Picture* p) { b.FillBox1(1, 9, 8, 7, kInk, p); },
+       [](Canvas&) {}},
+      // Row 255 is the last an 8-bit row can name; the row loops still end there.
+      {"VertLine2 to row 255", [](const Build& b, Picture* p) { b.VertLine2(6, 250, 255, kInk, p); },
+       [](Canvas& c) { palette_model::vline(c, 6, 250, 255, kInk); }},
+      {"VertLine1 to row 255", [](const Build& b, Picture* p) { b.VertLine1(6, 250, 255, kInk, p); },
+       [](Canvas& c) { palette_model::vline(c, 6, 250, 255, kInk); }},
+      {"FillBox1 to row 255", [](const Build& b, Picture* p) { b.FillBox1(2, 5, 253, 255, kInk, p); },
+       [](Canvas& c) { palette_model::fill_box(c, 2, 5, 253, 255, kInk); }},
+  };
+  for (const Case& c : cases) {
+    std::memset(P.picture.host(), kBackground, 65536);
+    c.draw(b(), &P);
+    Canvas want = expected();
+    c.model(want);
+    expect_canvas(want, c.what);
+  }
+  // A run that crosses offset 65536 continues at offset 0 of the block.
+  if (wrap_row <= 255) {
+    std::memset(P.picture.host(), kBackground, 65536);
+    b().HorizLine2(0, int16_t(S - 1), uint8_t(wrap_row), kInk, &P);
+    Canvas want = expected();
+    palette_model::hline(want, 0, S - 1, wrap_row, kInk);
+    expect_canvas(want, "HorizLine2 across the wrap");
+    EXPECT_EQ(P.picture.host()[0], kInk);
+  }
+}
+
+// Circles of every radius at a centre far enough from the edges, against the model.
+TEST_P(Primitives, CirclesMatchTheModelForEveryRadius) {
+  // Rows and columns past the canvas wrap the same way in the model (mod 65536).
+  const int cx = b().stride / 2, cy = 127;
+  for (int r = 1; r <= 255; ++r) {
+    struct {
+      void (*draw)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
+      void (*model)(Canvas&, int, int, int, uint8_t);
+      const char* what;
+    } kinds[] = {{b().Circle1, palette_model::circle1, "Circle1"},
+                 {b().Circle2, palette_model::circle2, "Circle2"},
+                 {b().FillCircle1, palette_model::fill_circle1, "FillCircle1"},
+                 {b().FillCircle2, palette_model::fill_circle2, "FillCircle2"}};
+    for (auto& k : kinds) {
+      std::memset(P.picture.host(), kBackground, 65536);
+      k.draw(int16_t(cx), uint8_t(cy), uint8_t(r), kInk, &P);
+      Canvas want = expected();
+      k.model(want, cx, cy, r, kInk);
+      expect_canvas(want, std::string(k.what) + " radius " + std::to_string(r));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// FillCircle2 paints a disc without holes that covers Circle2's outline; FillCircle1's
+// rings leave 6 to 10 per cent of that disc unpainted.
+TEST_P(Primitives, FilledDiscsAndGaps) {
+  const int max_radius = b().stride == 320 ? 90 : 45;
+  const int cx = 100, cy = 100;
+  for (int r = 10; r <= max_radius; ++r) {
+    std::memset(P.picture.host(), kBackground, 65536);
+    b().FillCircle2(cx, cy, uint8_t(r), kInk, &P);
+    std::vector<uint8_t> disc(P.picture.host(), P.picture.host() + 65536);
+    auto in_disc = [&](int x, int y) { return disc[(y * b().stride + x) & 0xFFFF] == kInk; };
+    // Rows and columns: the painted pixels are one unbroken run through the centre.
+    for (int d = -(r - 1); d <= r - 1; ++d) {
+      int row_runs = 0, col_runs = 0;
+      for (int e = -r; e <= r; ++e) {
+        row_runs += in_disc(cx + e, cy + d) && !in_disc(cx + e - 1, cy + d);
+        col_runs += in_disc(cx + d, cy + e) && !in_disc(cx + d, cy + e - 1);
+      }
+      ASSERT_EQ(row_runs, 1) << "radius " << r << " row " << d;
+      ASSERT_EQ(col_runs, 1) << "radius " << r << " column " << d;
+    }
+    // Circle2 over the disc in another colour changes no pixel outside it.
+    b().Circle2(cx, cy, uint8_t(r), kInk + 1, &P);
+    int disc_pixels = 0;
+    for (size_t i = 0; i < 65536; ++i) {
+      disc_pixels += disc[i] == kInk;
+      if (P.picture.host()[i] == kInk + 1) {
+        ASSERT_EQ(disc[i], kInk) << "radius " << r;
+      }
+    }
+    // FillCircle1 on a fresh canvas: the disc's pixels it leaves at the background.
+    std::memset(P.picture.host(), kBackground, 65536);
+    b().FillCircle1(cx, cy, uint8_t(r), kInk, &P);
+    int gaps = 0;
+    for (size_t i = 0; i < 65536; ++i)
+      gaps += disc[i] == kInk && P.picture.host()[i] == kBackground;
+    double share = double(gaps) / disc_pixels;
+    EXPECT_GE(share, 0.06) << "radius " << r;
+    EXPECT_LE(share, 0.10) << "radius " << r;
+  }
+}
+
+// n = k * (1/r) summed in single precision never passes 1.0, so acos always gets a valid
+// argument in Circle1 (every radius the 8-bit argument allows).
+TEST(Circle1Stepping, CosineStaysInRange) {
+  for (int r = 1; r <= 255; ++r) {
+    float n = 0, inv = 1.0f / float(r);
+    for (auto step : palette_model::circle1_steps(r)) {
+      (void)step;
+      n += inv;
+      ASSERT_LE(n, 1.0f) << "radius " << r;
+    }
+  }
+}
+
+// SIN_ACOS against the rows worked out by hand and against the integer square root.
+TEST(SinAcos, FilledAsDefined) {
+  FillSinAcos();
+  EXPECT_EQ(SIN_ACOS[0], 65536);
+  EXPECT_EQ(SIN_ACOS[1], 65535);
+  EXPECT_EQ(SIN_ACOS[512], 56755);
+  EXPECT_EQ(SIN_ACOS[1023], 2895);
+  for (int i = 0; i < 1024; ++i) {
+    ASSERT_EQ(SIN_ACOS[i], palette_model::quarter_height(i)) << "entry " << i;
+    if (i > 0) {
+      ASSERT_LE(SIN_ACOS[i], SIN_ACOS[i - 1]) << "entry " << i;
+    }
+  }
+}
+
+}  // namespace

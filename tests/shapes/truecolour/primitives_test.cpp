@@ -1,0 +1,230 @@
+// The true-colour primitives against their definitions: which pixels each one paints, how
+// many byte stores it makes, and the bank check before every byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "lib/picture2.h"
+#include "lib/vesa1.h"
+#include "shapes/truecolour/rgbshapes.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+constexpr int kW = 160, kH = 120, kBytes = kW * kH * 3;
+constexpr uint8_t kR = 0x11, kG = 0x22, kB = 0x33;
+
+using Pixel = std::pair<int, int>;  // (x, y)
+
+class Primitives : public ::testing::Test {
+ protected:
+  Primitives() {
+    f_.set_mode(0x13);
+    IsVBE();
+    VESASetMode(0x10F);
+    block_ = farmalloc(kBytes);
+    canvas_ = {uint16_t(kW), uint16_t(kH), block_, nullptr};
+    for (int i = 0; i < kBytes; ++i) canvas_.picture[uint16_t(i)] = 0;
+    CurBank = 0;
+    f_.machine().on_interrupt = [this](int number, const REGPACK& r) {
+      if (number != 0x10 || r.r_ax != 0x4F05) return;
+      if (count_stores_) {
+        // Moving the window away again after every switch makes the next byte switch too,
+        // so the number of switches counts the byte stores.
+        ++stores_;
+        CurBank = 1;
+        return;
+      }
+      switches_.push_back({uint16_t(r.r_bx), uint16_t(r.r_dx), bytes_written()});
+    };
+  }
+  ~Primitives() override {
+    f_.machine().on_interrupt = nullptr;
+    CurBank = 0;
+  }
+  int bytes_written() {
+    int n = 0;
+    for (int i = 0; i < kBytes; ++i) n += canvas_.picture[uint16_t(i)] != 0;
+    return n;
+  }
+  std::set<Pixel> painted() {
+    std::set<Pixel> s;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint16_t o = uint16_t((y * kW + x) * 3);
+        uint8_t r = canvas_.picture[o], g = canvas_.picture[uint16_t(o + 1)],
+                b = canvas_.picture[uint16_t(o + 2)];
+        if (r == 0 && g == 0 && b == 0) continue;
+        EXPECT_EQ(r, kR) << x << "," << y;
+        EXPECT_EQ(g, kG) << x << "," << y;
+        EXPECT_EQ(b, kB) << x << "," << y;
+        s.insert({x, y});
+      }
+    return s;
+  }
+
+  struct Switch {
+    uint16_t bx, dx;
+    int bytes_before;  // canvas bytes already written when the switch was asked for
+  };
+  testing_support::MachineFixture f_;
+  far_ptr<void> block_;
+  Picture canvas_{};
+  std::vector<Switch> switches_;
+  bool count_stores_ = false;
+  int stores_ = 0;
+};
+
+TEST_F(Primitives, CalcOffset) {
+  struct Case {
+    int16_t x, y;
+    int32_t offset;
+  } cases[] = {{0, 0, 0}, {1, 0, 3}, {0, 1, 480}, {159, 119, 57597}, {100, 100, 48300}};
+  for (const Case& c : cases) EXPECT_EQ(CalcOffset(c.x, c.y), c.offset) << c.x << "," << c.y;
+}
+
+std::set<Pixel> eight_way(int cx, int cy, std::initializer_list<Pixel> steps) {
+  std::set<Pixel> s;
+  for (auto [dx, dy] : steps)
+    for (auto [a, b] : {Pixel{dx, dy}, Pixel{dy, dx}})
+      for (int sa : {-1, 1})
+        for (int sb : {-1, 1}) s.insert({cx + sa * a, cy + sb * b});
+  return s;
+}
+
+std::set<Pixel> block(int x1, int x2, int y1, int y2) {
+  std::set<Pixel> s;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) s.insert({x, y});
+  return s;
+}
+
+std::set<Pixel> sides(int x1, int x2, int y1, int y2) {
+  std::set<Pixel> s = block(x1, x1, y1, y2);
+  s.merge(block(x2, x2, y1, y2));
+  return s;
+}
+
+TEST_F(Primitives, PaintsTheDefinedPixelsWithTheDefinedStores) {
+  Picture* P = &canvas_;
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::set<Pixel> pixels;
+    int pixel_stores;
+  } cases[] = {
+      {"PutIt at pixel number 160*3+7", [&] { PutIt(160 * 3 + 7, kR, kG, kB, P); }, {{7, 3}}, 1},
+      {"DrawPixelXY last canvas pixel", [&] { DrawPixelXY(159, 119, kR, kG, kB, P); },
+       {{159, 119}}, 1},
+      {"DrawPixelXY first pixel", [&] { DrawPixelXY(0, 0, kR, kG, kB, P); }, {{0, 0}}, 1},
+      {"VertLine2 one pixel", [&] { VertLine2(30, 10, 10, kR, kG, kB, P); }, {{30, 10}}, 1},
+      {"VertLine2 empty", [&] { VertLine2(30, 11, 10, kR, kG, kB, P); }, {}, 0},
+      {"VertLine2 both ends", [&] { VertLine2(159, 0, 119, kR, kG, kB, P); },
+       block(159, 159, 0, 119), 120},
+      {"HorizLine2 one pixel", [&] { HorizLine2(40, 40, 7, kR, kG, kB, P); }, {{40, 7}}, 1},
+      {"HorizLine2 empty", [&] { HorizLine2(41, 40, 7, kR, kG, kB, P); }, {}, 0},
+      {"HorizLine2 both ends", [&] { HorizLine2(5, 9, 119, kR, kG, kB, P); },
+       block(5, 9, 119, 119), 5},
+      {"Line1 horizontal, end undrawn", [&] { Line1(0, 10, 0, 0, kR, kG, kB, P); },
+       block(0, 9, 0, 0), 200},
+      {"Line1 diagonal, end undrawn", [&] { Line1(0, 10, 0, 10, kR, kG, kB, P); },
+       {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}, 200},
+      {"Line1 steep, end undrawn", [&] { Line1(20, 21, 0, 4, kR, kG, kB, P); },
+       {{20, 0}, {20, 1}, {20, 2}, {20, 3}}, 200},
+      {"Line1 both ends equal", [&] { Line1(50, 50, 60, 60, kR, kG, kB, P); }, {{50, 60}}, 200},
+      {"Box1 outline", [&] { Box1(10, 14, 20, 23, kR, kG, kB, P); },
+       [] {
+         auto s = sides(10, 14, 20, 23);
+         s.merge(block(10, 14, 20, 20));
+         s.merge(block(10, 14, 23, 23));
+         return s;
+       }(),
+       2 * 5 + 2 * 4},
+      {"Box1 with x1 > x2: only the sides", [&] { Box1(14, 10, 20, 23, kR, kG, kB, P); },
+       sides(10, 14, 20, 23), 2 * 4},
+      {"FillBox1", [&] { FillBox1(3, 6, 100, 102, kR, kG, kB, P); }, block(3, 6, 100, 102), 12},
+      {"FillBox1 with y1 > y2", [&] { FillBox1(3, 6, 102, 100, kR, kG, kB, P); }, {}, 0},
+      {"Circle1 radius 1: the centre, eight times", [&] { Circle1(80, 60, 1, kR, kG, kB, P); },
+       {{80, 60}}, 8},
+      {"Circle1 radius 2: the eight neighbours", [&] { Circle1(80, 60, 2, kR, kG, kB, P); },
+       [] {
+         auto s = block(79, 81, 59, 61);
+         s.erase({80, 60});
+         return s;
+       }(),
+       16},
+      {"Circle1 radius 5", [&] { Circle1(80, 60, 5, kR, kG, kB, P); },
+       eight_way(80, 60, {{0, 4}, {1, 4}, {2, 4}, {3, 3}}), 32},
+      {"FillCircle1 radius 2: the 3 x 3 block", [&] { FillCircle1(80, 60, 2, kR, kG, kB, P); },
+       block(79, 81, 59, 61), 16 + 8},
+      {"FillCircle1 radius 0: nothing", [&] { FillCircle1(80, 60, 0, kR, kG, kB, P); }, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < kBytes; ++i) canvas_.picture[uint16_t(i)] = 0;
+    stores_ = 0;
+    count_stores_ = true;
+    CurBank = 1;
+    c.draw();
+    count_stores_ = false;
+    EXPECT_EQ(painted(), c.pixels);
+    EXPECT_EQ(stores_, 3 * c.pixel_stores);
+  }
+}
+
+TEST_F(Primitives, LastCanvasPixelIsTheLastThreeBytes) {
+  DrawPixelXY(159, 119, 1, 2, 3, &canvas_);
+  EXPECT_EQ(canvas_.picture[57597], 1);
+  EXPECT_EQ(canvas_.picture[57598], 2);
+  EXPECT_EQ(canvas_.picture[57599], 3);
+  EXPECT_EQ(canvas_.picture[57596], 0);
+  EXPECT_EQ(bytes_written(), 3);
+}
+
+TEST_F(Primitives, PixelBytesAreRedGreenBlue) {
+  PutIt(0, 10, 20, 30, &canvas_);
+  EXPECT_EQ(canvas_.picture[0], 10);
+  EXPECT_EQ(canvas_.picture[1], 20);
+  EXPECT_EQ(canvas_.picture[2], 30);
+}
+
+// After a copy to the screen has left window A at bank 2, the first byte a primitive stores
+// brings it back to bank 0 with one switch, and no further switch follows.
+TEST_F(Primitives, OneSwitchToBankZeroBeforeTheFirstByteAfterACopy) {
+  Picture* P = &canvas_;
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+  } cases[] = {
+      {"PutIt", [&] { PutIt(5, kR, kG, kB, P); }},
+      {"DrawPixelXY", [&] { DrawPixelXY(5, 5, kR, kG, kB, P); }},
+      {"VertLine2", [&] { VertLine2(5, 0, 119, kR, kG, kB, P); }},
+      {"HorizLine2", [&] { HorizLine2(0, 159, 5, kR, kG, kB, P); }},
+      {"Line1", [&] { Line1(0, 159, 0, 119, kR, kG, kB, P); }},
+      {"Box1", [&] { Box1(1, 150, 2, 110, kR, kG, kB, P); }},
+      {"FillBox1", [&] { FillBox1(1, 150, 2, 110, kR, kG, kB, P); }},
+      {"Circle1", [&] { Circle1(80, 60, 45, kR, kG, kB, P); }},
+      {"FillCircle1", [&] { FillCircle1(80, 60, 45, kR, kG, kB, P); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < kBytes; ++i) canvas_.picture[uint16_t(i)] = 0;
+    DrawPictureRGB(80, 25, canvas_);  // pixels 8,080 to 46,319: ends in bank 2
+    ASSERT_EQ(CurBank, 2);
+    ASSERT_EQ(f_.machine().vga().window_position(), 2u * 65536);
+    switches_.clear();
+    c.draw();
+    ASSERT_EQ(switches_.size(), 1u);
+    EXPECT_EQ(switches_[0].bx, 0);             // set window A
+    EXPECT_EQ(switches_[0].dx, 0);             // bank 0's window position
+    EXPECT_EQ(switches_[0].bytes_before, 0);   // before the first byte
+    EXPECT_EQ(CurBank, 0);
+    EXPECT_EQ(f_.machine().vga().window_position(), 0u);
+    EXPECT_GT(bytes_written(), 0);
+  }
+}
+
+}  // namespace
