@@ -33,73 +33,7 @@ constexpr uint8_t kScanForChar[95] = {
     0x2C, 0x1A, 0x2B, 0x1B, 0x29,
 };
 
-// Named keys with modifiers: plain, Shift, Ctrl, Alt (0: the BIOS gives nothing).
-struct ModifiedKey {
-  const char* name;
-  KeyWord plain, shift, ctrl, alt;
-};
-
-constexpr ModifiedKey kModifiedKeys[] = {
-    {"space", 0x3920, 0x3920, 0x3920, 0x3920}, {"enter", 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {"esc", 0x011B, 0x011B, 0x011B, 0x0100},   {"tab", 0x0F09, 0x0F00, 0x9400, 0xA500},
-    {"bs", 0x0E08, 0x0E08, 0x0E7F, 0x0E00},    {"up", 0x4800, 0x4800, 0x8D00, 0x9800},
-    {"down", 0x5000, 0x5000, 0x9100, 0xA000},  {"left", 0x4B00, 0x4B00, 0x7300, 0x9B00},
-    {"right", 0x4D00, 0x4D00, 0x7400, 0x9D00}, {"home", 0x4700, 0x4700, 0x7700, 0x9700},
-    {"end", 0x4F00, 0x4F00, 0x7500, 0x9F00},   {"pgup", 0x4900, 0x4900, 0x8400, 0x9900},
-    {"pgdn", 0x5100, 0x5100, 0x7600, 0xA100},  {"ins", 0x5200, 0x5200, 0x9200, 0xA200},
-    {"del", 0x5300, 0x5300, 0x9300, 0xA300},   {"f11", 0x8500, 0x8700, 0x8900, 0x8B00},
-    {"f12", 0x8600, 0x8800, 0x8A00, 0x8C00},
-};
-
-// Ctrl with a punctuation key: the control code the BIOS gives.
-struct CtrlChar {
-  char c;
-  KeyWord word;
-};
-constexpr CtrlChar kCtrlChars[] = {{'[', 0x1A1B}, {'\\', 0x2B1C}, {']', 0x1B1D},
-                                   {'6', 0x071E}, {'-', 0x0C1F}};
-
 }  // namespace
-
-std::optional<KeyWord> key_word_for_key(const std::string& name, KeyModifiers mods) {
-  auto pick = [&](KeyWord plain, KeyWord shift, KeyWord ctrl, KeyWord alt) -> std::optional<KeyWord> {
-    KeyWord w = mods.ctrl ? ctrl : mods.alt ? alt : mods.shift ? shift : plain;
-    if (w == 0) return std::nullopt;
-    return w;
-  };
-  // F1..F10: scan codes 0x3B..0x44, Shift 0x54.., Ctrl 0x5E.., Alt 0x68..
-  if (name.size() >= 2 && name[0] == 'f' && name != "f11" && name != "f12") {
-    int n = 0;
-    for (size_t i = 1; i < name.size(); ++i)
-      n = std::isdigit(static_cast<unsigned char>(name[i])) ? n * 10 + (name[i] - '0') : -100;
-    if (n >= 1 && n <= 10) {
-      auto at = [&](int base) { return KeyWord((base + n - 1) << 8); };
-      return pick(at(0x3B), at(0x54), at(0x5E), at(0x68));
-    }
-  }
-  for (const auto& k : kModifiedKeys)
-    if (name == k.name) return pick(k.plain, k.shift, k.ctrl, k.alt);
-  if (name.size() != 1 || !std::isprint(static_cast<unsigned char>(name[0]))) return std::nullopt;
-  char c = name[0];
-  KeyWord plain = key_word_for_char(c);
-  uint8_t scan = uint8_t(plain >> 8);
-  bool letter = std::isalpha(static_cast<unsigned char>(c));
-  if (mods.ctrl) {
-    if (letter) return KeyWord((scan << 8) | (std::toupper(static_cast<unsigned char>(c)) - '@'));
-    for (const auto& k : kCtrlChars)
-      if (c == k.c) return k.word;
-    return std::nullopt;
-  }
-  if (mods.alt) {
-    if (letter) return KeyWord(scan << 8);
-    if (c >= '1' && c <= '9') return KeyWord((0x78 + c - '1') << 8);
-    if (c == '0') return KeyWord(0x8100);
-    if (c == '-') return KeyWord(0x8200);
-    if (c == '=') return KeyWord(0x8300);
-    return std::nullopt;
-  }
-  return plain;
-}
 
 KeyWord key_word_for_char(char c) {
   auto u = static_cast<unsigned char>(c);

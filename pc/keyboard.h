@@ -26,15 +26,6 @@ std::optional<KeyWord> key_word_for_name(const std::string& name);
 // The keystroke word the BIOS gives for a printable ASCII character, US layout.
 KeyWord key_word_for_char(char c);
 
-struct KeyModifiers {
-  bool shift = false, ctrl = false, alt = false;
-};
-// What the BIOS gives for a key pressed with modifiers held, for the front ends: `name` is a
-// key name without brackets ("up", "f1", "enter") or one printable character as typed (so
-// Shift is already in 'A'). Ctrl wins over Alt, Alt over Shift, as in the BIOS tables.
-// Nothing when the BIOS gives no code for the combination (Ctrl+1, say).
-std::optional<KeyWord> key_word_for_key(const std::string& name, KeyModifiers mods);
-
 class Keyboard {
  public:
   static constexpr size_t kBufferSize = 15;  // what the BIOS buffer holds

@@ -50,9 +50,15 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
 }
 
 Machine::~Machine() {
-  console_.flush_host();
-  if (front_end_) front_end_->restore();
+  restore_host();
   g_current = previous_;
+}
+
+void Machine::restore_host() {
+  console_.flush_host();
+  if (restored_) return;
+  restored_ = true;
+  if (front_end_) front_end_->restore();
 }
 
 void Machine::sync() {

@@ -62,6 +62,8 @@ class Machine {
   void record_exit();
   // Number of screenshots taken so far.
   int screenshots() const { return screenshots_; }
+  // Flushes console text to the host and has the front end put the host display back; once.
+  void restore_host();
 
   // Observers for tests: every port write and every interrupt call, as they happen, and every
   // read of the tick word before it is read (a test can move time on from there, for
@@ -87,6 +89,7 @@ class Machine {
   double next_frame_ = 0;
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
+  bool restored_ = false;
   Machine* previous_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -147,6 +148,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   if (!options.timeout_seconds && options.display == DisplayKind::none)
     options.timeout_seconds = 60;
 
+  // A program that leaves through the C library's exit() skips the machine's destructor.
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) {
+    at_exit_registered = true;
+    std::atexit([] {
+      if (Machine::has_current()) Machine::current().restore_host();
+    });
+  }
+
   int status;
   struct sigaction saved[std::size(kHandledSignals)];
   {
@@ -167,11 +177,14 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       status = entry();
     } catch (const ProgramExit& e) {
       status = e.status;
+      if (status == 124 && g_alarms) std::fprintf(err, "%s: time-out\n", program.c_str());
     } catch (const std::exception& e) {
       std::fprintf(err, "%s: platform failure: %s\n", program.c_str(), e.what());
       status = 70;
+    } catch (...) {
+      std::fprintf(err, "%s: platform failure\n", program.c_str());
+      status = 70;
     }
-    if (status == 124) std::fprintf(err, "%s: time-out\n", program.c_str());
     machine.record_exit();
   }  // the machine restores the front end's host state here
   arm_timer(0);

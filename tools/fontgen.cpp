@@ -48,91 +48,108 @@ uint32_t utf8(const std::vector<uint8_t>& d, size_t& i) {
   return cp;
 }
 
-}  // namespace
+struct Font {
+  std::vector<uint8_t> data;
+  size_t header = 0, bytes_per_glyph = 0, glyphs = 0;
+  bool has_table = false;
+  std::map<uint32_t, size_t> glyph_of;  // code point -> glyph
+};
 
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: fontgen FONT.psf.gz HEIGHT FUNCTION OUT.cpp\n");
-    return 2;
+bool load_font(const char* path, int height, Font* f) {
+  std::vector<uint8_t>& d = f->data;
+  if (!read_all(path, &d) || d.size() < 32) {
+    std::fprintf(stderr, "fontgen: cannot read %s\n", path);
+    return false;
   }
-  int height = std::stoi(argv[2]);
-  std::vector<uint8_t> d;
-  if (!read_all(argv[1], &d) || d.size() < 32) {
-    std::fprintf(stderr, "fontgen: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  size_t glyphs, bytes_per_glyph, header;
-  bool has_table;
   bool psf2 = le32(d, 0) == 0x864AB572;
   if (psf2) {
-    header = le32(d, 8);
-    has_table = le32(d, 12) & 1;
-    glyphs = le32(d, 16);
-    bytes_per_glyph = le32(d, 20);
+    f->header = le32(d, 8);
+    f->has_table = le32(d, 12) & 1;
+    f->glyphs = le32(d, 16);
+    f->bytes_per_glyph = le32(d, 20);
     if (le32(d, 24) != uint32_t(height) || le32(d, 28) != 8) {
-      std::fprintf(stderr, "fontgen: %s is not an 8 x %d font\n", argv[1], height);
-      return 1;
+      std::fprintf(stderr, "fontgen: %s is not an 8 x %d font\n", path, height);
+      return false;
     }
   } else if (d[0] == 0x36 && d[1] == 0x04) {
-    header = 4;
-    glyphs = (d[2] & 1) ? 512 : 256;
-    has_table = d[2] & 6;
-    bytes_per_glyph = d[3];
-    if (int(bytes_per_glyph) != height) {
-      std::fprintf(stderr, "fontgen: %s is not an 8 x %d font\n", argv[1], height);
-      return 1;
+    f->header = 4;
+    f->glyphs = (d[2] & 1) ? 512 : 256;
+    f->has_table = d[2] & 6;
+    f->bytes_per_glyph = d[3];
+    if (int(f->bytes_per_glyph) != height) {
+      std::fprintf(stderr, "fontgen: %s is not an 8 x %d font\n", path, height);
+      return false;
     }
   } else {
-    std::fprintf(stderr, "fontgen: %s is not a PSF font\n", argv[1]);
-    return 1;
+    std::fprintf(stderr, "fontgen: %s is not a PSF font\n", path);
+    return false;
   }
-  size_t table = header + glyphs * bytes_per_glyph;
-  if (table > d.size()) {
-    std::fprintf(stderr, "fontgen: %s is truncated\n", argv[1]);
-    return 1;
+  size_t table = f->header + f->glyphs * f->bytes_per_glyph;
+  if (table > d.size() || f->glyphs < 256) {
+    std::fprintf(stderr, "fontgen: %s is truncated\n", path);
+    return false;
   }
-  std::map<uint32_t, size_t> glyph_of;
-  if (has_table) {
-    size_t i = table;
-    for (size_t g = 0; g < glyphs && i < d.size(); ++g) {
-      bool in_sequence = false;
-      while (i < d.size()) {
-        uint32_t cp;
-        if (psf2) {
-          if (d[i] == 0xFF) { ++i; break; }
-          if (d[i] == 0xFE) { ++i; in_sequence = true; continue; }
-          cp = utf8(d, i);
-        } else {
-          if (i + 1 >= d.size()) { i = d.size(); break; }
-          cp = d[i] | (d[i + 1] << 8);
-          i += 2;
-          if (cp == 0xFFFF) break;
-          if (cp == 0xFFFE) { in_sequence = true; continue; }
-        }
-        if (!in_sequence) glyph_of.emplace(cp, g);
+  if (!f->has_table) return true;
+  size_t i = table;
+  for (size_t g = 0; g < f->glyphs && i < d.size(); ++g) {
+    bool in_sequence = false;
+    while (i < d.size()) {
+      uint32_t cp;
+      if (psf2) {
+        if (d[i] == 0xFF) { ++i; break; }
+        if (d[i] == 0xFE) { ++i; in_sequence = true; continue; }
+        cp = utf8(d, i);
+      } else {
+        if (i + 1 >= d.size()) { i = d.size(); break; }
+        cp = d[i] | (d[i + 1] << 8);
+        i += 2;
+        if (cp == 0xFFFF) break;
+        if (cp == 0xFFFE) { in_sequence = true; continue; }
       }
+      if (!in_sequence) f->glyph_of.emplace(cp, g);
     }
   }
-  std::FILE* out = std::fopen(argv[4], "w");
+  return true;
+}
+
+// The glyph rows for code point `cp`, or null when the font has none.
+const uint8_t* find_glyph(const Font& f, uint32_t cp, int ch) {
+  size_t g = size_t(ch);
+  if (f.has_table) {
+    auto it = f.glyph_of.find(cp);
+    if (it == f.glyph_of.end()) return nullptr;
+    g = it->second;
+  }
+  return &f.data[f.header + g * f.bytes_per_glyph];
+}
+
+}  // namespace
+
+// fontgen HEIGHT FUNCTION OUT.cpp FONT.psf.gz...: each character's glyph comes from the first
+// font that has it; characters no font has stay blank, as do the control characters.
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: fontgen HEIGHT FUNCTION OUT.cpp FONT.psf.gz...\n");
+    return 2;
+  }
+  int height = std::stoi(argv[1]);
+  std::vector<Font> fonts(size_t(argc - 4));
+  for (int i = 4; i < argc; ++i)
+    if (!load_font(argv[i], height, &fonts[size_t(i - 4)])) return 1;
+  std::FILE* out = std::fopen(argv[3], "w");
   if (!out) return 1;
-  std::fprintf(out, "// Generated by tools/fontgen from %s.\n#include \"pc/console.h\"\n\n", argv[1]);
+  std::fprintf(out, "// Generated by tools/fontgen from the system's console fonts.\n#include \"pc/console.h\"\n\n");
   std::fprintf(out, "namespace pc {\nnamespace {\nconst uint8_t kGlyphs[256][%d] = {\n", height);
   for (int ch = 0; ch < 256; ++ch) {
     uint32_t cp = ch < 0x80 ? uint32_t(ch) : kCp437High[ch - 0x80];
-    size_t g = ch;
-    bool blank = false;
-    if (has_table) {
-      auto it = glyph_of.find(cp);
-      if (it != glyph_of.end()) g = it->second;
-      else blank = true;
-    }
-    if (ch < 0x20) blank = true;  // control characters are not drawn
+    const uint8_t* rows = nullptr;
+    if (ch >= 0x20)  // control characters are not drawn
+      for (const Font& f : fonts)
+        if ((rows = find_glyph(f, cp, ch))) break;
     std::fprintf(out, "  {");
-    for (int y = 0; y < height; ++y)
-      std::fprintf(out, "%s0x%02X", y ? "," : "", blank ? 0 : d[header + g * bytes_per_glyph + y]);
+    for (int y = 0; y < height; ++y) std::fprintf(out, "%s0x%02X", y ? "," : "", rows ? rows[y] : 0);
     std::fprintf(out, "},\n");
   }
-  std::fprintf(out, "};\n}  // namespace\n\nconst uint8_t* %s(uint8_t ch) { return kGlyphs[ch]; }\n\n}  // namespace pc\n", argv[3]);
-  std::fclose(out);
-  return 0;
+  std::fprintf(out, "};\n}  // namespace\n\nconst uint8_t* %s(uint8_t ch) { return kGlyphs[ch]; }\n\n}  // namespace pc\n", argv[2]);
+  return std::fclose(out) == 0 ? 0 : 1;
 }

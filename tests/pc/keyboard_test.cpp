@@ -1,4 +1,4 @@
-// The BIOS keyboard: two-code keys, the key script and its gates, the modifier tables.
+// The BIOS keyboard: two-code keys, the key script and its gates.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -121,36 +121,6 @@ TEST(KeyScript, ErrorsNameTheToken) {
     EXPECT_FALSE(pc::parse_key_script(c.script, &error));
     EXPECT_NE(error.find(c.token), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
-  }
-}
-
-TEST(Keyboard, ModifiedKeysAsTheBiosGivesThem) {
-  struct Case {
-    const char* name;
-    bool shift, ctrl, alt;
-    int word;  // -1: no code
-  } cases[] = {
-      {"a", false, false, false, 0x1E61}, {"A", true, false, false, 0x1E41},
-      {"a", false, true, false, 0x1E01},  {"Z", true, true, false, 0x2C1A},
-      {"a", false, false, true, 0x1E00},  {"1", false, false, true, 0x7800},
-      {"0", false, false, true, 0x8100},  {"1", false, true, false, -1},
-      {"[", false, true, false, 0x1A1B},  {"up", false, false, false, 0x4800},
-      {"left", false, true, false, 0x7300}, {"right", false, true, false, 0x7400},
-      {"home", false, true, false, 0x7700}, {"pgdn", false, true, false, 0x7600},
-      {"f1", false, false, false, 0x3B00}, {"f1", true, false, false, 0x5400},
-      {"f1", false, true, false, 0x5E00},  {"f1", false, false, true, 0x6800},
-      {"f10", true, false, false, 0x5D00}, {"f11", true, false, false, 0x8700},
-      {"f12", false, false, true, 0x8C00}, {"tab", true, false, false, 0x0F00},
-      {"enter", false, true, false, 0x1C0A}, {"bs", false, true, false, 0x0E7F},
-      {"esc", false, false, false, 0x011B}, {"f13", false, false, false, -1},
-      {"nope", false, false, false, -1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.shift ? " shift" : "") + (c.ctrl ? " ctrl" : "") +
-                 (c.alt ? " alt" : ""));
-    auto w = pc::key_word_for_key(c.name, {c.shift, c.ctrl, c.alt});
-    if (c.word < 0) EXPECT_FALSE(w);
-    else EXPECT_EQ(w.value_or(0xFFFF), c.word);
   }
 }
 

@@ -18,6 +18,7 @@ struct FakeLog {
   int made = 0, presents = 0, pumps = 0, waits = 0, restores = 0;
   bool quit = false;
   int signal_in_wait = 0;
+  bool announce_restore = false;
   double longest_wait = 0;
 };
 FakeLog g_log;
@@ -32,7 +33,9 @@ class FakeFrontEnd : public pc::FrontEnd {
     if (++g_log.waits == 3) keyboard.type(0x2C7A);  // z
   }
   bool quit_requested() const override { return g_log.quit; }
-  void restore() override { ++g_log.restores; }
+  void restore() override {
+    if (++g_log.restores == 1 && g_log.announce_restore) std::fputs("host restored\n", stderr);
+  }
 };
 
 std::unique_ptr<pc::FrontEnd> make_fake(pc::DisplayKind, const pc::MachineOptions&, std::string*) {
@@ -81,6 +84,16 @@ TEST(Platform, EveryWayOutRestoresTheHostOnce) {
     EXPECT_EQ(g_log.made, 1);
     EXPECT_EQ(g_log.restores, 1);
   }
+}
+
+TEST(PlatformDeathTest, AProgramCallingExitStillRestoresTheHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run({"--display=window"}, [] {
+                g_log.announce_restore = true;
+                std::exit(3);
+                return 0;
+              }),
+              testing::ExitedWithCode(3), "host restored");
 }
 
 TEST(Platform, AWaitingGetchSleepsInTheFrontEndAFrameAtATime) {

@@ -4,8 +4,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/support/run_program.h"
 
@@ -14,13 +12,6 @@ namespace {
 using testing_support::run_program;
 using testing_support::RunResult;
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(Probe, RunsThroughBothModes) {
   RunResult r = run_program("probe_program", {"--keys=a b q"});
@@ -45,8 +36,8 @@ TEST(Probe, RunsThroughBothModes) {
   EXPECT_FALSE(r.shot(3).indexed);
   EXPECT_EQ(r.shot(3).width, 640);
   std::string text = "keys 97 98\nticks 1\n" + std::string(23, '\n');
-  EXPECT_EQ(slurp(r.dir + "/record/0003.txt"), text);
-  EXPECT_EQ(slurp(r.dir + "/record/exit.txt"), text);
+  EXPECT_EQ(testing_support::read_file(r.dir + "/record/0003.txt"), text);
+  EXPECT_EQ(testing_support::read_file(r.dir + "/record/exit.txt"), text);
   EXPECT_TRUE(r.exit_shot().ok);
 }
 
@@ -125,7 +116,7 @@ TEST(Probe, TheVirtualClockRepeatsARunByteForByte) {
   EXPECT_EQ(names.size(), 6u);  // 3 shots, exit.png and the two text files
   EXPECT_EQ(a.out, "ticks 77keys 97 98\nticks 178\n");  // 77 + 1 waited read + 300 / 3
   for (const std::string& n : names)
-    EXPECT_EQ(slurp(a.dir + "/record/" + n), slurp(b.dir + "/record/" + n)) << n;
+    EXPECT_EQ(testing_support::read_file(a.dir + "/record/" + n), testing_support::read_file(b.dir + "/record/" + n)) << n;
 }
 
 TEST(Probe, AutomaticDisplayIsNoneWithoutADisplayOrTerminal) {

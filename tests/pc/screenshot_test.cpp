@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "pc/console.h"
 #include "pc/screenshot.h"
@@ -16,13 +14,6 @@ namespace {
 
 using testing_support::MachineFixture;
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(Screenshot, SixBitValuesWidenByRepeatingTheTopBits) {
   const int cases[][2] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {21, 85}, {32, 130},
@@ -74,7 +65,7 @@ TEST(Screenshot, TextModeIsRenderedWithItsLines) {
   }
   std::string want = "hello\n  world\n\n\n\n          A\n";
   for (int row = 6; row < 25; ++row) want += "\n";
-  EXPECT_EQ(slurp(dir + "/0001.txt"), want);
+  EXPECT_EQ(testing_support::read_file(dir + "/0001.txt"), want);
 
   testing_support::PngImage img = testing_support::read_png(dir + "/0001.png");
   ASSERT_TRUE(img.ok);

@@ -37,6 +37,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 // A fresh temporary directory for a test.
 std::string make_temp_dir();
+// The whole of a file (empty when it cannot be read).
+std::string read_file(const std::string& path);
 // Writes bytes to a file; returns false on failure.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
