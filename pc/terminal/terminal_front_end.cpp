@@ -161,11 +161,13 @@ class TerminalFrontEnd : public FrontEnd {
     sigaction(SIGWINCH, &sa, &previous_winch_);
 
     term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-    // The drawing thread takes no signals: they reach the program's thread, whose wait they
-    // interrupt.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    // The drawing thread takes none of the asynchronous signals: they reach the program's
+    // thread, whose wait they interrupt. (A crash still reaches the platform's handler.)
+    sigset_t async_signals, old;
+    sigemptyset(&async_signals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
+      sigaddset(&async_signals, sig);
+    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
     drawer_ = std::thread([this] { draw_loop(); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     started_ = true;
