@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "pc/machine.h"
@@ -42,6 +43,12 @@ class CountingFrontEnd : public pc::FrontEnd {
   std::unique_ptr<pc::FrontEnd> inner_;
 };
 
+double cpu_seconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // One pass: a random 48 x 32 box in a random colour, then kbhit, as the demos do.
 void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
                pc::DisplayKind kind) {
@@ -57,6 +64,9 @@ void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
   intr(0x10, &r);
   far_ptr<uint8_t> vga(0xA000, 0);
   dos::srand(1);
+  double process_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  double thread_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+  double wall = cpu_seconds(CLOCK_MONOTONIC);
   for (auto _ : state) {
     uint16_t x0 = uint16_t(dos::rand() % (320 - 48)), y0 = uint16_t(dos::rand() % (200 - 32));
     uint8_t colour = uint8_t(dos::rand());
@@ -64,6 +74,12 @@ void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
       for (uint16_t x = x0; x < x0 + 48; ++x) vga[uint16_t(y * 320 + x)] = colour;
     benchmark::DoNotOptimize(kbhit());
   }
+  // CPU the front end's own threads used, in cores: on a busy host they take it from the
+  // program.
+  process_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu;
+  thread_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_cpu;
+  wall = cpu_seconds(CLOCK_MONOTONIC) - wall;
+  state.counters["other_threads_cores"] = (process_cpu - thread_cpu) / wall;
   state.counters["passes/s"] = benchmark::Counter(double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
   if (counter)

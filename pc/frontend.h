@@ -1,6 +1,7 @@
 // What shows the emulated screen to a person and brings their keys in: a window, a
 // terminal, or nothing (headless).
 #pragma once
+#include <chrono>
 #include <memory>
 
 #include "pc/keyboard.h"
@@ -27,6 +28,27 @@ class FrontEnd {
 
 // True when the two frames show the same picture.
 bool same_picture(const Frame& a, const Frame& b);
+
+// Keeps a front end's drawing thread to a share of one core, so that on a busy host it
+// takes little from the program: after a picture that took t to draw, the next one waits
+// until t * (1 / share - 1) more has passed. Cheap pictures still go out at every frame.
+class DrawPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit DrawPacer(double share = 0.25) : rest_per_busy_(1.0 / share - 1.0) {}
+  // Milliseconds until the next picture may be drawn (0: now).
+  int wait_ms(Clock::time_point now = Clock::now()) const {
+    if (now >= next_) return 0;
+    return int(std::chrono::duration<double, std::milli>(next_ - now).count()) + 1;
+  }
+  void drawn(Clock::time_point start, Clock::time_point end) {
+    next_ = end + std::chrono::duration_cast<Clock::duration>((end - start) * rest_per_busy_);
+  }
+
+ private:
+  double rest_per_busy_;
+  Clock::time_point next_{};
+};
 
 // Keys without a character of their own, as the host reports them.
 enum class HostKey {

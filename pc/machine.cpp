@@ -109,6 +109,9 @@ int Machine::getch() {
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
     console_.flush_host();
+    // The screen cannot change while the program waits here: once its frame has gone out,
+    // the wait ends only for input, a quit, or (looked at ten times a second) an exit request.
+    bool presented = false;
     while (!keyboard_.has_code()) {
       if (keyboard_.release_next_script_key()) break;  // the script types while we wait
       if (!front_end_) {
@@ -116,9 +119,11 @@ int Machine::getch() {
                    stderr);
         throw ProgramExit{125};
       }
-      double until = next_frame_ - timer_.display_seconds();
+      double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
       front_end_->wait(keyboard_, until > 0 ? until : 0);
+      double due = next_frame_;
       sync();
+      presented = presented || next_frame_ != due;
     }
   }
   return keyboard_.take_code();

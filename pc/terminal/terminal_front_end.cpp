@@ -161,11 +161,15 @@ class TerminalFrontEnd : public FrontEnd {
     sigaction(SIGWINCH, &sa, &previous_winch_);
 
     term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-    // The drawing thread takes no signals: they reach the program's thread, whose wait they
-    // interrupt.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    // One drawing thread in all: chafa's own workers would take cores from the program.
+    chafa_set_n_threads(1);
+    // The drawing thread takes none of the asynchronous signals: they reach the program's
+    // thread, whose wait they interrupt. (A crash still reaches the platform's handler.)
+    sigset_t async_signals, old;
+    sigemptyset(&async_signals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
+      sigaddset(&async_signals, sig);
+    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
     drawer_ = std::thread([this] { draw_loop(); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     started_ = true;
@@ -252,29 +256,33 @@ class TerminalFrontEnd : public FrontEnd {
 
   void draw_loop() {
     uint64_t drawn_cols = 0, drawn_rows = 0;
-    bool have_frame = false;
+    bool have_frame = false, dirty = false;
     Frame frame;
+    DrawPacer pacer;
     while (true) {
+      // Asleep until a frame, a resize or the stop; a picture held back by the pacer waits
+      // only for its turn.
       pollfd p{wake_read_, POLLIN, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+      if (poll(&p, 1, dirty ? pacer.wait_ms() : -1) < 0 && errno != EINTR) break;
       char buf[64];
       while (read(wake_read_, buf, sizeof buf) > 0) {
       }
-      bool fresh = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
         if (have_pending_) {
           std::swap(frame, pending_);
           have_pending_ = false;
-          have_frame = fresh = true;
+          have_frame = dirty = true;
         }
       }
       winsize ws{};
       if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         ws.ws_col = 80, ws.ws_row = 24;
       bool resized = ws.ws_col != drawn_cols || ws.ws_row != drawn_rows;
-      if (!have_frame || (!fresh && !resized)) continue;
+      dirty = have_frame && (dirty || resized);
+      if (!dirty || pacer.wait_ms() > 0) continue;
+      auto start = DrawPacer::Clock::now();
       drawn_cols = ws.ws_col, drawn_rows = ws.ws_row;
       std::string out;
       if (resized || frame.mode != drawn_mode_) out += "\x1b[0m\x1b[2J";
@@ -283,7 +291,9 @@ class TerminalFrontEnd : public FrontEnd {
         draw_text(frame, ws, &out);
       else
         draw_pixels(frame, ws, &out);
+      dirty = false;
       if (!write_all(fd_, out.data(), out.size())) break;
+      pacer.drawn(start, DrawPacer::Clock::now());
     }
   }
 
@@ -383,6 +393,10 @@ class TerminalFrontEnd : public FrontEnd {
     chafa_canvas_config_set_canvas_mode(config, mode);
     chafa_canvas_config_set_pixel_mode(config, pixel_mode_);
     chafa_canvas_config_set_symbol_map(config, symbols);
+    // Seventy pictures a second: chafa's quicker search, which still finds the flat areas
+    // and sharp edges these screens are made of.
+    chafa_canvas_config_set_work_factor(config, 0.1f);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     ChafaCanvas* canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
     chafa_symbol_map_unref(symbols);

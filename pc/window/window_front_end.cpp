@@ -3,6 +3,7 @@
 // takes keys; both sides meet under one mutex.
 #include <SDL.h>
 #include <errno.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -72,7 +73,14 @@ class WindowFrontEnd : public FrontEnd {
   ~WindowFrontEnd() override { restore(); }
 
   bool start(std::string* error) {
+    // The asynchronous signals go to the program's thread, which acts on them.
+    sigset_t async_signals, old;
+    sigemptyset(&async_signals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
+      sigaddset(&async_signals, sig);
+    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
     thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     std::unique_lock<std::mutex> lock(mutex_);
     started_.wait(lock, [this] { return state_ != State::starting; });
     if (state_ == State::failed) {
@@ -170,12 +178,23 @@ class WindowFrontEnd : public FrontEnd {
     started_.notify_all();
 
     SDL_Event ev;
-    bool running = true;
-    while (running && SDL_WaitEvent(&ev)) {
+    bool running = true, dirty = false;
+    DrawPacer pacer;
+    while (running) {
+      // Asleep until an event; a picture held back by the pacer waits only for its turn.
+      int wait = dirty ? pacer.wait_ms() : -1;
+      bool got = wait == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait);
+      if (dirty && pacer.wait_ms() == 0) {
+        auto start = DrawPacer::Clock::now();
+        upload_and_draw();
+        dirty = false;
+        pacer.drawn(start, DrawPacer::Clock::now());
+      }
+      if (!got) continue;
       switch (ev.type) {
         case SDL_USEREVENT:
           if (ev.user.code == kStopEvent) running = false;
-          if (ev.user.code == kFrameEvent) take_frame_and_draw();
+          if (ev.user.code == kFrameEvent) dirty = take_frame() || dirty;
           break;
         case SDL_QUIT:
           request_quit();
@@ -222,15 +241,18 @@ class WindowFrontEnd : public FrontEnd {
     keys_ready_.notify_all();
   }
 
-  void take_frame_and_draw() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      wake_pending_ = false;
-      if (!have_pending_) return;
-      std::swap(shown_, pending_);
-      have_pending_ = false;
-      have_shown_ = true;
-    }
+  // Takes the frame the program handed over, if any; true when there was one.
+  bool take_frame() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_pending_ = false;
+    if (!have_pending_) return false;
+    std::swap(shown_, pending_);
+    have_pending_ = false;
+    have_shown_ = true;
+    return true;
+  }
+
+  void upload_and_draw() {
     RgbImage img = render_rgb(shown_);
     if (!texture_ || img.width != texture_w_ || img.height != texture_h_) {
       if (texture_) SDL_DestroyTexture(texture_);

@@ -5,9 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +23,15 @@ std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// True when `word` stands on its own in `text` (stty prints "-icanon" when it is off).
+bool has_word(const std::string& text, const std::string& word) {
+  std::istringstream in(text);
+  std::string w;
+  while (in >> w)
+    if (w == word) return true;
+  return false;
 }
 
 // One cell of a captured pane: the character and the colour that fills most of it
@@ -152,24 +161,25 @@ class TerminalTest : public ::testing::Test {
 
   // The run's status once the shell has printed it, or -1.
   int status(Tmux& tmux) {
-    std::smatch m;
-    std::string t;
-    if (!wait_until(
-            [&] {
-              t = tmux.text();
-              return std::regex_search(t, m, std::regex("status=(\\d+)")) &&
-                     t.find("eol2") != std::string::npos;
-            },
-            15))
-      return -1;
-    return std::stoi(m[1]);
+    // "status=N" as the shell prints it, not the "status=$?" of the command line.
+    int found = -1;
+    wait_until(
+        [&] {
+          std::string t = tmux.text();
+          if (t.find("eol2") == std::string::npos) return false;  // stty has not run yet
+          for (size_t at = t.find("status="); at != std::string::npos; at = t.find("status=", at + 1))
+            if (std::isdigit(static_cast<unsigned char>(t[at + 7]))) found = std::atoi(&t[at + 7]);
+          return found >= 0;
+        },
+        15);
+    return found;
   }
 
   // Cooked mode, cursor shown, the main screen back.
   void expect_terminal_restored(Tmux& tmux, const std::string& how) {
     std::string t = tmux.text();
     for (const char* flag : {"icanon", "echo", "isig", "icrnl"})
-      EXPECT_TRUE(std::regex_search(t, std::regex(std::string("(^|\\s)") + flag + "(\\s|$)")))
+      EXPECT_TRUE(has_word(t, flag))
           << how << ": " << flag << " is off\n" << t;
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << how << ": cursor hidden";
     EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << how << ": still on the alternate screen";

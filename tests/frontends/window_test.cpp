@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -86,7 +85,10 @@ class WindowTest : public ::testing::Test {
     std::vector<std::string> argv = {std::string(VGAKIT_BIN_DIR) + "/frontend_probe",
                                      "--display=window"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + display()}, dir_,
+    // Under the sanitizers: SDL's libraries (D-Bus, the GL driver it unloads) leave
+    // allocations behind that are not ours to free.
+    std::vector<std::string> env = {"DISPLAY=" + display(), "ASAN_OPTIONS=detect_leaks=0"};
+    return std::make_unique<Child>(argv, env, dir_,
                                    dir_ + "/out.txt", dir_ + "/err.txt");
   }
 
@@ -230,16 +232,18 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, 10));
 
   x("xdotool key ctrl+F5");
-  std::smatch m;
-  std::string e;
+  const std::string said = "screenshot saved to ";
+  std::string e, path;
   ASSERT_TRUE(wait_until(
       [&] {
         e = err();
-        return std::regex_search(e, m, std::regex("screenshot saved to (\\S+)\n"));
+        size_t at = e.find(said), end = e.find('\n', at);
+        if (at == std::string::npos || end == std::string::npos) return false;
+        path = e.substr(at + said.size(), end - at - said.size());
+        return true;
       },
       10))
       << e;
-  std::string path = m[1].str();
   if (path[0] != '/') path = dir_ + "/" + path;
   PngImage shot = testing_support::read_png(path);
   ASSERT_TRUE(shot.ok) << path;
