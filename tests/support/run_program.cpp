@@ -16,10 +16,34 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The test process's temporary directories, removed when it ends (not by forked children,
+// which may end through exit() too). VGAKIT_KEEP_TEST_DIRS=1 keeps them for a look.
+class TempDirs {
+ public:
+  void add(const std::string& dir) { dirs_.push_back(dir); }
+  ~TempDirs() {
+    if (getpid() != owner_ || std::getenv("VGAKIT_KEEP_TEST_DIRS")) return;
+    std::error_code ignored;
+    for (const std::string& dir : dirs_) fs::remove_all(dir, ignored);
+  }
+
+ private:
+  pid_t owner_ = getpid();
+  std::vector<std::string> dirs_;
+};
+TempDirs& temp_dirs() {
+  static TempDirs dirs;
+  return dirs;
+}
+}  // namespace
+
 std::string make_temp_dir() {
   std::string pattern = (fs::temp_directory_path() / "vgakit-test-XXXXXX").string();
   char* dir = mkdtemp(pattern.data());
-  return dir ? std::string(dir) : std::string();
+  if (!dir) return std::string();
+  temp_dirs().add(dir);
+  return std::string(dir);
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -62,12 +86,12 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::vector<std::string>& files, const RunOptions& how) {
   RunResult r;
   r.dir = make_temp_dir();
-  for (const std::string& spec : files) {
-    std::string from = spec, name;
-    if (size_t eq = spec.find('='); eq != std::string::npos)
-      from = spec.substr(0, eq), name = spec.substr(eq + 1);
+  for (const std::string& entry : files) {
+    std::string from = entry, name;
+    if (size_t eq = entry.find('='); eq != std::string::npos)
+      from = entry.substr(0, eq), name = entry.substr(eq + 1);
     else
-      name = fs::path(spec).filename().string();
+      name = fs::path(entry).filename().string();
     fs::copy_file(from, fs::path(r.dir) / name, fs::copy_options::overwrite_existing);
   }
   std::string binary = std::string(VGAKIT_BIN_DIR) + "/" + program;
