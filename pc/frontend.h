@@ -13,8 +13,8 @@ namespace pc {
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
-  // Shows a frame; called at most at the display's rate. A frame that looks like the last
-  // one shown is not drawn again.
+  // Shows a frame; called at most at the display's rate, and only with a frame that looks
+  // different from the last one.
   virtual void present(const Frame& frame) = 0;
   // Moves waiting host input into the keyboard without blocking.
   virtual void pump(Keyboard& keyboard) = 0;

@@ -70,11 +70,6 @@ void Machine::sync() {
   if (front_end_) present_if_due();
 }
 
-static bool same_screen(const Frame& a, const Frame& b) {
-  return a.mode == b.mode && a.pixels == b.pixels && a.dac == b.dac && a.text == b.text &&
-         a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
-}
-
 void Machine::present_if_due() {
   double now = timer_.display_seconds();
   if (now < next_frame_) return;
@@ -82,7 +77,7 @@ void Machine::present_if_due() {
   // Programs write the frame buffer directly, so what changed is found by comparing the
   // composed screen with the last one shown (at most at the display's rate).
   Frame frame = vga_.compose();
-  if (!presented_ || !same_screen(frame, *presented_)) {
+  if (!presented_ || !same_picture(frame, *presented_)) {
     front_end_->present(frame);
     presented_ = std::move(frame);
   }

@@ -177,9 +177,6 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   void present(const Frame& frame) override {
-    if (have_last_ && same_picture(frame, last_)) return;
-    last_ = frame;
-    have_last_ = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_ = frame;
@@ -408,8 +405,6 @@ class TerminalFrontEnd : public FrontEnd {
   bool started_ = false;
   std::atomic<bool> quit_{false};
   std::string input_;
-  Frame last_;  // the last frame handed to the drawing thread
-  bool have_last_ = false;
   int wake_read_ = -1, wake_write_ = -1;
   struct sigaction previous_winch_{};
 

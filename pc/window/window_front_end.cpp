@@ -93,9 +93,6 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void present(const Frame& frame) override {
-    if (have_last_ && same_picture(frame, last_)) return;
-    last_ = frame;
-    have_last_ = true;
     std::lock_guard<std::mutex> lock(mutex_);
     pending_ = frame;
     have_pending_ = true;
@@ -345,8 +342,6 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   const bool aspect_;
-  Frame last_;  // the program thread's: the last frame handed over
-  bool have_last_ = false;
   const std::string shot_dir_;
   std::thread thread_;
 
