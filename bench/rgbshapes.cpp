@@ -1,6 +1,7 @@
 // One pass of the true-colour shape demos: a random shape into the canvas, the canvas through
 // kernel 0 with each true-colour filter header, and the copy to the banked screen; beside
-// them each step alone, to show where a pass spends its time.
+// them each step alone, and the platform calls a pass makes, to show where a pass spends
+// its time.
 #define VGAKIT_ALL_VARIANTS
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,19 @@ void BM_Copy(benchmark::State& state) {
   for (auto _ : state) vgakit::picture2::DrawPictureRGB(kScreenX, kScreenY, d.P1);
 }
 
+// The platform's part of a pass: the three window moves of a copy and the primitives' return
+// to bank 0, one clock reading for the rate, and the keyboard poll.
+void BM_Platform(benchmark::State& state) {
+  Demo d;
+  for (auto _ : state) {
+    VESASwitchBank(1);
+    VESASwitchBank(2);
+    VESASwitchBank(0);
+    benchmark::DoNotOptimize(Seconds());
+    benchmark::DoNotOptimize(kbhit());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PassFilter2);
@@ -75,3 +89,4 @@ BENCHMARK(BM_PassFilter3);
 BENCHMARK(BM_PassUnfiltered);
 BENCHMARK(BM_DrawShape);
 BENCHMARK(BM_Copy);
+BENCHMARK(BM_Platform);
