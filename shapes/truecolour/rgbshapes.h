@@ -22,7 +22,8 @@ void DrawPixelXY(int16_t x, uint8_t y, uint8_t R, uint8_t G, uint8_t B, Picture*
 void VertLine2(int16_t x, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B, Picture* P);
 // Row y from column x1 to x2, both included; nothing when x1 > x2.
 void HorizLine2(int16_t x1, int16_t x2, uint8_t y, uint8_t R, uint8_t G, uint8_t B, Picture* P);
-// 200 interpolated points from (x1, y1) towards (x2, y2), the end point excluded.
+// 200 interpolated points from (x1, y1) towards (x2, y2); a coordinate that grows stops one
+// short of its end value, so a line running right or down never paints its end point.
 void Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B,
            Picture* P);
 void Box1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B,
