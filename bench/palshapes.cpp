@@ -48,8 +48,8 @@ struct Demo {
   Picture P1{}, P2{};
   Demo() {
     vgakit::paldemo::StartDemo();
-    P1 = {W, H, vgakit::paldemo::NewPixels(W * H), nullptr};
-    P2 = {W, H, vgakit::paldemo::NewPixels(W * H), nullptr};
+    P1 = {W, H, farmalloc(W * H), nullptr};
+    P2 = {W, H, farmalloc(W * H), nullptr};
     if (P1.picture == nullptr || P2.picture == nullptr) std::abort();
     vgakit::paldemo::ClearPicture(P1);
     for (int i = 0; i < 200; ++i) Draw(P1);
@@ -57,8 +57,6 @@ struct Demo {
 };
 using Demo320 = Demo<320, 200, pass320::DrawRandomShape>;
 using Demo160 = Demo<160, 120, pass160::DrawRandomShape>;
-
-float Seconds() { return float(double(uint16_t(*my_clock)) / 18.2); }
 
 void BM_Pass320(benchmark::State& state) {
   Demo320 d;
@@ -75,7 +73,7 @@ void BM_Pass160(benchmark::State& state) {
   Demo160 d;
   for (auto _ : state) {
     pass160::DrawRandomShape(d.P1);
-    cprintf("\r%d   ", int(Seconds()));
+    cprintf("\r%d   ", int(vgakit::shapedemo::Seconds()));
     vgakit::filtern2::Filter(d.P1, d.P2, 0);
     pass160::ShowPicture(d.P2);
     benchmark::DoNotOptimize(kbhit());
@@ -117,7 +115,7 @@ void BM_Platform320(benchmark::State& state) {
 void BM_Platform160(benchmark::State& state) {
   Demo160 d;
   for (auto _ : state) {
-    cprintf("\r%d   ", int(Seconds()));
+    cprintf("\r%d   ", int(vgakit::shapedemo::Seconds()));
     benchmark::DoNotOptimize(kbhit());
   }
 }

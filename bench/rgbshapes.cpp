@@ -25,8 +25,9 @@ pc::MachineOptions Headless() {
 struct Demo {
   pc::Machine machine{Headless()};
   Picture P1{}, P2{};
+  Rate rate;
   Demo() {
-    if (StartDemo(P1, P2) != kStarted) std::abort();
+    if (StartDemo(P1, P2, rate) != kStarted) std::abort();
     // A canvas with some shapes on it already, as after a while of running.
     for (int i = 0; i < 200; ++i) DrawRandomShape(P1);
   }
@@ -77,7 +78,7 @@ void BM_Platform(benchmark::State& state) {
     VESASwitchBank(1);
     VESASwitchBank(2);
     VESASwitchBank(0);
-    benchmark::DoNotOptimize(Seconds());
+    benchmark::DoNotOptimize(vgakit::shapedemo::Seconds());
     benchmark::DoNotOptimize(kbhit());
   }
 }

@@ -15,10 +15,11 @@ constexpr uint16_t kScreenRow = 0;  // the whole screen
 
 using namespace vgakit::palshapes1;
 using namespace vgakit::paldemo;
+using namespace vgakit::shapedemo;
 
 int dos_main() {
   StartDemo();
-  Picture P1{W, H, NewPixels(W * H), nullptr};
+  Picture P1{W, H, farmalloc(W * H), nullptr};
   Picture P2{};  // pixels come from Filter on every "a" pass
   if (P1.picture == nullptr) return OutOfMemory("palshapes1", "canvas");
   char mode = 'b';

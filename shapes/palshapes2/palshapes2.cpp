@@ -12,18 +12,16 @@ constexpr uint16_t W = 160, H = 120;
 constexpr uint8_t R = 45;
 constexpr uint16_t kScreenRow = 50;  // the canvas's first screen row
 #include "shapes/palette/demo_pass.inc"
-
-// The low 16 bits of the tick word in seconds.
-float Seconds() { return float(double(uint16_t(*my_clock)) / 18.2); }
 }  // namespace vgakit::palshapes2
 
 using namespace vgakit::palshapes2;
 using namespace vgakit::paldemo;
+using namespace vgakit::shapedemo;
 
 int dos_main() {
   StartDemo();
-  Picture P1{W, H, NewPixels(W * H), nullptr};
-  Picture P2{W, H, NewPixels(W * H), nullptr};
+  Picture P1{W, H, farmalloc(W * H), nullptr};
+  Picture P2{W, H, farmalloc(W * H), nullptr};
   if (P1.picture == nullptr) return OutOfMemory("palshapes2", "canvas");
   if (P2.picture == nullptr) return OutOfMemory("palshapes2", "filtered picture");
   char mode = 'b';

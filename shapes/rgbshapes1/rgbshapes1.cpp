@@ -4,30 +4,20 @@
 #include "lib/picture2.h"
 #include "shapes/truecolour/rgbdemo.h"
 
-using namespace vgakit::rgbdemo;
+namespace {
 
-int dos_main() {
-  Picture P1{}, P2{};
-  switch (StartDemo(P1, P2)) {
-    case kNoCanvas: return OutOfMemory("rgbshapes1", "canvas");
-    case kNoSecondPicture: return OutOfMemory("rgbshapes1", "filtered picture");
-    case kStarted: break;
-  }
-  char mode = 'b';
-  Rate rate{};
-  RestartRate(rate);
-  while (mode != 'x') {
-    DrawRandomShape(P1);
-    RateStep(rate);
-    if (mode == 'a') {
-      // The block of the previous filtered pass (or of start-up) goes back first.
-      farfree(P2.picture);
-      if (Filter(P1, P2, 0) == 1) return OutOfMemory("rgbshapes1", "filtered picture");
-      DrawPictureRGB(kScreenX, kScreenY, P2);
-    } else if (mode == 'b') {
-      DrawPictureRGB(kScreenX, kScreenY, P1);
-    }
-    ReadKey(mode, rate);
-  }
-  return EndDemo(rate);
+constexpr const char* kProgram = "rgbshapes1";
+
+// "a" alone filters, with kernel 0.
+int16_t KernelOffset(char key) { return key == 'a' ? 0 : -1; }
+
+// The block of the previous filtered pass (or of start-up) goes back first; Filter then
+// allocates a new one, and reports 1 when the heap has no room for it.
+int16_t FilterCanvas(Picture& P1, Picture& P2, uint16_t Filt) {
+  farfree(P2.picture);
+  return Filter(P1, P2, Filt);
 }
+
+}  // namespace
+
+#include "shapes/truecolour/demo_main.inc"

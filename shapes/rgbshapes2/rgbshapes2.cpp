@@ -4,28 +4,19 @@
 #include "lib/picture2.h"
 #include "shapes/truecolour/rgbdemo.h"
 
-using namespace vgakit::rgbdemo;
+namespace {
 
-int dos_main() {
-  Picture P1{}, P2{};
-  switch (StartDemo(P1, P2)) {
-    case kNoCanvas: return OutOfMemory("rgbshapes2", "canvas");
-    case kNoSecondPicture: return OutOfMemory("rgbshapes2", "filtered picture");
-    case kStarted: break;
-  }
-  char mode = 'b';
-  Rate rate{};
-  RestartRate(rate);
-  while (mode != 'x') {
-    DrawRandomShape(P1);
-    RateStep(rate);
-    if (mode == 'a') {
-      Filter(P1, P2, 0);
-      DrawPictureRGB(kScreenX, kScreenY, P2);
-    } else if (mode == 'b') {
-      DrawPictureRGB(kScreenX, kScreenY, P1);
-    }
-    ReadKey(mode, rate);
-  }
-  return EndDemo(rate);
+constexpr const char* kProgram = "rgbshapes2";
+
+// "a" alone filters, with kernel 0.
+int16_t KernelOffset(char key) { return key == 'a' ? 0 : -1; }
+
+// Into the picture prepared at start: no memory is needed.
+int16_t FilterCanvas(Picture& P1, Picture& P2, uint16_t Filt) {
+  Filter(P1, P2, Filt);
+  return 0;
 }
+
+}  // namespace
+
+#include "shapes/truecolour/demo_main.inc"

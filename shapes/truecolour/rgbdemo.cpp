@@ -1,30 +1,17 @@
 #include "shapes/truecolour/rgbdemo.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "lib/vesa1.h"
 #include "shapes/truecolour/rgbshapes.h"
 
 namespace vgakit::rgbdemo {
 
+using shapedemo::RandomPair;
+using shapedemo::Seconds;
+using shapedemo::SetVideoMode;
+
 namespace {
-
-void SetVideoMode(uint8_t mode) {
-  REGPACK regs{};
-  regs.r_ax = mode;  // AH = 0: set mode
-  intr(0x10, &regs);
-}
-
-// A pair drawn until first < second; both start at 5, so it is drawn at least once.
-template <class T>
-void RandomPair(T& first, T& second, int m) {
-  first = 5;
-  second = 5;
-  do {
-    first = T(dos::rand() % m);
-    second = T(dos::rand() % m);
-  } while (first >= second);
-}
 
 struct Colour {
   uint8_t red, green, blue;
@@ -41,7 +28,12 @@ Colour RandomColour() {
 
 }  // namespace
 
-StartResult StartDemo(Picture& P1, Picture& P2) {
+void RestartRate(Rate& rate) {
+  rate.start = Seconds();
+  rate.frames = 1;
+}
+
+StartResult StartDemo(Picture& P1, Picture& P2, Rate& rate) {
   SetVideoMode(0x13);
   IsVBE();
   VESASetMode(0x10F);
@@ -50,15 +42,11 @@ StartResult StartDemo(Picture& P1, Picture& P2) {
   P2 = {kCanvasWidth, kCanvasHeight, farmalloc(kCanvasBytes), nullptr};
   if (P1.picture == nullptr) return kNoCanvas;
   if (P2.picture == nullptr) return kNoSecondPicture;
-  for (uint32_t i = 0; i < kCanvasBytes; ++i) P1.picture[uint16_t(i)] = 0;
+  rate = {};
+  RestartRate(rate);
+  // One block from offset 0 of its segment, 57,600 bytes: contiguous.
+  std::memset(P1.picture.host(), 0, kCanvasBytes);
   return kStarted;
-}
-
-float Seconds() { return float(double(uint16_t(*my_clock)) / 18.2); }
-
-void RestartRate(Rate& rate) {
-  rate.start = Seconds();
-  rate.frames = 1;
 }
 
 void RateStep(Rate& rate) {
@@ -127,12 +115,6 @@ int EndDemo(const Rate& rate) {
   SetVideoMode(0x03);
   cprintf("%f frames per second", rate.fr);
   return 0;
-}
-
-int OutOfMemory(const char* program, const char* picture) {
-  SetVideoMode(0x03);
-  std::fprintf(stderr, "%s: out of memory for the %s\n", program, picture);
-  return 1;
 }
 
 }  // namespace vgakit::rgbdemo

@@ -1,9 +1,11 @@
 // What the three true-colour shape demos share: start-up, the random shape of one pass, the
-// passes-per-second measurement and the two ways out.
+// passes-per-second measurement and the normal end. The pieces all five shape demos share
+// are in shapes/common/demo.h.
 #pragma once
 #include <cstdint>
 
 #include "lib/picture_record.h"
+#include "shapes/common/demo.h"
 
 namespace vgakit::rgbdemo {
 
@@ -22,11 +24,10 @@ struct Rate {
 // Result of StartDemo.
 enum StartResult : int8_t { kStarted = 0, kNoCanvas = 1, kNoSecondPicture = 2 };
 
-// Mode 0x13, VBE detection and mode 0x10F, the generator seeded from the tick word, then the
-// canvas P1 and the second picture P2 (160 x 120 each); P1 is cleared to black, P2 is not.
-StartResult StartDemo(Picture& P1, Picture& P2);
-// The current time: the low 16 bits of the tick word over 18.2, as a 32-bit float.
-float Seconds();
+// Mode 0x13, VBE detection and mode 0x10F, the generator seeded from the tick word, the
+// canvas P1 and the second picture P2 (160 x 120 each), the measurement started (no rate
+// yet), and P1 cleared to black; P2 is not cleared.
+StartResult StartDemo(Picture& P1, Picture& P2, Rate& rate);
 // frames = 1 and start = now: at start-up and after every key.
 void RestartRate(Rate& rate);
 // One pass's measurement: end = now, one more frame, and a new rate when time has passed.
@@ -37,8 +38,5 @@ void ReadKey(char& mode, Rate& rate);
 void DrawRandomShape(Picture& P1);
 // Text mode back and the rate printed; the exit status of a normal end.
 int EndDemo(const Rate& rate);
-// Text mode back and one line on standard error naming the picture that found no memory;
-// a non-zero exit status.
-int OutOfMemory(const char* program, const char* picture);
 
 }  // namespace vgakit::rgbdemo
