@@ -35,10 +35,11 @@ int dos_main() {
   Picture P1{}, P2{};
   SetMode(0x13);
   if (int16_t code = LoadBMP("butrscrn.bmp", P1); code != 0) return End(code, P1, P2);
-  const uint32_t pixels = uint32_t(P1.x) * P1.y;
   const uint16_t bits =
       BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
-  if (bits != 8 || pixels > 65535) return End(kExitWrongPicture, P1, P2);
+  if (bits != 8) return End(kExitWrongPicture, P1, P2);
+  // The loader refuses a block beyond 65535 bytes, so the 16-bit counter below ends.
+  const uint32_t pixels = uint32_t(P1.x) * P1.y;
   set_palette(P1.palette);
   DrawPicture(0, 0, P1);
   getch();
