@@ -2,31 +2,18 @@
 
 #include <cmath>
 
+#include "filters/common/demo.h"
 #include "lib/bmp.h"
 #include "lib/filter.h"
 #include "lib/picture.h"
 
 namespace {
 
-void SetMode(uint16_t mode) {
-  REGPACK r{};
-  r.r_ax = mode;
-  intr(0x10, &r);
-}
-
-uint16_t LoadedBitCount() {
-  return BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
-}
-
-void Release(Picture& p) {
-  if (p.picture) farfree(p.picture);
-  if (p.palette) farfree(p.palette);
-  p.picture = p.palette = nullptr;
-}
+using namespace vgakit::filterdemo;
 
 // Text mode back, every block released, the status handed on.
 int End(int status, Picture& P0, Picture& P1, Picture& P2) {
-  SetMode(0x03);
+  SetVideoMode(0x03);
   Release(P0);
   Release(P1);
   Release(P2);
@@ -37,7 +24,7 @@ int End(int status, Picture& P0, Picture& P1, Picture& P2) {
 
 int GradientMagnitudeDemo(uint16_t first, uint16_t second) {
   Picture P0{}, P1{}, P2{};
-  SetMode(0x13);
+  SetVideoMode(0x13);
   if (int16_t code = LoadBMP("butrscrn.bmp", P0); code != 0) return End(code, P0, P1, P2);
   // The magnitude pass covers exactly the 64000 pixels of a 320 x 200 256-colour picture.
   if (P0.x != 320 || P0.y != 200 || LoadedBitCount() != 8)

@@ -1,29 +1,20 @@
 // hipass: butrscrn.bmp, its low-passed copy (kernel 2), and their per-pixel absolute
 // difference, one screen per key.
+#include "filters/common/demo.h"
 #include "lib/bmp.h"
 #include "lib/filter.h"
 #include "lib/picture.h"
 
 namespace {
 
+using namespace vgakit::filterdemo;
+
 // Exit statuses besides the loader's codes 1 to 5.
 constexpr int kExitHeapExhausted = 6;
 constexpr int kExitWrongPicture = 7;  // butrscrn.bmp has not 8 bits per pixel
 
-void SetMode(uint16_t mode) {
-  REGPACK r{};
-  r.r_ax = mode;
-  intr(0x10, &r);
-}
-
-void Release(Picture& p) {
-  if (p.picture) farfree(p.picture);
-  if (p.palette) farfree(p.palette);
-  p.picture = p.palette = nullptr;
-}
-
 int End(int status, Picture& P1, Picture& P2) {
-  SetMode(0x03);
+  SetVideoMode(0x03);
   Release(P1);
   Release(P2);
   return status;
@@ -33,11 +24,9 @@ int End(int status, Picture& P1, Picture& P2) {
 
 int dos_main() {
   Picture P1{}, P2{};
-  SetMode(0x13);
+  SetVideoMode(0x13);
   if (int16_t code = LoadBMP("butrscrn.bmp", P1); code != 0) return End(code, P1, P2);
-  const uint16_t bits =
-      BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
-  if (bits != 8) return End(kExitWrongPicture, P1, P2);
+  if (LoadedBitCount() != 8) return End(kExitWrongPicture, P1, P2);
   // The loader refuses a block beyond 65535 bytes, so the 16-bit counter below ends.
   const uint32_t pixels = uint32_t(P1.x) * P1.y;
   set_palette(P1.palette);

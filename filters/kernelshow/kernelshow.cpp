@@ -1,6 +1,7 @@
 // kernelshow: "butr24.bmp" on the true-colour screen, then through every kernel of the
 // table in turn, one screen per key; x ends the show. Any failure is reported in one line
 // after the text mode is back, followed by a key wait.
+#include "filters/common/demo.h"
 #include "lib/bmp.h"
 #include "lib/filter2.h"
 #include "lib/picture2.h"
@@ -21,18 +22,9 @@ const char* const kErrorLines[] = {
     "320x200x16.7M mode not supported.\n",
 };
 
-void SetVideoMode(uint8_t mode) {
-  REGPACK r{};
-  r.r_ax = mode;  // AH = 0: set mode
-  intr(0x10, &r);
-}
-
-// The bit count of the file LoadBMP read last, from whichever header it had.
-uint16_t LoadedBitCount() {
-  return BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
-}
-
 }  // namespace
+
+using namespace vgakit::filterdemo;
 
 int dos_main() {
   Picture P1{};
@@ -41,9 +33,7 @@ int dos_main() {
   if (k == 0 && LoadedBitCount() != 24) {
     // An 8-bit picture holds one byte per pixel: the show would read three. Refused as
     // unsupported, and what the loader allocated goes back at once.
-    farfree(P1.picture);
-    farfree(P1.palette);
-    P1.picture = nullptr;
+    Release(P1);
     k = 2;
   }
 
@@ -70,7 +60,7 @@ int dos_main() {
   }
 
   SetVideoMode(0x03);
-  if (P1.picture) farfree(P1.picture);  // also the pixel block left by the loader's code 4
+  Release(P1);  // also the pixel block left by the loader's code 4
   if (p2_held) farfree(P2.picture);
   if (k >= 1 && k <= 8) cprintf("%s", kErrorLines[k]);
   if (k != 0) getch();

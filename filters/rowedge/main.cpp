@@ -1,6 +1,7 @@
 // rowedge: shows "butrscrn.bmp", then the picture through a 3 x 3 and a 3 x 7 horizontal-edge
 // window, one screen per key. Exit status: 0 after a normal end, the loader's code (1 to 5)
 // when the picture cannot be loaded, 6 when a filtered picture cannot be allocated.
+#include "filters/common/demo.h"
 #include "filters/rowedge/rowedge_filter.h"
 #include "lib/bmp.h"
 #include "lib/picture.h"
@@ -8,20 +9,15 @@
 
 namespace {
 
-void set_mode(uint8_t mode) {
-  REGPACK regs{};
-  regs.r_ax = mode;
-  intr(0x10, &regs);
-}
+using namespace vgakit::filterdemo;
 
 // Text mode back, then the blocks that were set up released; the records start zeroed, so
 // a block that was never allocated is null.
 int leave(int status, Picture& P0, Picture& P1, Picture& P2) {
-  set_mode(0x03);
-  if (P2.picture) farfree(P2.picture);
-  if (P1.picture) farfree(P1.picture);
-  if (P0.picture) farfree(P0.picture);
-  if (P0.palette) farfree(P0.palette);
+  SetVideoMode(0x03);
+  Release(P2);
+  Release(P1);
+  Release(P0);
   return status;
 }
 
@@ -29,7 +25,7 @@ int leave(int status, Picture& P0, Picture& P1, Picture& P2) {
 
 int dos_main() {
   Picture P0{}, P1{}, P2{};
-  set_mode(0x13);
+  SetVideoMode(0x13);
   int16_t code = LoadBMP("butrscrn.bmp", P0);
   // A failed load leaves P0's blocks null, except the pixel block on code 4.
   if (code != 0) return leave(code, P0, P1, P2);
