@@ -148,9 +148,11 @@ uint16_t Machine::tick_word() {
 }
 
 far_ptr<void> Machine::data_block(uint16_t bytes) {
-  uint32_t start = (uint32_t(data_next_off_) + 15) & ~15u;
-  if (start + bytes > 0x10000) return nullptr;
-  data_next_off_ = uint16_t(start + bytes);
+  uint32_t start = (data_next_off_ + 15) & ~15u;
+  // Offsets end at 0xFFFF: a segment used up to its last byte has no room left, not even
+  // for an empty block.
+  if (start >= 0x10000 || start + bytes > 0x10000) return nullptr;
+  data_next_off_ = start + bytes;
   std::memset(memory_.at(kDataSeg, uint16_t(start)), 0, bytes);
   return {kDataSeg, uint16_t(start)};
 }
