@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr double kTicksPerSecond = 18.2065;
-constexpr uint32_t kTicksPerDay = 0x1800B0;  // the BIOS count wraps here at midnight
+constexpr uint32_t kTicksPerDay = 0x1800B0;  // the BIOS count at midnight
 
 enum class ClockKind { real, virtual_clock };
 
