@@ -26,8 +26,6 @@ class Console {
 
  private:
   int columns() const;
-  void put_text_mode(char c);
-  void put_graphics_mode(char c);
   void draw_glyph(int column, int row, uint8_t ch);
   void scroll_text();
   void scroll_graphics();
