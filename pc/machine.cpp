@@ -95,11 +95,6 @@ bool Machine::kbhit() {
 
 int Machine::getch() {
   sync();
-  record_screenshot([this] {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d", screenshots_ + 1);
-    return std::string(name);
-  }());
   keyboard_.release_script(polls_);
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
@@ -121,6 +116,11 @@ int Machine::getch() {
       presented = presented || next_frame_ != due;
     }
   }
+  // The screen as the program left it (a wait does not change it), before the code is taken;
+  // a run that ends while waiting took no code and gets no shot.
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d", screenshots_ + 1);
+  record_screenshot(name);
   return keyboard_.take_code();
 }
 

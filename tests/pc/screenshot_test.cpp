@@ -135,4 +135,27 @@ TEST(Screenshot, OneShotPerGetchBeforeTheCodeIsTaken) {
   fs::remove_all(dir);
 }
 
+TEST(Screenshot, NoShotForAGetchThatTakesNoCode) {
+  std::string dir = testing_support::make_temp_dir();
+  auto o = testing_support::headless_options();
+  o.record_dir = dir;
+  std::string error;
+  o.keys = *pc::parse_key_script("a", &error);
+  {
+    MachineFixture f(o);
+    EXPECT_EQ(getch(), 'a');
+    // The script has no more: the run ends in this getch without a code read.
+    try {
+      getch();
+      ADD_FAILURE() << "getch returned";
+    } catch (const pc::ProgramExit& e) {
+      EXPECT_EQ(e.status, 125);
+    }
+    EXPECT_EQ(f.machine().screenshots(), 1);
+  }
+  EXPECT_TRUE(fs::exists(dir + "/0001.png"));
+  EXPECT_FALSE(fs::exists(dir + "/0002.png"));
+  fs::remove_all(dir);
+}
+
 }  // namespace
