@@ -23,7 +23,6 @@ int Console::row() const { return memory_.read8(kBiosDataSeg, kCursorPosOff + 1)
 void Console::set_cursor(int column, int row) {
   memory_.write8(kBiosDataSeg, kCursorPosOff, uint8_t(column));
   memory_.write8(kBiosDataSeg, kCursorPosOff + 1, uint8_t(row));
-  vga_.touch();
 }
 
 void Console::write(std::string_view text) {

@@ -18,7 +18,6 @@ class Console {
   void write(std::string_view text);
   // One character on the screen only (BIOS teletype).
   void put(char c);
-  void home() { set_cursor(0, 0); }
   void set_cursor(int column, int row);
   int column() const;
   int row() const;
