@@ -87,15 +87,14 @@ void Machine::present_if_due() {
 
 bool Machine::kbhit() {
   sync();
-  ++polls_;
   timer_.on_poll();
-  keyboard_.release_script(polls_);
+  keyboard_.release_script(timer_.polls());
   return keyboard_.has_code();
 }
 
 int Machine::getch() {
   sync();
-  keyboard_.release_script(polls_);
+  keyboard_.release_script(timer_.polls());
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
     console_.flush_host();

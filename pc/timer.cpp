@@ -37,10 +37,6 @@ void Timer::update() {
   memory_.write32(kBiosDataSeg, kTickWordOff, uint32_t(start_ticks_ + elapsed));
 }
 
-void Timer::on_poll() {
-  if (kind_ == ClockKind::virtual_clock) ++polls_;
-}
-
 void Timer::on_waited_read() {
   if (kind_ == ClockKind::virtual_clock) ++extra_ticks_;
 }

@@ -23,8 +23,10 @@ class Timer {
   // Ticks elapsed since start, not wrapped.
   uint64_t elapsed_ticks();
 
-  // Virtual clock: one keyboard poll; every polls_per_tick polls make a tick.
-  void on_poll();
+  // One keyboard poll; under the virtual clock every polls_per_tick polls make a tick.
+  void on_poll() { ++polls_; }
+  // Keyboard polls since start.
+  uint64_t polls() const { return polls_; }
   // Virtual clock: a getch that had to wait takes one tick.
   void on_waited_read();
   // Virtual clock: a read of the input status port; the beam moves on a little.
