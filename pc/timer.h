@@ -31,7 +31,7 @@ class Timer {
   void on_waited_read();
   // Virtual clock: a read of the input status port; the beam moves on a little.
   void on_status_read() { ++status_reads_; }
-  // Lets tests and the virtual clock advance time by whole ticks.
+  // Lets tests move time on by whole ticks.
   void advance_ticks(uint32_t n) { extra_ticks_ += n; }
 
   // Machine time in seconds since start, as the display sees it.
