@@ -110,6 +110,8 @@ int Machine::getch() {
       }
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
       front_end_->wait(keyboard_, until > 0 ? until : 0);
+      // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
+      if (front_end_->quit_requested()) throw ProgramExit{130};
       double due = next_frame_;
       sync();
       presented = presented || next_frame_ != due;
