@@ -125,9 +125,9 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     return 0;
   }
   if (!options.record_dir.empty()) {
-    std::error_code ec;
+    std::error_code ec, ignored;
     std::filesystem::create_directories(options.record_dir, ec);
-    if (!std::filesystem::is_directory(options.record_dir)) {
+    if (!std::filesystem::is_directory(options.record_dir, ignored)) {
       std::fprintf(err, "%s: --record: cannot make the directory '%s'%s%s\n", program.c_str(),
                    options.record_dir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
       return 2;
