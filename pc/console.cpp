@@ -1,5 +1,6 @@
 #include "pc/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/memory.h"
@@ -22,7 +23,6 @@ int Console::row() const { return memory_.read8(kBiosDataSeg, kCursorPosOff + 1)
 void Console::set_cursor(int column, int row) {
   memory_.write8(kBiosDataSeg, kCursorPosOff, uint8_t(column));
   memory_.write8(kBiosDataSeg, kCursorPosOff + 1, uint8_t(row));
-  vga_.touch();
 }
 
 void Console::write(std::string_view text) {
@@ -38,19 +38,14 @@ void Console::flush_host() {
   if (host_out_) std::fflush(host_out_);
 }
 
-void Console::put(char c) {
-  switch (vga_.mode()) {
-    case DisplayMode::text80x25: put_text_mode(c); break;
-    case DisplayMode::indexed320x200: put_graphics_mode(c); break;
-    case DisplayMode::rgb320x200: break;  // the teletype does not draw in the VESA mode
-  }
-  vga_.touch();
-}
-
 // Control characters move the cursor; anything else is drawn and advances it, wrapping at
-// the end of the line and scrolling at the bottom of the screen.
-void Console::put_text_mode(char c) {
-  int col = column(), r = row();
+// the end of the line and scrolling at the bottom of the screen. A cursor placed beyond the
+// screen writes on the nearest cell of it.
+void Console::put(char c) {
+  bool text = vga_.mode() == DisplayMode::text80x25;
+  if (!text && vga_.mode() != DisplayMode::indexed320x200) return;  // no teletype in 0x10F
+  int cols = columns();
+  int col = std::min(column(), cols - 1), r = std::min(row(), kRows - 1);
   auto ch = static_cast<uint8_t>(c);
   switch (ch) {
     case '\r': col = 0; break;
@@ -58,26 +53,15 @@ void Console::put_text_mode(char c) {
     case '\b': if (col > 0) --col; break;
     case '\a': break;
     default:
-      *memory_.at(kTextSeg, uint16_t((r * 80 + col) * 2)) = ch;
-      if (++col == 80) col = 0, ++r;
+      if (text) *memory_.at(kTextSeg, uint16_t((r * 80 + col) * 2)) = ch;
+      else draw_glyph(col, r, ch);
+      if (++col == cols) col = 0, ++r;
   }
-  if (r == kRows) scroll_text(), r = kRows - 1;
-  set_cursor(col, r);
-}
-
-void Console::put_graphics_mode(char c) {
-  int col = column(), r = row();
-  auto ch = static_cast<uint8_t>(c);
-  switch (ch) {
-    case '\r': col = 0; break;
-    case '\n': ++r; break;
-    case '\b': if (col > 0) --col; break;
-    case '\a': break;
-    default:
-      draw_glyph(col, r, ch);
-      if (++col == columns()) col = 0, ++r;
+  if (r == kRows) {
+    if (text) scroll_text();
+    else scroll_graphics();
+    r = kRows - 1;
   }
-  if (r == kRows) scroll_graphics(), r = kRows - 1;
   set_cursor(col, r);
 }
 

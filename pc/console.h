@@ -18,7 +18,6 @@ class Console {
   void write(std::string_view text);
   // One character on the screen only (BIOS teletype).
   void put(char c);
-  void home() { set_cursor(0, 0); }
   void set_cursor(int column, int row);
   int column() const;
   int row() const;
@@ -26,8 +25,6 @@ class Console {
 
  private:
   int columns() const;
-  void put_text_mode(char c);
-  void put_graphics_mode(char c);
   void draw_glyph(int column, int row, uint8_t ch);
   void scroll_text();
   void scroll_graphics();

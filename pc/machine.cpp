@@ -87,20 +87,14 @@ void Machine::present_if_due() {
 
 bool Machine::kbhit() {
   sync();
-  ++polls_;
   timer_.on_poll();
-  keyboard_.release_script(polls_);
+  keyboard_.release_script(timer_.polls());
   return keyboard_.has_code();
 }
 
 int Machine::getch() {
   sync();
-  record_screenshot([this] {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d", screenshots_ + 1);
-    return std::string(name);
-  }());
-  keyboard_.release_script(polls_);
+  keyboard_.release_script(timer_.polls());
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
     console_.flush_host();
@@ -116,11 +110,18 @@ int Machine::getch() {
       }
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
       front_end_->wait(keyboard_, until > 0 ? until : 0);
+      // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
+      if (front_end_->quit_requested()) throw ProgramExit{130};
       double due = next_frame_;
       sync();
       presented = presented || next_frame_ != due;
     }
   }
+  // The screen as the program left it (a wait does not change it), before the code is taken;
+  // a run that ends while waiting took no code and gets no shot.
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d", screenshots_ + 1);
+  record_screenshot(name);
   return keyboard_.take_code();
 }
 
@@ -148,9 +149,11 @@ uint16_t Machine::tick_word() {
 }
 
 far_ptr<void> Machine::data_block(uint16_t bytes) {
-  uint32_t start = (uint32_t(data_next_off_) + 15) & ~15u;
-  if (start + bytes > 0x10000) return nullptr;
-  data_next_off_ = uint16_t(start + bytes);
+  uint32_t start = (data_next_off_ + 15) & ~15u;
+  // Offsets end at 0xFFFF: a segment used up to its last byte has no room left, not even
+  // for an empty block.
+  if (start >= 0x10000 || start + bytes > 0x10000) return nullptr;
+  data_next_off_ = start + bytes;
   std::memset(memory_.at(kDataSeg, uint16_t(start)), 0, bytes);
   return {kDataSeg, uint16_t(start)};
 }

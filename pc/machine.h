@@ -84,8 +84,7 @@ class Machine {
   Console console_;
   Heap heap_;
   std::unique_ptr<FrontEnd> front_end_;
-  uint64_t polls_ = 0;
-  uint16_t data_next_off_ = 0;
+  uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,9 +26,23 @@ bool parse_uint(const std::string& text, uint64_t max, uint64_t* out) {
   return true;
 }
 
-}  // namespace
+// Control characters of an argument shown as \xHH, so that a message quoting it is one line.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    }
+  }
+  return out;
+}
 
-bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error) {
+bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") { o->help = true; continue; }
@@ -99,6 +114,14 @@ bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error)
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error) {
+  if (parse_arguments(argc, argv, o, error)) return true;
+  *error = escaped(*error);
+  return false;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "pc/machine.h"
 
@@ -122,6 +123,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   if (options.version) {
     std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
     return 0;
+  }
+  if (!options.record_dir.empty()) {
+    std::error_code ec, ignored;
+    std::filesystem::create_directories(options.record_dir, ec);
+    if (!std::filesystem::is_directory(options.record_dir, ignored)) {
+      std::fprintf(err, "%s: --record: cannot make the directory '%s'%s%s\n", program.c_str(),
+                   options.record_dir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+      return 2;
+    }
   }
 
   // Automatic display: the first front end that starts, else none.

@@ -32,13 +32,9 @@ void Timer::update() {
   uint64_t elapsed = elapsed_ticks();
   if (elapsed == last_written_) return;
   last_written_ = elapsed;
-  uint64_t total = start_ticks_ + elapsed;
-  memory_.write32(kBiosDataSeg, kTickWordOff, uint32_t(total % kTicksPerDay));
-  if (total >= kTicksPerDay) memory_.write8(kBiosDataSeg, kMidnightFlagOff, 1);
-}
-
-void Timer::on_poll() {
-  if (kind_ == ClockKind::virtual_clock) ++polls_;
+  // The count runs on past midnight instead of going back to 0, so that the tick word only
+  // ever grows by one and wraps from 65535 to 0.
+  memory_.write32(kBiosDataSeg, kTickWordOff, uint32_t(start_ticks_ + elapsed));
 }
 
 void Timer::on_waited_read() {

@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr double kTicksPerSecond = 18.2065;
-constexpr uint32_t kTicksPerDay = 0x1800B0;  // the BIOS count wraps here at midnight
+constexpr uint32_t kTicksPerDay = 0x1800B0;  // the BIOS count at midnight
 
 enum class ClockKind { real, virtual_clock };
 
@@ -23,13 +23,15 @@ class Timer {
   // Ticks elapsed since start, not wrapped.
   uint64_t elapsed_ticks();
 
-  // Virtual clock: one keyboard poll; every polls_per_tick polls make a tick.
-  void on_poll();
+  // One keyboard poll; under the virtual clock every polls_per_tick polls make a tick.
+  void on_poll() { ++polls_; }
+  // Keyboard polls since start.
+  uint64_t polls() const { return polls_; }
   // Virtual clock: a getch that had to wait takes one tick.
   void on_waited_read();
   // Virtual clock: a read of the input status port; the beam moves on a little.
   void on_status_read() { ++status_reads_; }
-  // Lets tests and the virtual clock advance time by whole ticks.
+  // Lets tests move time on by whole ticks.
   void advance_ticks(uint32_t n) { extra_ticks_ += n; }
 
   // Machine time in seconds since start, as the display sees it.

@@ -101,7 +101,6 @@ uint16_t set_mode(Machine& m, const REGPACK& regs) {
   if ((regs.r_bx & 0x7FFF) != kMode10F || !offers_10f(m)) return kFailed;
   // Window A back at 0; video memory cleared unless bit 15 asks to keep it.
   m.vga().set_mode(DisplayMode::rgb320x200, (regs.r_bx & 0x8000) != 0);
-  m.console().home();
   return kOk;
 }
 

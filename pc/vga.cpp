@@ -75,7 +75,6 @@ void Vga::set_window_position(uint32_t bytes) {
   flush_window();
   window_pos_ = bytes;
   load_window();
-  touch();
 }
 
 const uint8_t* Vga::video_memory() {
@@ -83,22 +82,11 @@ const uint8_t* Vga::video_memory() {
   return vram_.data();
 }
 
-void Vga::clear_video_memory() {
-  std::fill(vram_.begin(), vram_.end(), 0);
-  load_window();
-  touch();
-}
-
-void Vga::load_default_palette() {
-  dac_ = default_palette();
-  touch();
-}
-
 void Vga::set_mode(DisplayMode mode, bool keep_memory) {
   mode_ = mode;
   flush_window();
   window_pos_ = 0;
-  if (mode == DisplayMode::indexed320x200) load_default_palette();
+  if (mode == DisplayMode::indexed320x200) dac_ = default_palette();
   if (!keep_memory) {
     if (mode == DisplayMode::text80x25) {
       uint8_t* text = memory_.at(kTextSeg, 0);
@@ -110,7 +98,6 @@ void Vga::set_mode(DisplayMode mode, bool keep_memory) {
   load_window();
   memory_.write8(kBiosDataSeg, kVideoModeOff, uint8_t(mode == DisplayMode::rgb320x200 ? 0x13 : uint16_t(mode)));
   memory_.write16(kBiosDataSeg, kCursorPosOff, 0);
-  touch();
 }
 
 bool Vga::in_retrace() {
@@ -131,7 +118,6 @@ void Vga::write_port(uint16_t port, uint8_t value) {
     case 0x3C9:
       dac_[dac_write_index_ * 3 + dac_write_sub_] = value & 0x3F;
       if (++dac_write_sub_ == 3) dac_write_sub_ = 0, ++dac_write_index_;
-      touch();
       break;
     default:
       break;

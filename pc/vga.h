@@ -40,18 +40,13 @@ class Vga {
   uint32_t window_position() const { return window_pos_; }
   // Video memory with the window's contents written back.
   const uint8_t* video_memory();
-  void clear_video_memory();
 
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
   bool in_retrace();
   const std::array<uint8_t, 768>& dac() const { return dac_; }
-  void load_default_palette();
 
   Frame compose();
-  // A counter that changes whenever something visible may have changed.
-  uint64_t generation() const { return generation_; }
-  void touch() { ++generation_; }
 
  private:
   void flush_window();
@@ -66,7 +61,6 @@ class Vga {
   uint8_t dac_write_index_ = 0, dac_write_sub_ = 0;
   uint8_t dac_read_index_ = 0, dac_read_sub_ = 0;
   bool dac_reading_ = false;
-  uint64_t generation_ = 0;
 };
 
 }  // namespace pc

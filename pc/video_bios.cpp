@@ -13,9 +13,8 @@ void video_bios_interrupt(Machine& m, REGPACK& regs) {
       switch (al & 0x7F) {
         case 0x03: m.vga().set_mode(DisplayMode::text80x25, keep); break;
         case 0x13: m.vga().set_mode(DisplayMode::indexed320x200, keep); break;
-        default: return;  // modes this adapter does not have are ignored
+        default: break;  // modes this adapter does not have are ignored
       }
-      m.console().home();
       break;
     }
     case 0x02:  // set cursor position: DH row, DL column

@@ -83,8 +83,9 @@ double process_cpu_seconds() {
 
 // A getch that waits 200 ms for a key typed by another thread. The counter cpu_per_wall is the
 // process CPU time (both threads) over the wall time of the wait: a spinning wait shows ~1.
-// wakeups counts the front end's waits per getch: one per frame at 70 Hz, about 14.
-// BM_BarePollReference sleeps the same way without a machine: what the host itself charges.
+// wakeups counts the front end's waits per getch: one until the next frame is out, then one
+// every 100 ms, so about 3. BM_BarePollReference sleeps the same way without a machine: what
+// the host itself charges.
 void BM_GetchWait(benchmark::State& state) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -121,7 +122,8 @@ void BM_BarePollReference(benchmark::State& state) {
   for (auto _ : state) {
     double cpu0 = process_cpu_seconds();
     auto wall0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 14; ++i) poll(nullptr, 0, 1000 / 70 + 1);
+    poll(nullptr, 0, 1000 / 70 + 1);
+    for (int i = 0; i < 2; ++i) poll(nullptr, 0, 100);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu += process_cpu_seconds() - cpu0;
   }

@@ -110,6 +110,36 @@ TEST(Console, Mode13ScrollsAtRow25) {
   EXPECT_EQ(f.machine().console().row(), 24);
 }
 
+// A cursor that int 0x10 function 2 put outside the screen writes on the nearest cell of the
+// screen; nothing beyond the screen is written.
+TEST(Console, ACursorPastTheScreenWritesOnItsEdge) {
+  struct Case {
+    uint8_t mode;
+    int columns;
+  } cases[] = {{0x03, 80}, {0x13, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    MachineFixture f;
+    f.set_mode(c.mode);
+    pc::Memory& mem = f.machine().memory();
+    const uint32_t after_text = 0xB8000 + 4000, after_window = 0xB0000;
+    for (uint32_t a : {after_text, after_window}) *mem.at(a) = 0x5A;
+    REGPACK r{};
+    r.r_ax = 0x0200;
+    r.r_dx = 0xC8FA;  // row 200, column 250
+    intr(0x10, &r);
+    cprintf("x");
+    // Drawn on the last cell; the wrap past it scrolls the screen by one row.
+    if (c.mode == 0x03)
+      EXPECT_EQ(text_row(f.machine(), 23), std::string(79, ' ') + "x");
+    else
+      expect_cell(f, 39, 23, 'x');
+    EXPECT_EQ(f.machine().console().column(), 0);
+    EXPECT_EQ(f.machine().console().row(), 24);
+    for (uint32_t a : {after_text, after_window}) EXPECT_EQ(*mem.at(a), 0x5A) << std::hex << a;
+  }
+}
+
 TEST(Console, TextAlsoGoesToTheHostStream) {
   std::FILE* host = std::tmpfile();
   ASSERT_NE(host, nullptr);

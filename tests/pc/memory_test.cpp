@@ -117,6 +117,19 @@ TEST(DataSegment, BlocksTheBiosCanReach) {
   EXPECT_FALSE(farstatic(4096));
 }
 
+TEST(DataSegment, ASegmentFilledToItsLastByteIsFull) {
+  MachineFixture f;
+  far_ptr<uint8_t> a = farstatic(0x8000), b = farstatic(0x8000);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(FP_OFF(a), 0);
+  EXPECT_EQ(FP_OFF(b), 0x8000);
+  a[0] = 7;
+  // Nothing is left: a further block would overlap the first one.
+  EXPECT_FALSE(farstatic(16));
+  EXPECT_FALSE(farstatic(0));
+  EXPECT_EQ(a[0], 7);
+}
+
 TEST(Generator, SequenceOfTheLinearCongruence) {
   // state = state * 22695477 + 1 (mod 2^32); the result is bits 16..30.
   struct Case {

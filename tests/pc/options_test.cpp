@@ -98,6 +98,9 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
       {"--timeout=-1", "--timeout"},      {"--timeout=nan", "--timeout"},
       {"--aspect=yes", "--aspect"},       {"--frobnicate=1", "--frobnicate"},
       {"butrscrn.bmp", "butrscrn.bmp"},   {"-x", "-x"},
+      // control characters in what is quoted are shown escaped, keeping the message one line
+      {"--display=a\nb", "'a\\x0Ab'"},   {"--keys=a\nb", "'a\\x0Ab'"},
+      {"arg\n", "'arg\\x0A'"},
   };
   for (const auto& c : cases) {
     pc::MachineOptions o;

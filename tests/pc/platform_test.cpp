@@ -18,6 +18,7 @@ struct FakeLog {
   int made = 0, presents = 0, pumps = 0, waits = 0, restores = 0;
   bool quit = false;
   int signal_in_wait = 0;
+  int quit_at_wait = 0;  // the window is closed during this wait (counted from 1)
   bool announce_restore = false;
   double longest_wait = 0;
 };
@@ -30,7 +31,8 @@ class FakeFrontEnd : public pc::FrontEnd {
   void wait(pc::Keyboard& keyboard, double seconds) override {
     g_log.longest_wait = std::max(g_log.longest_wait, seconds);
     if (g_log.signal_in_wait) raise(g_log.signal_in_wait);
-    if (++g_log.waits == 3) keyboard.type(0x2C7A);  // z
+    if (++g_log.waits == g_log.quit_at_wait) g_log.quit = true;
+    if (g_log.waits == 3) keyboard.type(0x2C7A);  // z
   }
   bool quit_requested() const override { return g_log.quit; }
   void restore() override {
@@ -101,6 +103,17 @@ TEST(Platform, AWaitingGetchSleepsInTheFrontEndAFrameAtATime) {
   EXPECT_EQ(g_log.waits, 3);
   EXPECT_GT(g_log.longest_wait, 0.0);
   EXPECT_LE(g_log.longest_wait, 1.0 / 70 + 1e-9);
+}
+
+// Under the virtual clock no frame falls due while getch waits; closing the window must still
+// end the run.
+TEST(Platform, ClosingTheWindowEndsAGetchWaitUnderTheVirtualClock) {
+  EXPECT_EQ(run({"--display=window", "--clock=virtual"}, [] {
+              g_log.quit_at_wait = 2;
+              return getch();
+            }),
+            130);
+  EXPECT_EQ(g_log.waits, 2);
 }
 
 TEST(Platform, HeadlessRunsEndWith125WhenTheScriptRunsOut) {

@@ -75,6 +75,7 @@ TEST(Probe, ExitStatuses) {
       {{"--bogus=1"}, 2, "--bogus"},
       {{"--keys=<nope>"}, 2, "<nope>"},
       {{"--heap=lots"}, 2, "--heap"},
+      {{"--record=/dev/null/shots"}, 2, "--record"},  // a directory that cannot be made
       {{"extra"}, 2, "extra"},
   };
   for (const auto& c : cases) {

@@ -15,6 +15,15 @@ namespace {
 using testing_support::MachineFixture;
 namespace fs = std::filesystem;
 
+// Headless options that record into `dir` with the key script `keys`.
+pc::MachineOptions recording(const std::string& dir, const char* keys) {
+  auto o = testing_support::headless_options();
+  o.record_dir = dir;
+  std::string error;
+  o.keys = *pc::parse_key_script(keys, &error);
+  return o;
+}
+
 TEST(Screenshot, SixBitValuesWidenByRepeatingTheTopBits) {
   const int cases[][2] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {21, 85}, {32, 130},
                           {42, 170}, {47, 190}, {48, 195}, {63, 255}};
@@ -51,10 +60,7 @@ TEST(Screenshot, Mode13IsIndexedWithTheDacAsPalette) {
 
 TEST(Screenshot, TextModeIsRenderedWithItsLines) {
   std::string dir = testing_support::make_temp_dir();
-  auto o = testing_support::headless_options();
-  o.record_dir = dir;
-  std::string error;
-  o.keys = *pc::parse_key_script("a", &error);
+  auto o = recording(dir, "a");
   {
     MachineFixture f(o);
     cprintf("hello   \n  world\n");
@@ -101,10 +107,7 @@ TEST(Screenshot, TextModeIsRenderedWithItsLines) {
 
 TEST(Screenshot, OneShotPerGetchBeforeTheCodeIsTaken) {
   std::string dir = testing_support::make_temp_dir();
-  auto o = testing_support::headless_options();
-  o.record_dir = dir;
-  std::string error;
-  o.keys = *pc::parse_key_script("a <up> 5:b", &error);
+  auto o = recording(dir, "a <up> 5:b");
   int codes[4];
   {
     MachineFixture f(o);
@@ -132,6 +135,26 @@ TEST(Screenshot, OneShotPerGetchBeforeTheCodeIsTaken) {
   testing_support::PngImage last = testing_support::read_png(dir + "/exit.png");
   ASSERT_TRUE(last.ok);
   EXPECT_EQ(last.pixels[4], 99);
+  fs::remove_all(dir);
+}
+
+TEST(Screenshot, NoShotForAGetchThatTakesNoCode) {
+  std::string dir = testing_support::make_temp_dir();
+  auto o = recording(dir, "a");
+  {
+    MachineFixture f(o);
+    EXPECT_EQ(getch(), 'a');
+    // The script has no more: the run ends in this getch without a code read.
+    try {
+      getch();
+      ADD_FAILURE() << "getch returned";
+    } catch (const pc::ProgramExit& e) {
+      EXPECT_EQ(e.status, 125);
+    }
+    EXPECT_EQ(f.machine().screenshots(), 1);
+  }
+  EXPECT_TRUE(fs::exists(dir + "/0001.png"));
+  EXPECT_FALSE(fs::exists(dir + "/0002.png"));
   fs::remove_all(dir);
 }
 

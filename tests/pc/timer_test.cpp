@@ -31,6 +31,8 @@ TEST(TickWord, FollowsPollsAndWaitedReads) {
       {0, 2, "5:a", "kkkkkg", 2},          // the key came with the fifth poll: no wait
       {7, 1, "2:a 4:b 9:c", "gggkk", 12},  // three waits, two polls
       {65535, 1, "9:a", "g", 0},           // a waited read across the wrap
+      {1573039, 1, "", "k", 176},          // the last tick of a day: 0x1800AF + 1, low word
+      {1573039, 1, "", "kk", 177},
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(std::string("keys '") + c.keys + "' calls '" + c.calls + "' start " +
