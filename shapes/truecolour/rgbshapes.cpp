@@ -33,11 +33,11 @@ void DrawPixelXY(int16_t x, uint8_t y, uint8_t R, uint8_t G, uint8_t B, Picture*
 
 void VertLine2(int16_t x, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
   uint16_t pos = uint16_t(kRowPixels * y1 + x);
-  while (y1 <= y2) {
+  // A counter wider than the 8-bit rows lets y2 = 255 end too.
+  for (unsigned row = y1; row <= y2; ++row) {
     uint16_t o = uint16_t(pos * 3);
     StorePixel(o, R, G, B, P);
     pos = uint16_t(pos + kRowPixels);
-    ++y1;
   }
 }
 
@@ -73,10 +73,8 @@ void Box1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, 
 
 void FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B,
               Picture* P) {
-  // The row counter is 8 bits wide, as the rows are.
-  for (uint8_t y = y1; y <= y2; ++y) {
-    HorizLine2(x1, x2, y, R, G, B, P);
-  }
+  // A counter wider than the 8-bit rows lets y2 = 255 end too.
+  for (unsigned row = y1; row <= y2; ++row) HorizLine2(x1, x2, uint8_t(row), R, G, B, P);
 }
 
 void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B, Picture* P) {

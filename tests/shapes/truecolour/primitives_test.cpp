@@ -175,6 +175,19 @@ TEST_F(Primitives, PaintsTheDefinedPixelsWithTheDefinedStores) {
   }
 }
 
+// Row 255 is the last an 8-bit row can name; the row loops still end there (their stores
+// land beyond the canvas, so only their number is checked).
+TEST_F(Primitives, RowLoopsEndAtRow255) {
+  count_stores_ = true;
+  CurBank = 1;
+  VertLine2(30, 250, 255, kR, kG, kB, &canvas_);
+  EXPECT_EQ(stores_, 3 * 6);
+  stores_ = 0;
+  FillBox1(3, 4, 254, 255, kR, kG, kB, &canvas_);
+  EXPECT_EQ(stores_, 3 * 4);
+  count_stores_ = false;
+}
+
 TEST_F(Primitives, LastCanvasPixelIsTheLastThreeBytes) {
   DrawPixelXY(159, 119, 1, 2, 3, &canvas_);
   EXPECT_EQ(canvas_.picture[57597], 1);
