@@ -53,7 +53,8 @@ int8_t VESASwitchBank(uint16_t Bank) {
   CurBank = int8_t(Bank);
   Regs.r_ax = 0x4F05;
   Regs.r_bx = 0;
-  Regs.r_dx = BankAddr[Bank];
+  // A bank past the table asks for a position no window has: the BIOS refuses it.
+  Regs.r_dx = Bank < 16 ? BankAddr[Bank] : uint16_t(0xFFFF);
   intr(0x10, &Regs);
   return Regs.r_ax == 0x004F ? 1 : 0;
 }

@@ -178,4 +178,24 @@ TEST(VESASwitchBank, RefusedSwitchStillChangesCurBank) {
   EXPECT_EQ(m.machine().vga().window_position(), 0u);
 }
 
+// A bank past the 16 of the table reads nothing beyond it: the BIOS is asked for position
+// 0xFFFF, which no window reaches, so it refuses and the window stays; CurBank still changes.
+TEST(VESASwitchBank, BankPastTheTableAsksForAPositionNoWindowHas) {
+  for (uint16_t granularity : {64, 4, 0}) {
+    for (uint16_t bank : {16, 200, 0xFFFF}) {
+      SCOPED_TRACE(testing::Message() << granularity << " KB, bank " << bank);
+      VesaMachine m(vbe_options(VbeKind::present, granularity));
+      ASSERT_EQ(VESASetMode(0x10F), 1);
+      m.calls.clear();
+      EXPECT_EQ(VESASwitchBank(bank), 0);
+      EXPECT_EQ(CurBank, int8_t(bank));
+      ASSERT_EQ(m.calls.size(), 1u);
+      EXPECT_EQ(m.calls[0].in.r_ax, 0x4F05);
+      EXPECT_EQ(m.calls[0].in.r_bx, 0);
+      EXPECT_EQ(m.calls[0].in.r_dx, 0xFFFF);
+      EXPECT_EQ(m.machine().vga().window_position(), 0u);
+    }
+  }
+}
+
 }  // namespace
