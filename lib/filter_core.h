@@ -1,22 +1,31 @@
-// The convolution that both 256-colour filter headers share: the border copied, every
-// interior pixel through one kernel of `Filters`.
+// The pixel loop shared by the four filter headers: 3 x 3 kernels of the Filters table
+// applied to every byte of a picture of one byte per pixel (`filter`, `filtern2`) or three
+// (`filter2`, `filter3`), each byte against the same byte of its neighbouring pixels only,
+// so the channels of a pixel never mix.
 #pragma once
 #include <cstdint>
 
-#include "lib/picture_record.h"
+#include "pc/dos.h"
 
 namespace vgakit::filter_core {
 
-// The largest pixel block a picture can have: offsets into it are 16-bit.
-constexpr uint32_t kMaxPixels = 65535;
-
-// The offset of the kernel that `Filt` selects: rounded down to a multiple of 10 and at most
-// that of the last kernel, so that no offset reads outside the table.
+// The offset of the kernel that Filt selects: rounded down to a multiple of 10 and at most
+// that of the last kernel (370), so that no offset reads outside the table.
 uint16_t KernelOffset(uint16_t Filt);
 
-// Writes the x * y pixels of `dest` from `source`, both w x h (w * h <= kMaxPixels), with the
-// kernel at KernelOffset(Filt). Blocks whose offsets wrap inside their segment are handled.
-void Convolve(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t w, uint16_t h,
-              uint16_t Filt);
+// True when x * y pixels of `bpp` bytes fit one pixel block (at most 65535 bytes).
+bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp);
+
+// True when blocks of `size` bytes at a and b share a byte (16-bit offsets wrap inside the
+// segment).
+bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
+
+// Writes all x * y * bpp bytes of `dest`: border pixels (first and last row and column) are
+// copied from `source`, every other byte is the kernel at KernelOffset(Filt) applied to the
+// same byte of the 3 x 3 neighbouring pixels (signed 16-bit sum, truncating division, 0 for
+// a result of zero or less, else its low eight bits). The size must fit a block. The result
+// is that of filtering a copy of `source`, also when the blocks wrap or overlap.
+void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+           uint16_t bpp, uint16_t Filt);
 
 }  // namespace vgakit::filter_core
