@@ -7,17 +7,19 @@
 
 namespace vgakit::filter_core {
 
-uint16_t KernelOffset(uint16_t Filt) {
-  constexpr uint16_t kLast = (kKernelCount - 1) * 10;
-  const uint16_t offset = uint16_t(Filt - Filt % 10);
-  return offset > kLast ? kLast : offset;
-}
-
 bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
   return uint32_t(x) * y * bpp <= 0xFFFF;
 }
 
 namespace {
+
+// The offset of the kernel that Filt selects: rounded down to a multiple of 10 and at most
+// that of the last kernel (370), so that no offset reads outside the table.
+uint16_t KernelOffset(uint16_t Filt) {
+  constexpr uint16_t kLast = (kKernelCount - 1) * 10;
+  const uint16_t offset = uint16_t(Filt - Filt % 10);
+  return offset > kLast ? kLast : offset;
+}
 
 // The interior bytes of rows 1 .. rows - 2. `step` is the distance between neighbouring
 // pixels in bytes. With kDiv, one of the table's positive divisors, as a constant the
