@@ -1,7 +1,7 @@
 # The pixel loop of all four filter headers, and the two 256-colour filters: the allocating
 # and the caller-prepared form.
 add_library(lib_filter_core STATIC ${CMAKE_CURRENT_LIST_DIR}/filter_core.cpp)
-target_link_libraries(lib_filter_core PUBLIC pc lib_filters_table)
+target_link_libraries(lib_filter_core PUBLIC lib_record lib_filters_table)
 # The hot loop: vectorised at O3 whatever the build type.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/filter_core.cpp PROPERTIES COMPILE_OPTIONS -O3)
 add_library(lib_filter STATIC ${CMAKE_CURRENT_LIST_DIR}/filter.cpp)

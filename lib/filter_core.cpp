@@ -110,6 +110,18 @@ bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
   return size != 0 && Overlap(SpanOf(a, size), SpanOf(b, size));
 }
 
+int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp) {
+  const Picture source = Source;  // taken before Dest changes: they may be one record
+  far_ptr<uint8_t> block;
+  if (FitsBlock(source.x, source.y, bpp)) block = farmalloc(uint32_t(source.x) * source.y * bpp);
+  Dest.picture = block;
+  if (!block) return 1;
+  Dest.x = source.x;
+  Dest.y = source.y;
+  Apply(source.picture, block, source.x, source.y, bpp, Filt);
+  return 0;
+}
+
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt) {
   const int8_t* k = &Filters[KernelOffset(Filt)];

@@ -1,10 +1,11 @@
-// The pixel loop shared by the four filter headers: 3 x 3 kernels of the Filters table
+// What the four filter headers share: the pixel loop, 3 x 3 kernels of the Filters table
 // applied to every byte of a picture of one byte per pixel (`filter`, `filtern2`) or three
 // (`filter2`, `filter3`), each byte against the same byte of its neighbouring pixels only,
-// so the channels of a pixel never mix.
+// so the channels of a pixel never mix; and the allocation of the two that allocate.
 #pragma once
 #include <cstdint>
 
+#include "lib/picture_record.h"
 #include "pc/dos.h"
 
 namespace vgakit::filter_core {
@@ -24,5 +25,11 @@ bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
 // result is that of filtering a copy of `source`, also when the blocks wrap or overlap.
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt);
+
+// The allocating filters (`filter`, `filter2`): a new block of Source.x * Source.y * bpp
+// bytes into Dest.picture (null when it cannot be had: heap exhausted, or beyond 65535
+// bytes), then on success Dest.x, Dest.y = Source's and the block filled by Apply. Returns
+// 0, or 1 on failure with nothing else of Dest changed. Source may be the same record as Dest.
+int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp);
 
 }  // namespace vgakit::filter_core
