@@ -9,44 +9,40 @@ BMP3 BMPCOREINFO;
 
 namespace {
 
-// Buffers the file and answers end of file in one place: a byte past the end reads as -1.
-// The file is read strictly front to back.
-class Reader {
- public:
-  explicit Reader(std::FILE* f) : file_(f) {}
-  ~Reader() { std::fclose(file_); }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-
-  int get() {
-    if (pos_ == len_) {
-      if (at_end_) return -1;
-      len_ = std::fread(buffer_, 1, sizeof buffer_, file_);
-      pos_ = 0;
-      if (len_ == 0) {
-        at_end_ = true;
-        return -1;
-      }
-    }
-    return buffer_[pos_++];
-  }
-  // A byte as an unsigned 8-bit value: the end of file gives 255.
-  uint8_t byte() { return uint8_t(get()); }
-  void skip(uint32_t n) {
-    for (; n > 0; --n) get();
-  }
-  // Fills a header record byte by byte, little-endian as the file stores it.
-  void fill(void* record, size_t n) {
-    uint8_t* p = static_cast<uint8_t*>(record);
-    for (size_t i = 0; i < n; ++i) p[i] = byte();
-  }
-
- private:
-  std::FILE* file_;
-  uint8_t buffer_[4096];
-  size_t pos_ = 0, len_ = 0;
-  bool at_end_ = false;
+// The file, buffered, with end of file answered in one place: a byte past the end reads as
+// -1. The file is read strictly front to back.
+struct Reader {
+  std::FILE* file;
+  uint8_t buffer[4096];
+  size_t pos, len;
+  bool at_end;
 };
+
+int get(Reader& in) {
+  if (in.pos == in.len) {
+    if (in.at_end) return -1;
+    in.len = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
+    in.pos = 0;
+    if (in.len == 0) {
+      in.at_end = true;
+      return -1;
+    }
+  }
+  return in.buffer[in.pos++];
+}
+
+// A byte as an unsigned 8-bit value: the end of file gives 255.
+uint8_t byte(Reader& in) { return uint8_t(get(in)); }
+
+void skip(Reader& in, uint32_t n) {
+  for (; n > 0; --n) get(in);
+}
+
+// Fills a header record byte by byte, little-endian as the file stores it.
+void fill(Reader& in, void* record, size_t n) {
+  uint8_t* p = static_cast<uint8_t*>(record);
+  for (size_t i = 0; i < n; ++i) p[i] = byte(in);
+}
 
 constexpr uint32_t kMaxBlock = 65535;
 
@@ -57,8 +53,8 @@ uint16_t row_padding(uint32_t bytes) { return uint16_t((4 - bytes % 4) % 4); }
 // stored as red, green, blue divided by four. -1 at the end of the file shifts to -1: 255.
 void read_colour_table(Reader& in, Picture& P, bool info_header) {
   for (uint16_t i = 0; i < 256; ++i) {
-    int blue = in.get(), green = in.get(), red = in.get();
-    if (info_header) in.get();
+    int blue = get(in), green = get(in), red = get(in);
+    if (info_header) get(in);
     P.palette[uint16_t(3 * i)] = uint8_t(red >> 2);
     P.palette[uint16_t(3 * i + 1)] = uint8_t(green >> 2);
     P.palette[uint16_t(3 * i + 2)] = uint8_t(blue >> 2);
@@ -70,10 +66,10 @@ void read_uncompressed8(Reader& in, Picture& P) {
   for (int32_t row = int32_t(P.y) - 1; row >= 0; --row) {
     uint16_t offset = uint16_t(uint32_t(row) * P.x);
     for (uint16_t c = 0; c < P.x; ++c) {
-      P.picture[offset] = in.byte();
+      P.picture[offset] = byte(in);
       ++offset;
     }
-    in.skip(padding);
+    skip(in, padding);
   }
 }
 
@@ -90,25 +86,25 @@ void read_rle8(Reader& in, Picture& P) {
   while (row >= 0) {
     uint32_t column = 0;
     while (column < width) {
-      uint8_t n = in.byte();
+      uint8_t n = byte(in);
       if (n != 0) {
-        uint8_t v = in.byte();
+        uint8_t v = byte(in);
         for (uint16_t i = 0; i < n; ++i) put(column + i, v);
         column += n;
         continue;
       }
-      uint8_t c = in.byte();
+      uint8_t c = byte(in);
       if (c == 0 || c == 1) continue;  // end of line, end of bitmap: nothing happens
       if (c == 2) {
-        uint8_t dx = in.byte(), dy = in.byte();
+        uint8_t dx = byte(in), dy = byte(in);
         column += dx;
         row -= dy;
         if (row < 0) return;
         continue;
       }
-      for (uint16_t i = 0; i < c; ++i) put(column + i, in.byte());
+      for (uint16_t i = 0; i < c; ++i) put(column + i, byte(in));
       column += c;
-      if (c & 1) in.get();
+      if (c & 1) get(in);
     }
     --row;
   }
@@ -119,13 +115,13 @@ void read_pixels24(Reader& in, Picture& P) {
   for (int32_t row = int32_t(P.y) - 1; row >= 0; --row) {
     uint16_t offset = uint16_t(3 * (uint32_t(row) * P.x));
     for (uint16_t c = 0; c < P.x; ++c) {
-      uint8_t blue = in.byte(), green = in.byte(), red = in.byte();
+      uint8_t blue = byte(in), green = byte(in), red = byte(in);
       P.picture[offset] = red;
       P.picture[uint16_t(offset + 1)] = green;
       P.picture[uint16_t(offset + 2)] = blue;
       offset = uint16_t(offset + 3);
     }
-    in.skip(padding);
+    skip(in, padding);
   }
 }
 
@@ -137,26 +133,21 @@ far_ptr<uint8_t> allocate_pixels(uint64_t bytes) {
   return block;
 }
 
-}  // namespace
-
-int16_t LoadBMP(const char* file, Picture& P) {
-  std::FILE* f = std::fopen(file, "rb");
-  if (!f) return 1;
-  Reader in(f);  // closes the file on every return from here on
-
-  in.fill(&BMPFILEHEADER, sizeof BMPFILEHEADER);
-  in.fill(&BMPINFOHEADER.biSize, sizeof BMPINFOHEADER.biSize);
+// Steps 2 to 8 of a load from the open file: the result code.
+int16_t load(Reader& in, Picture& P) {
+  fill(in, &BMPFILEHEADER, sizeof BMPFILEHEADER);
+  fill(in, &BMPINFOHEADER.biSize, sizeof BMPINFOHEADER.biSize);
   uint16_t bit_count;
   bool info_header;
   if (BMPINFOHEADER.biSize == 40) {
-    in.fill(reinterpret_cast<uint8_t*>(&BMPINFOHEADER) + 4, sizeof BMPINFOHEADER - 4);
+    fill(in, reinterpret_cast<uint8_t*>(&BMPINFOHEADER) + 4, sizeof BMPINFOHEADER - 4);
     P.x = uint16_t(BMPINFOHEADER.biWidth);
     P.y = uint16_t(BMPINFOHEADER.biHeight);
     bit_count = BMPINFOHEADER.biBitCount;
     info_header = true;
   } else if (BMPINFOHEADER.biSize == 12) {
     BMPCOREINFO.bcSize = BMPINFOHEADER.biSize;
-    in.fill(reinterpret_cast<uint8_t*>(&BMPCOREINFO) + 4, sizeof BMPCOREINFO - 4);
+    fill(in, reinterpret_cast<uint8_t*>(&BMPCOREINFO) + 4, sizeof BMPCOREINFO - 4);
     P.x = BMPCOREINFO.bcWidth;
     P.y = BMPCOREINFO.bcHeight;
     bit_count = BMPCOREINFO.bcBitCount;
@@ -186,4 +177,15 @@ int16_t LoadBMP(const char* file, Picture& P) {
     return 0;
   }
   return 2;
+}
+
+}  // namespace
+
+int16_t LoadBMP(const char* file, Picture& P) {
+  std::FILE* f = std::fopen(file, "rb");
+  if (!f) return 1;
+  Reader in{f, {}, 0, 0, false};
+  int16_t code = load(in, P);
+  std::fclose(f);  // whatever the code: only a file that never opened stays unclosed
+  return code;
 }

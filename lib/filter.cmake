@@ -1,4 +1,5 @@
-# The 256-colour filters: one shared convolution, the allocating and the caller-prepared form.
+# The pixel loop of all four filter headers, and the two 256-colour filters: the allocating
+# and the caller-prepared form.
 add_library(lib_filter_core STATIC ${CMAKE_CURRENT_LIST_DIR}/filter_core.cpp)
 target_link_libraries(lib_filter_core PUBLIC lib_record lib_filters_table)
 # The hot loop: vectorised at O3 whatever the build type.

@@ -1,16 +1,16 @@
 #include "lib/filter3.h"
 
-#include "lib/filter_rgb_core.h"
+#include "lib/filter_core.h"
 
 namespace vgakit::filter3 {
 
 void Filter(const Picture& Source, Picture& Dest, uint16_t Filt) {
   if (Dest.x != Source.x || Dest.y != Source.y ||
-      !filter_rgb_core::FitsBlock(Dest.x, Dest.y, 3) ||
-      filter_rgb_core::SharesBytes(Source.picture, Dest.picture, uint32_t(Dest.x) * Dest.y * 3)) {
+      !filter_core::FitsBlock(Dest.x, Dest.y, 3) ||
+      filter_core::SharesBytes(Source.picture, Dest.picture, uint32_t(Dest.x) * Dest.y * 3)) {
     return;
   }
-  filter_rgb_core::Apply(Source.picture, Dest.picture, Dest.x, Dest.y, 3, Filt);
+  filter_core::Apply(Source.picture, Dest.picture, Dest.x, Dest.y, 3, Filt);
 }
 
 }  // namespace vgakit::filter3

@@ -1,124 +1,144 @@
 #include "lib/filter_core.h"
 
 #include <cstring>
+#include <vector>
 
 #include "lib/filters_table.h"
 
 namespace vgakit::filter_core {
 
+bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
+  return uint32_t(x) * y * bpp <= 0xFFFF;
+}
+
 namespace {
 
-constexpr uint16_t kLastKernelOffset = (kKernelCount - 1) * 10;
-
-// A positive quotient stores its low eight bits, zero or less stores 0.
-inline uint8_t Store(int32_t numb) { return numb > 0 ? uint8_t(numb) : uint8_t(0); }
-
-// One interior row: n pixels, their neighbourhoods starting at column 0 of the rows above
-// (a), at (b) and below (c). The divisor is a template argument so that the division by a
-// constant vectorises; the sum wraps in 16 bits (the table never makes it overflow).
-template <int D>
-void InteriorRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out,
-                 uint16_t n, const int8_t* k) {
-  const int16_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5], k6 = k[6],
-                k7 = k[7], k8 = k[8];
-  for (uint16_t i = 0; i < n; ++i) {
-    int16_t sum = int16_t(k0 * a[i] + k1 * a[i + 1] + k2 * a[i + 2] + k3 * b[i] +
-                          k4 * b[i + 1] + k5 * b[i + 2] + k6 * c[i] + k7 * c[i + 1] +
-                          k8 * c[i + 2]);
-    int32_t numb = sum;
-    if constexpr (D != 1) numb /= D;
-    out[i] = Store(numb);
-  }
+// The offset of the kernel that Filt selects: rounded down to a multiple of 10 and at most
+// that of the last kernel (370), so that no offset reads outside the table.
+uint16_t KernelOffset(uint16_t Filt) {
+  constexpr uint16_t kLast = (kKernelCount - 1) * 10;
+  const uint16_t offset = uint16_t(Filt - Filt % 10);
+  return offset > kLast ? kLast : offset;
 }
 
-// Any other divisor (the table has none, but a reader of the code should not need to know).
-void InteriorRowAny(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out,
-                    uint16_t n, const int8_t* k) {
-  const int32_t d = k[9];
-  for (uint16_t i = 0; i < n; ++i) {
-    int16_t sum = int16_t(k[0] * a[i] + k[1] * a[i + 1] + k[2] * a[i + 2] + k[3] * b[i] +
-                          k[4] * b[i + 1] + k[5] * b[i + 2] + k[6] * c[i] + k[7] * c[i + 1] +
-                          k[8] * c[i + 2]);
-    int32_t numb = sum;
-    if (numb != 0) numb /= d;
-    out[i] = Store(numb);
-  }
-}
-
-using RowFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint16_t,
-                       const int8_t*);
-
-RowFn RowFor(int8_t divisor) {
-  switch (divisor) {
-    case 1: return InteriorRow<1>;
-    case 9: return InteriorRow<9>;
-    case 10: return InteriorRow<10>;
-    case 12: return InteriorRow<12>;
-    case 16: return InteriorRow<16>;
-    case 20: return InteriorRow<20>;
-    default: return InteriorRowAny;
-  }
-}
-
-// Both blocks contiguous in host memory: whole rows at a time.
-void ConvolveContiguous(const uint8_t* src, uint8_t* dst, uint16_t w, uint16_t h,
-                        const int8_t* k) {
-  const uint32_t pixels = uint32_t(w) * h;
-  if (w < 3 || h < 3) {  // border pixels only
-    std::memmove(dst, src, pixels);
-    return;
-  }
-  RowFn row = RowFor(k[9]);
-  std::memmove(dst, src, w);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    const uint8_t* b = src + y * w;
-    uint8_t* out = dst + y * w;
-    out[0] = b[0];
-    row(b - w, b, b + w, out + 1, uint16_t(w - 2), k);
-    out[w - 1] = b[w - 1];
-  }
-  std::memmove(dst + (pixels - w), src + (pixels - w), w);
-}
-
-// A block whose offsets wrap inside its segment: pixel by pixel through 16-bit offsets.
-void ConvolveWrapping(far_ptr<uint8_t> src, far_ptr<uint8_t> dst, uint16_t w, uint16_t h,
-                      const int8_t* k) {
-  for (uint16_t x = 0; x < w; ++x) {
-    for (uint16_t y = 0; y < h; ++y) {
-      uint16_t offset = uint16_t(y * w + x);
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
-        dst[offset] = src[offset];
-        continue;
+// The interior bytes of rows 1 .. rows - 2. `step` is the distance between neighbouring
+// pixels in bytes. With kDiv, one of the table's positive divisors, as a constant the
+// compiler turns the division into a multiplication and vectorises the loop; kDiv 0 divides
+// by the kernel's own divisor, whatever it is.
+template <int kDiv>
+void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t row,
+                  size_t rows, size_t step, const int8_t* k) {
+  const int c0 = k[0], c1 = k[1], c2 = k[2], c3 = k[3], c4 = k[4], c5 = k[5], c6 = k[6],
+            c7 = k[7], c8 = k[8];
+  const int div = k[9];
+  for (size_t v = 1; v + 1 < rows; ++v) {
+    const uint8_t* up = src + (v - 1) * row;
+    const uint8_t* mid = up + row;
+    const uint8_t* down = mid + row;
+    uint8_t* out = dst + v * row;
+    for (size_t j = step; j + step < row; ++j) {
+      // The nine products summed in signed 16 bits, as the filters are defined.
+      const int16_t sum = int16_t(c0 * up[j - step] + c1 * up[j] + c2 * up[j + step] +
+                                  c3 * mid[j - step] + c4 * mid[j] + c5 * mid[j + step] +
+                                  c6 * down[j - step] + c7 * down[j] + c8 * down[j + step]);
+      if constexpr (kDiv > 0) {
+        // Computed for every sum and kept for positive ones, where the unsigned 16-bit
+        // quotient by a positive divisor is the signed one.
+        const uint16_t quotient = uint16_t(uint16_t(sum) / uint16_t(kDiv));
+        out[j] = uint8_t(sum > 0 ? quotient : 0);
+      } else {
+        int32_t numb = sum;
+        if (numb != 0) numb /= div;
+        out[j] = uint8_t(numb > 0 ? numb : 0);
       }
-      int16_t sum = 0;
-      for (uint16_t r = 0; r < 3; ++r)
-        for (uint16_t s = 0; s < 3; ++s) {
-          uint16_t at = uint16_t((y + r - 1) * w + (x + s - 1));
-          sum = int16_t(sum + k[3 * r + s] * src[at]);
-        }
-      int32_t numb = sum;
-      if (numb != 0) numb /= k[9];
-      dst[offset] = Store(numb);
     }
   }
 }
 
-}  // namespace
-
-uint16_t KernelOffset(uint16_t Filt) {
-  uint16_t offset = uint16_t(Filt - Filt % 10);
-  return offset > kLastKernelOffset ? kLastKernelOffset : offset;
+// Filters a contiguous block into another one that does not overlap it.
+void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_t bpp,
+               const int8_t* k) {
+  const size_t row = size_t(x) * bpp;
+  const size_t size = row * y;
+  if (x < 3 || y < 3) {  // no interior: border pixels only
+    std::memcpy(dst, src, size);
+    return;
+  }
+  std::memcpy(dst, src, row);
+  std::memcpy(dst + size - row, src + size - row, row);
+  for (size_t v = 1; v + 1 < y; ++v) {
+    std::memcpy(dst + v * row, src + v * row, bpp);
+    std::memcpy(dst + (v + 1) * row - bpp, src + (v + 1) * row - bpp, bpp);
+  }
+  switch (k[9]) {  // the divisors of the table
+    case 1: InteriorRows<1>(src, dst, row, y, bpp, k); break;
+    case 9: InteriorRows<9>(src, dst, row, y, bpp, k); break;
+    case 10: InteriorRows<10>(src, dst, row, y, bpp, k); break;
+    case 12: InteriorRows<12>(src, dst, row, y, bpp, k); break;
+    case 16: InteriorRows<16>(src, dst, row, y, bpp, k); break;
+    case 20: InteriorRows<20>(src, dst, row, y, bpp, k); break;
+    default: InteriorRows<0>(src, dst, row, y, bpp, k); break;
+  }
 }
 
-void Convolve(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t w, uint16_t h,
-              uint16_t Filt) {
+// A block of `size` bytes at p, as one or two ranges of linear addresses: its 16-bit
+// offsets wrap inside the segment.
+struct Span {
+  uint32_t begin[2], end[2];
+  int count;
+};
+
+Span SpanOf(far_ptr<uint8_t> p, uint32_t size) {
+  const uint32_t base = uint32_t(p.seg) << 4;
+  const uint32_t first = uint32_t(p.off) + size;
+  if (first <= 0x10000) return {{base + p.off, 0}, {base + first, 0}, 1};
+  return {{base + p.off, base}, {base + 0x10000, base + (first - 0x10000)}, 2};
+}
+
+bool Overlap(const Span& a, const Span& b) {
+  for (int i = 0; i < a.count; ++i) {
+    for (int j = 0; j < b.count; ++j) {
+      if (a.begin[i] < b.end[j] && b.begin[j] < a.end[i]) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
+  return size != 0 && Overlap(SpanOf(a, size), SpanOf(b, size));
+}
+
+int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp) {
+  const Picture source = Source;  // taken before Dest changes: they may be one record
+  far_ptr<uint8_t> block;
+  if (FitsBlock(source.x, source.y, bpp)) block = farmalloc(uint32_t(source.x) * source.y * bpp);
+  Dest.picture = block;
+  if (!block) return 1;
+  Dest.x = source.x;
+  Dest.y = source.y;
+  Apply(source.picture, block, source.x, source.y, bpp, Filt);
+  return 0;
+}
+
+void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+           uint16_t bpp, uint16_t Filt) {
   const int8_t* k = &Filters[KernelOffset(Filt)];
-  const uint32_t pixels = uint32_t(w) * h;
-  if (pixels == 0) return;
-  if (source.off + pixels <= 0x10000 && dest.off + pixels <= 0x10000)
-    ConvolveContiguous(source.host(), dest.host(), w, h, k);
-  else
-    ConvolveWrapping(source, dest, w, h, k);
+  const uint32_t size = uint32_t(x) * y * bpp;
+  if (size == 0) return;
+  const Span s = SpanOf(source, size);
+  const Span d = SpanOf(dest, size);
+  if (s.count == 1 && d.count == 1 && !Overlap(s, d)) {
+    ApplyHost(source.host(), dest.host(), x, y, bpp, k);
+    return;
+  }
+  // A block whose offsets wrap, or two blocks that share bytes: filter through copies, so
+  // the result is the same as for two separate, unwrapped blocks.
+  std::vector<uint8_t> in(size), out(size);
+  for (uint32_t i = 0; i < size; ++i) in[i] = source[uint16_t(i)];
+  ApplyHost(in.data(), out.data(), x, y, bpp, k);
+  for (uint32_t i = 0; i < size; ++i) dest[uint16_t(i)] = out[i];
 }
 
 }  // namespace vgakit::filter_core

@@ -1,22 +1,35 @@
-// The convolution that both 256-colour filter headers share: the border copied, every
-// interior pixel through one kernel of `Filters`.
+// What the four filter headers share: the pixel loop, 3 x 3 kernels of the Filters table
+// applied to every byte of a picture of one byte per pixel (`filter`, `filtern2`) or three
+// (`filter2`, `filter3`), each byte against the same byte of its neighbouring pixels only,
+// so the channels of a pixel never mix; and the allocation of the two that allocate.
 #pragma once
 #include <cstdint>
 
 #include "lib/picture_record.h"
+#include "pc/dos.h"
 
 namespace vgakit::filter_core {
 
-// The largest pixel block a picture can have: offsets into it are 16-bit.
-constexpr uint32_t kMaxPixels = 65535;
+// True when x * y pixels of `bpp` bytes fit one pixel block (at most 65535 bytes).
+bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp);
 
-// The offset of the kernel that `Filt` selects: rounded down to a multiple of 10 and at most
-// that of the last kernel, so that no offset reads outside the table.
-uint16_t KernelOffset(uint16_t Filt);
+// True when blocks of `size` bytes at a and b share a byte (16-bit offsets wrap inside the
+// segment).
+bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
 
-// Writes the x * y pixels of `dest` from `source`, both w x h (w * h <= kMaxPixels), with the
-// kernel at KernelOffset(Filt). Blocks whose offsets wrap inside their segment are handled.
-void Convolve(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t w, uint16_t h,
-              uint16_t Filt);
+// Writes all x * y * bpp bytes of `dest`: border pixels (first and last row and column) are
+// copied from `source`, every other byte is the kernel that Filt selects applied to the
+// same byte of the 3 x 3 neighbouring pixels (signed 16-bit sum, truncating division, 0 for
+// a result of zero or less, else its low eight bits). Filt is rounded down to a multiple of
+// 10 and at most 370, so no offset reads outside the table. The size must fit a block. The
+// result is that of filtering a copy of `source`, also when the blocks wrap or overlap.
+void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+           uint16_t bpp, uint16_t Filt);
+
+// The allocating filters (`filter`, `filter2`): a new block of Source.x * Source.y * bpp
+// bytes into Dest.picture (null when it cannot be had: heap exhausted, or beyond 65535
+// bytes), then on success Dest.x, Dest.y = Source's and the block filled by Apply. Returns
+// 0, or 1 on failure with nothing else of Dest changed. Source may be the same record as Dest.
+int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp);
 
 }  // namespace vgakit::filter_core

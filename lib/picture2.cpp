@@ -45,9 +45,10 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
 
 // Pixels first .. first + count - 1 (no 16-bit wrap among them) from picture byte pos on.
 // Runs of whole pixels inside one bank, and inside the 64 KB of both segments, go in one
-// copy after the one bank test their first byte needs; a pixel that straddles a boundary
-// goes byte by byte. The bank switches fall where the byte writer's would, with the same
-// arguments. Returns the picture index after the run.
+// copy while the window already stands at their bank; a pixel that needs a window move or
+// straddles a boundary goes byte by byte, read before the move as the byte writer reads it.
+// The bank switches fall where the byte writer's would, with the same arguments. Returns
+// the picture index after the run.
 uint16_t copy_run(uint16_t first, uint32_t count, far_ptr<uint8_t> picture, uint16_t pos) {
   uint32_t byte = uint32_t(first) * 3;
   const uint32_t end = byte + count * 3;
@@ -58,8 +59,7 @@ uint16_t copy_run(uint16_t first, uint32_t count, far_ptr<uint8_t> picture, uint
     uint16_t src_off = uint16_t(FP_OFF(picture) + pos);
     uint32_t room = std::min({in_bank, 0x10000u - dst_off, 0x10000u - src_off});
     uint32_t pixels = room / 3;
-    if (pixels > 0) {
-      if (int16_t(CurBank) != int16_t(bank)) VESASwitchBank(bank);
+    if (pixels > 0 && int16_t(CurBank) == int16_t(bank)) {
       reverse_pixels(&VGA[uint16_t(byte & 0xFFFF)], &picture[pos], pixels);
       byte += pixels * 3;
       pos = uint16_t(pos + pixels * 3);

@@ -20,8 +20,11 @@ int8_t IsVBE() {
 
 int8_t SupportVideoMode(uint16_t Mode) {
   far_ptr<ModeList> list = VBEInfo->VideoModePTR;
-  for (uint16_t Counter = 0; list[Counter].Modes != 0xFFFF; ++Counter)
-    if (list[Counter].Modes == Mode) return 1;
+  // 16-bit offsets reach 32768 entries from the list's start; a list without its end marker
+  // among them never has one, and ends there.
+  for (uint32_t Counter = 0; Counter < 0x8000 && list[uint16_t(Counter)].Modes != 0xFFFF;
+       ++Counter)
+    if (list[uint16_t(Counter)].Modes == Mode) return 1;
   return 0;
 }
 
@@ -53,7 +56,8 @@ int8_t VESASwitchBank(uint16_t Bank) {
   CurBank = int8_t(Bank);
   Regs.r_ax = 0x4F05;
   Regs.r_bx = 0;
-  Regs.r_dx = BankAddr[Bank];
+  // A bank past the table asks for a position no window has: the BIOS refuses it.
+  Regs.r_dx = Bank < 16 ? BankAddr[Bank] : uint16_t(0xFFFF);
   intr(0x10, &Regs);
   return Regs.r_ax == 0x004F ? 1 : 0;
 }

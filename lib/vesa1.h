@@ -67,5 +67,6 @@ int8_t SupportVideoMode(uint16_t Mode);
 void VESAGetModeInfo(uint16_t Mode);
 // Sets Mode, queries it and rebuilds BankAddr; 1 when the BIOS set the mode.
 int8_t VESASetMode(uint16_t Mode);
-// Moves window A to bank Bank (0..15); CurBank changes whatever the outcome.
+// Moves window A to bank Bank (0..15); CurBank changes whatever the outcome. A bank past
+// the table asks for window position 0xFFFF.
 int8_t VESASwitchBank(uint16_t Bank);

@@ -362,6 +362,8 @@ TEST_F(FilterTest, PreparedFilterRefusesMismatchedDest) {
       {"same count, other shape", {6, 8, block, nullptr}},
       {"no block", {8, 6, nullptr, nullptr}},
       {"the source's block", {8, 6, src.picture, nullptr}},
+      {"a block overlapping the source's", {8, 6, src.picture + 10, nullptr}},
+      {"a block the source's overlaps", {8, 6, far_ptr<uint8_t>(src.picture.seg, 0xFFF0), nullptr}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -78,6 +78,32 @@ TEST(SupportVideoMode, WalksAListUpToItsEndMarker) {
   }
 }
 
+// A list without its end marker: after the 32768 entries that 16-bit offsets reach from the
+// list's start, the walk would only meet them again, so the mode is not in it.
+TEST(SupportVideoMode, AListWithoutEndMarkerEnds) {
+  {
+    SCOPED_TRACE("a whole segment of mode 0x100, no end marker");
+    VesaMachine m;
+    ASSERT_EQ(IsVBE(), 1);
+    far_ptr<ModeList> list(0x3000, 0x0002);
+    for (uint32_t i = 0; i < 0x8000; ++i) list[uint16_t(i)].Modes = 0x100;
+    list[0x7FFF].Modes = 0x10F;  // the last entry before the offsets wrap
+    VBEInfo->VideoModePTR = list;
+    EXPECT_EQ(SupportVideoMode(0x10F), 1);
+    EXPECT_EQ(SupportVideoMode(0x110), 0);
+  }
+  {
+    SCOPED_TRACE("no VESA BIOS: the block was never filled and the list pointer is null");
+    VesaMachine m(vbe_options(VbeKind::absent));
+    ASSERT_EQ(IsVBE(), 0);
+    far_ptr<ModeList> list = VBEInfo->VideoModePTR;
+    bool marker = false;
+    for (uint32_t i = 0; i < 0x8000; ++i) marker = marker || list[uint16_t(i)].Modes == 0xFFFF;
+    ASSERT_FALSE(marker) << "the test wants a list that never ends";
+    EXPECT_EQ(SupportVideoMode(0x10F), 0);
+  }
+}
+
 TEST(VESASetMode, BuildsTheBankTableFromTheGranularity) {
   const struct { uint16_t granularity; std::vector<uint16_t> want; } cases[] = {
       {64, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
@@ -176,6 +202,26 @@ TEST(VESASwitchBank, RefusedSwitchStillChangesCurBank) {
   EXPECT_EQ(VESASwitchBank(3), 0);
   EXPECT_EQ(CurBank, 3);
   EXPECT_EQ(m.machine().vga().window_position(), 0u);
+}
+
+// A bank past the 16 of the table reads nothing beyond it: the BIOS is asked for position
+// 0xFFFF, which no window reaches, so it refuses and the window stays; CurBank still changes.
+TEST(VESASwitchBank, BankPastTheTableAsksForAPositionNoWindowHas) {
+  for (uint16_t granularity : {64, 4, 0}) {
+    for (uint16_t bank : {16, 200, 0xFFFF}) {
+      SCOPED_TRACE(testing::Message() << granularity << " KB, bank " << bank);
+      VesaMachine m(vbe_options(VbeKind::present, granularity));
+      ASSERT_EQ(VESASetMode(0x10F), 1);
+      m.calls.clear();
+      EXPECT_EQ(VESASwitchBank(bank), 0);
+      EXPECT_EQ(CurBank, int8_t(bank));
+      ASSERT_EQ(m.calls.size(), 1u);
+      EXPECT_EQ(m.calls[0].in.r_ax, 0x4F05);
+      EXPECT_EQ(m.calls[0].in.r_bx, 0);
+      EXPECT_EQ(m.calls[0].in.r_dx, 0xFFFF);
+      EXPECT_EQ(m.machine().vga().window_position(), 0u);
+    }
+  }
 }
 
 }  // namespace

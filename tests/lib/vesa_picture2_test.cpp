@@ -83,8 +83,9 @@ struct CopyCase {
   uint16_t width, height;
   int16_t x1, y1;
   uint16_t granularity = 64;
-  int8_t cur_bank = 0;                    // CurBank before the copy (window at bank 0)
+  int8_t cur_bank = 0;                    // CurBank before the copy
   far_ptr<uint8_t> where{0x3000, 0x0000};  // the pixel block
+  uint16_t window_bank = 0;               // where window A stands before the copy
 };
 
 const CopyCase kCopyCases[] = {
@@ -103,6 +104,11 @@ const CopyCase kCopyCases[] = {
     {"CurBank 1 while bank 0 is drawn", 7, 7, 3, 3, 64, 1},
     {"pixel block at the end of its segment", 20, 1, 10, 10, 64, 0, {0x3000, 0xFFF0}},
     {"pixel block in the window itself", 30, 2, 0, 0, 64, 0, {0xA000, 0x0100}},
+    // A pixel is read before the bank test of its first byte: read through the window as it
+    // stood, then written after the move.
+    {"pixel block in the window, window at bank 1", 30, 2, 0, 0, 64, 1, {0xA000, 0x0100}, 1},
+    {"pixel block in the window, next row in the next bank", 1, 2, 84, 68, 64, 0,
+     {0xA000, 0x0100}},
     {"more than 65535 bytes: the index wraps", 200, 110, 0, 0},
     {"zero width", 0, 10, 0, 0},
     {"zero height", 10, 0, 0, 0},
@@ -119,6 +125,7 @@ struct Outcome {
 Outcome run_copy(const CopyCase& c, bool reference) {
   VesaMachine m(vbe_options(VbeKind::present, c.granularity));
   EXPECT_EQ(VESASetMode(0x10F), 1);
+  VESASwitchBank(c.window_bank);
   CurBank = c.cur_bank;
   std::mt19937 gen(uint32_t(c.width * 1000 + c.height));
   for (uint32_t i = 0; i < 0x10000; ++i) c.where[uint16_t(i)] = uint8_t(gen());
