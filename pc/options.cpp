@@ -154,7 +154,8 @@ const OptionHelp kOptionHelp[] = {
      "fails only function 0x4F00",
      "present"},
     {"--vbe-granularity=KB", "window granularity reported for 0x10F (0 to 64)", "64"},
-    {"--heap=BYTES", "the programs' heap; an allocation beyond it fails",
+    {"--heap=BYTES", "the programs' heap; an allocation beyond it fails (each block counts in "
+     "whole 16-byte paragraphs)",
      "524288 (conventional memory above the program)"},
     {"--timeout=SECONDS", "end the run after this much host time, status 124",
      "60 with --display=none, else none"},
