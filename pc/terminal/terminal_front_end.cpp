@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,34 +65,6 @@ constexpr char32_t kCp437[256] = {
 // How long the rest of an escape sequence may take to arrive before a lone Esc is the key.
 constexpr int kEscapeWaitMs = 40;
 
-// What the terminal looked like before, for the restore paths (including the signal-safe
-// one, which may run on any thread at any time).
-struct SavedTerminal {
-  std::atomic<int> fd{-1};
-  termios mode{};
-};
-SavedTerminal g_saved;
-
-// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
-// kitty image that was cut off in the middle.
-constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
-
-void restore_terminal_signal_safe() {
-  int fd = g_saved.fd.exchange(-1);
-  if (fd < 0) return;
-  (void)!write(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
-  tcsetattr(fd, TCSANOW, &g_saved.mode);
-}
-
-// SIGWINCH wakes the drawing thread through its pipe.
-std::atomic<int> g_winch_fd{-1};
-void on_winch(int) {
-  int saved_errno = errno;
-  int fd = g_winch_fd.load();
-  if (fd >= 0) (void)!write(fd, "w", 1);
-  errno = saved_errno;
-}
-
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -107,6 +80,67 @@ bool write_all(int fd, const char* data, size_t size) {
     data += n, size -= size_t(n);
   }
   return true;
+}
+
+// What the terminal looked like before, for the restore (which may also run in a signal
+// handler, on any thread at any time).
+struct SavedTerminal {
+  std::atomic<int> fd{-1};
+  termios mode{};
+  // Standard error on the same terminal would be written over the picture and lost with the
+  // alternate screen: while the terminal is drawn on, a file stands in for it.
+  int stderr_fd = -1;  // the terminal's standard error, moved aside
+  int held_fd = -1;    // what was written to standard error meanwhile
+};
+SavedTerminal g_saved;
+
+// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
+// kitty image that was cut off in the middle.
+constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Only async-signal-safe calls.
+void restore_terminal() {
+  int fd = g_saved.fd.exchange(-1);
+  if (fd < 0) return;
+  write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  tcsetattr(fd, TCSANOW, &g_saved.mode);
+  if (g_saved.stderr_fd < 0) return;
+  dup2(g_saved.stderr_fd, STDERR_FILENO);
+  close(g_saved.stderr_fd);
+  g_saved.stderr_fd = -1;
+  // Then what was held back, now on the main screen.
+  char buf[4096];
+  ssize_t n;
+  lseek(g_saved.held_fd, 0, SEEK_SET);
+  while ((n = read(g_saved.held_fd, buf, sizeof buf)) > 0) write_all(STDERR_FILENO, buf, size_t(n));
+  close(g_saved.held_fd);
+  g_saved.held_fd = -1;
+}
+
+// Moves standard error aside when it is the terminal `fd`, the controlling one (which
+// /dev/tty names without its own device number).
+void hold_stderr(int fd) {
+  pid_t session = tcgetsid(fd);
+  if (session < 0 || tcgetsid(STDERR_FILENO) != session) return;
+  int held = memfd_create("vgakit-stderr", MFD_CLOEXEC);
+  if (held < 0) return;
+  g_saved.stderr_fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (g_saved.stderr_fd < 0 || dup2(held, STDERR_FILENO) < 0) {
+    if (g_saved.stderr_fd >= 0) close(g_saved.stderr_fd);
+    g_saved.stderr_fd = -1;
+    close(held);
+    return;
+  }
+  g_saved.held_fd = held;
+}
+
+// SIGWINCH wakes the drawing thread through its pipe.
+std::atomic<int> g_winch_fd{-1};
+void on_winch(int) {
+  int saved_errno = errno;
+  int fd = g_winch_fd.load();
+  if (fd >= 0) (void)!write(fd, "w", 1);
+  errno = saved_errno;
 }
 
 // VGA colour number to the ANSI colour number (VGA: blue is 1, red 4; ANSI the reverse).
@@ -139,13 +173,14 @@ class TerminalFrontEnd : public FrontEnd {
     raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    hold_stderr(fd_);
     g_saved.fd = fd_;
     // The platform calls it on a crash or a forced end; exit() from anywhere calls it too.
-    set_emergency_restore(restore_terminal_signal_safe);
+    set_emergency_restore(restore_terminal);
     static bool atexit_registered = false;
     if (!atexit_registered) {
       atexit_registered = true;
-      std::atexit(restore_terminal_signal_safe);
+      std::atexit(restore_terminal);
     }
     tcsetattr(fd_, TCSANOW, &raw);
     // Alternate screen, cursor hidden, screen cleared.
@@ -207,11 +242,7 @@ class TerminalFrontEnd : public FrontEnd {
     sigaction(SIGWINCH, &previous_winch_, nullptr);
     g_winch_fd = -1;
     set_emergency_restore(nullptr);
-    int fd = g_saved.fd.exchange(-1);
-    if (fd >= 0) {
-      write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
-      tcsetattr(fd, TCSADRAIN, &g_saved.mode);
-    }
+    restore_terminal();
     if (canvas_) chafa_canvas_unref(canvas_);
     if (term_info_) chafa_term_info_unref(term_info_);
     canvas_ = nullptr, term_info_ = nullptr;

@@ -278,13 +278,16 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
     const char* keys;  // typed once text mode shows
     int signal;        // then sent to the program, if not 0
     int status;
+    const char* said;  // on standard error, to be read on the terminal afterwards
   } cases[] = {
-      {"Ctrl+C", "", "C-c", 0, 130},
-      {"SIGTERM", "", "", SIGTERM, 143},
-      {"SIGHUP", "", "", SIGHUP, 129},
-      {"abort", "", "'#'", 0, 134},
+      {"Ctrl+C", "", "C-c", 0, 130, ""},
+      {"SIGTERM", "", "", SIGTERM, 143, ""},
+      {"SIGHUP", "", "", SIGHUP, 129, ""},
+      {"abort", "", "'#'", 0, 134, ""},
+      // Written while the picture is up, not lost with the alternate screen.
+      {"error line", "", "e", 0, 4, "frontend_probe: a line on standard error"},
       // Spins without a sync point: the time-out's hard path ends the process.
-      {"time-out", "--timeout=2", "'$'", 0, 124},
+      {"time-out", "--timeout=2", "'$'", 0, 124, "vgakit: time-out"},
   };
   for (const Case& c : cases) {
     Tmux tmux(100, 40);
@@ -298,6 +301,7 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
     if (c.signal) kill(pid(), c.signal);
     EXPECT_EQ(status(tmux), c.status) << c.how << "\n" << tmux.text();
     expect_terminal_restored(tmux, c.how);
+    EXPECT_NE(tmux.text().find(c.said), std::string::npos) << c.how << "\n" << tmux.text();
   }
 }
 
