@@ -1,6 +1,7 @@
 // What shows the emulated screen to a person and brings their keys in: a window, a
 // terminal, or nothing (headless).
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -31,7 +32,8 @@ bool same_picture(const Frame& a, const Frame& b);
 
 // Keeps a front end's drawing thread to a share of one core, so that on a busy host it
 // takes little from the program: after a picture that took t to draw, the next one waits
-// until t * (1 / share - 1) more has passed. Cheap pictures still go out at every frame.
+// until t * (1 / share - 1) more has passed, at most a second (a draw that long was held up,
+// the process stopped, rather than busy). Cheap pictures still go out at every frame.
 class DrawPacer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -42,7 +44,9 @@ class DrawPacer {
     return int(std::chrono::duration<double, std::milli>(next_ - now).count()) + 1;
   }
   void drawn(Clock::time_point start, Clock::time_point end) {
-    next_ = end + std::chrono::duration_cast<Clock::duration>((end - start) * rest_per_busy_);
+    std::chrono::duration<double> rest = (end - start) * rest_per_busy_;
+    next_ = end + std::chrono::duration_cast<Clock::duration>(
+                      std::min(rest, std::chrono::duration<double>(1.0)));
   }
 
  private:
