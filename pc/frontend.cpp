@@ -60,11 +60,8 @@ KeyWord bios_char_key(char c, KeyMods mods) {
   KeyWord scan = plain & 0xFF00;
   if (c == ' ') return plain;  // the space bar gives 0x3920 with any shift key
   if (mods.alt) {
-    // The digit row has scan codes of its own under Alt.
-    if (c >= '1' && c <= '9') return KeyWord((0x78 + (c - '1')) << 8);
-    if (c == '0') return 0x8100;
-    if (c == '-') return 0x8200;
-    if (c == '=') return 0x8300;
+    // The digit row, 1 to = (scan codes 0x02 to 0x0D), has codes of its own under Alt.
+    if (scan >= 0x0200 && scan <= 0x0D00) return KeyWord(scan + 0x7600);
     return scan;
   }
   if (mods.ctrl) {

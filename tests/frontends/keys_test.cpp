@@ -56,6 +56,9 @@ TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
       {'x', kAlt, 0x2D00},  {'1', kAlt, 0x7800},   {'9', kAlt, 0x8000},
       {'0', kAlt, 0x8100},  {'-', kAlt, 0x8200},   {'=', kAlt, 0x8300},
       {';', kAlt, 0x2700},  {'\x01', kNone, 0},
+      // Alt on the digit row gives the key's own code, whatever Shift makes it type.
+      {'!', kAlt, 0x7800},  {')', kAlt, 0x8100},   {'_', kAlt, 0x8200},
+      {'+', kAlt, 0x8300},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::bios_char_key(c.c, c.mods), c.word) << c.c;
 }
@@ -92,6 +95,11 @@ TEST(TerminalKeys, BytesAndSequences) {
       {"\x1bx", {0x2D00}},   // Alt+X
       {"\x1b" "1", {0x7800}},  // Alt+1
       {"\x1b\r", {0x1C00}},
+      {"\x1b!", {0x7800}},     // Alt+Shift+1: Alt+1
+      {"\x1b\x01", {0x1E00}},  // Ctrl+Alt+A: Alt wins
+      {"\x1b\x1c", {0x2B00}},  // Ctrl+Alt+\ .
+      {"\x1b\t", {0xA500}},
+      {"\x1b\x7f", {0x0E00}},
       {"\x1b[?1;2c", {}},  // a terminal's answer, not a key
       {"\x1b[200~", {}},
       {"\xc3\xa9", {}},  // é has no BIOS code
@@ -139,6 +147,11 @@ TEST(TerminalKeys, CtrlCInterrupts) {
   pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
   EXPECT_TRUE(keys.interrupt);
   EXPECT_EQ(keys.words, (std::vector<KeyWord>{0x1E61, 0x3062}));
+  // Right after an Esc too: not taken for Alt+C.
+  pending = "\x1b\x03";
+  keys = pc::decode_terminal_keys(pending, false);
+  EXPECT_TRUE(keys.interrupt);
+  EXPECT_EQ(keys.words, std::vector<KeyWord>{0x011B});
 }
 
 #ifdef VGAKIT_HAVE_TERMINAL
