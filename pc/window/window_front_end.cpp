@@ -203,7 +203,10 @@ class WindowFrontEnd : public FrontEnd {
             draw();
           break;
         case SDL_KEYDOWN:
-          on_key(ev.key.keysym);
+          on_key(ev.key.keysym, ev.key.repeat);
+          break;
+        case SDL_KEYUP:
+          if (ev.key.keysym.sym == hotkey_held_) hotkey_held_ = SDLK_UNKNOWN;
           break;
         case SDL_TEXTINPUT:
           on_text(ev.text.text);
@@ -279,21 +282,28 @@ class WindowFrontEnd : public FrontEnd {
     SDL_RenderPresent(renderer_);
   }
 
-  void on_key(const SDL_Keysym& k) {
+  void on_key(const SDL_Keysym& k, bool repeat) {
     suppress_text_ = false;
     KeyMods mods;
     mods.shift = k.mod & KMOD_SHIFT;
     mods.ctrl = k.mod & KMOD_CTRL;
     mods.alt = (k.mod & KMOD_ALT) && !(k.mod & KMOD_MODE);  // AltGr types characters
-    // The front end's own keys; they never reach the program.
+    // The front end's own keys; they never reach the program. A hotkey acts once however
+    // long it is held, and its key stays the front end's until let go, Ctrl or Alt or not.
+    if (repeat && k.sym == hotkey_held_) {
+      suppress_text_ = true;
+      return;
+    }
     if (mods.alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
       bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      hotkey_held_ = k.sym;
       suppress_text_ = true;
       return;
     }
     if (mods.ctrl && k.sym == SDLK_F5) {
       save_screenshot();
+      hotkey_held_ = k.sym;
       return;
     }
     HostKey key;
@@ -362,6 +372,7 @@ class WindowFrontEnd : public FrontEnd {
   Frame shown_;
   bool have_shown_ = false;
   bool suppress_text_ = false;
+  SDL_Keycode hotkey_held_ = SDLK_UNKNOWN;
 };
 
 }  // namespace

@@ -231,7 +231,11 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   x("xdotool windowfocus --sync " + window);
   ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, 10));
 
-  x("xdotool key ctrl+F5");
+  // Held down for longer than the key repeat takes to start, and let go Ctrl first: one
+  // screenshot, and neither the repeats nor the F5 that repeats on its own reach the program.
+  x("xdotool keydown ctrl+F5");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  x("xdotool keyup ctrl+F5");
   const std::string said = "screenshot saved to ";
   std::string e, path;
   ASSERT_TRUE(wait_until(
@@ -244,6 +248,11 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
       },
       10))
       << e;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any later ones written
+  e = err();
+  size_t shots = 0;
+  for (size_t at = e.find(said); at != std::string::npos; at = e.find(said, at + 1)) ++shots;
+  EXPECT_EQ(shots, 1u) << e;
   if (path[0] != '/') path = dir_ + "/" + path;
   PngImage shot = testing_support::read_png(path);
   ASSERT_TRUE(shot.ok) << path;
