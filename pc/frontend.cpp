@@ -1,5 +1,6 @@
 #include "pc/frontend.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -85,6 +86,17 @@ bool same_picture(const Frame& a, const Frame& b) {
     return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
   if (a.pixels != b.pixels) return false;
   return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
+}
+
+std::thread start_front_end_thread(std::function<void()> body) {
+  sigset_t async_signals, old;
+  sigemptyset(&async_signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
+    sigaddset(&async_signals, sig);
+  pthread_sigmask(SIG_BLOCK, &async_signals, &old);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
 }
 
 #ifdef VGAKIT_HAVE_WINDOW

@@ -3,7 +3,9 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "pc/keyboard.h"
 #include "pc/options.h"
@@ -72,6 +74,11 @@ KeyWord bios_key(HostKey key, KeyMods mods);
 // The word for a character key: `c` is the character typed (Shift already applied, 'A',
 // '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
 KeyWord bios_char_key(char c, KeyMods mods);
+
+// Starts a front end's own thread. It takes none of the asynchronous signals (SIGINT,
+// SIGTERM, SIGHUP, SIGWINCH ...): they reach the program's thread, which acts on them and
+// whose waits they interrupt. A crash on it still reaches the platform's handler.
+std::thread start_front_end_thread(std::function<void()> body);
 
 // The front end for `kind` (already resolved, not automatic); null for none, or when that
 // front end was not built or cannot start (the reason goes to `error`).

@@ -198,15 +198,7 @@ class TerminalFrontEnd : public FrontEnd {
     term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
     // One drawing thread in all: chafa's own workers would take cores from the program.
     chafa_set_n_threads(1);
-    // The drawing thread takes none of the asynchronous signals: they reach the program's
-    // thread, whose wait they interrupt. (A crash still reaches the platform's handler.)
-    sigset_t async_signals, old;
-    sigemptyset(&async_signals);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
-      sigaddset(&async_signals, sig);
-    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
-    drawer_ = std::thread([this] { draw_loop(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    drawer_ = start_front_end_thread([this] { draw_loop(); });
     started_ = true;
     return true;
   }

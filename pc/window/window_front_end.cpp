@@ -3,7 +3,6 @@
 // takes keys; both sides meet under one mutex.
 #include <SDL.h>
 #include <errno.h>
-#include <signal.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -73,14 +72,7 @@ class WindowFrontEnd : public FrontEnd {
   ~WindowFrontEnd() override { restore(); }
 
   bool start(std::string* error) {
-    // The asynchronous signals go to the program's thread, which acts on them.
-    sigset_t async_signals, old;
-    sigemptyset(&async_signals);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
-      sigaddset(&async_signals, sig);
-    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    thread_ = start_front_end_thread([this] { run(); });
     std::unique_lock<std::mutex> lock(mutex_);
     started_.wait(lock, [this] { return state_ != State::starting; });
     if (state_ == State::failed) {
