@@ -309,19 +309,10 @@ TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   Tmux tmux(100, 40);
   start(tmux);
   ASSERT_TRUE(picture_drawn(tmux, 100, 40));
-  std::string stat_path = "/proc/" + std::to_string(pid()) + "/stat";
-  auto cpu = [&] {
-    std::string stat = frontend_tests::read_text(stat_path);
-    std::istringstream in(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && in >> field; ++i)
-      if (i >= 14) ticks += std::stod(field);
-    return ticks / double(sysconf(_SC_CLK_TCK));
-  };
-  double before = cpu();
+  double before = frontend_tests::cpu_seconds_of(pid());
+  ASSERT_GE(before, 0) << "no CPU time for the program";
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  double used = cpu() - before;
+  double used = frontend_tests::cpu_seconds_of(pid()) - before;
   EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
   tmux.keys("Space");
   tmux.keys("q");

@@ -301,6 +301,7 @@ TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   ASSERT_FALSE(find_window(child->pid()).empty()) << err();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
   double before = child->cpu_seconds();
+  ASSERT_GE(before, 0) << "no CPU time for the program";
   std::this_thread::sleep_for(std::chrono::seconds(3));
   double used = child->cpu_seconds() - before;
   EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
