@@ -148,8 +148,12 @@ constexpr int kAnsiForVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd(int fd, bool aspect) : fd_(fd), aspect_(aspect) {}
-  ~TerminalFrontEnd() override { restore(); }
+  // `owns_fd`: the front end closes `fd` when it goes.
+  TerminalFrontEnd(int fd, bool owns_fd, bool aspect) : fd_(fd), owns_fd_(owns_fd), aspect_(aspect) {}
+  ~TerminalFrontEnd() override {
+    restore();
+    if (owns_fd_) close(fd_);
+  }
 
   bool start(std::string* error) {
     if (!isatty(fd_)) {
@@ -276,6 +280,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void draw_loop() {
     uint64_t drawn_cols = 0, drawn_rows = 0;
+    DisplayMode drawn_mode = DisplayMode::text80x25;  // a first picture is a resize anyway
     bool have_frame = false, dirty = false;
     Frame frame;
     DrawPacer pacer;
@@ -305,8 +310,8 @@ class TerminalFrontEnd : public FrontEnd {
       auto start = DrawPacer::Clock::now();
       drawn_cols = ws.ws_col, drawn_rows = ws.ws_row;
       std::string out;
-      if (resized || frame.mode != drawn_mode_) out += "\x1b[0m\x1b[2J";
-      drawn_mode_ = frame.mode;
+      if (resized || frame.mode != drawn_mode) out += "\x1b[0m\x1b[2J";
+      drawn_mode = frame.mode;
       if (frame.mode == DisplayMode::text80x25)
         draw_text(frame, ws, &out);
       else
@@ -424,6 +429,7 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   int fd_;
+  bool owns_fd_;
   bool aspect_;
   bool started_ = false;
   std::atomic<bool> quit_{false};
@@ -442,20 +448,6 @@ class TerminalFrontEnd : public FrontEnd {
   ChafaCanvas* canvas_ = nullptr;
   int canvas_cols_ = 0, canvas_rows_ = 0;
   ChafaPixelMode pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
-  DisplayMode drawn_mode_ = DisplayMode(0);
-};
-
-// Owns the /dev/tty it opened.
-class OwnedTerminalFrontEnd : public TerminalFrontEnd {
- public:
-  OwnedTerminalFrontEnd(int fd, bool aspect) : TerminalFrontEnd(fd, aspect), owned_fd_(fd) {}
-  ~OwnedTerminalFrontEnd() override {
-    restore();
-    close(owned_fd_);
-  }
-
- private:
-  int owned_fd_;
 };
 
 }  // namespace
@@ -478,7 +470,7 @@ std::string cp437_to_utf8(uint8_t ch) {
 
 std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
                                                      std::string* error) {
-  auto fe = std::make_unique<TerminalFrontEnd>(fd, options.aspect);
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, false, options.aspect);
   if (!fe->start(error)) return nullptr;
   return fe;
 }
@@ -490,7 +482,7 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
     *error = std::string("the terminal front end cannot open the terminal: ") + std::strerror(errno);
     return nullptr;
   }
-  auto fe = std::make_unique<OwnedTerminalFrontEnd>(fd, options.aspect);
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, true, options.aspect);
   if (!fe->start(error)) return nullptr;  // the destructor closes fd
   return fe;
 }
