@@ -113,6 +113,9 @@ class WindowFrontEnd : public FrontEnd {
 
   void restore() override {
     if (!thread_.joinable()) return;
+    // exit() on the SDL thread itself (Xlib ends the process so when the display goes
+    // away): it cannot wait for itself, and the process is on its way out.
+    if (std::this_thread::get_id() == thread_.get_id()) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (state_ == State::running) push_user_event(kStopEvent);

@@ -296,6 +296,29 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {
   }
 }
 
+// The display server going away (Xlib then ends the process from the window's thread):
+// the run ends, not with a crash.
+TEST_F(WindowTest, TheDisplayGoingAwayEndsTheRunWithoutACrash) {
+  auto own = std::make_unique<XServer>();  // a server of the test's own, to end
+  ASSERT_FALSE(own->display().empty());
+  Child child({std::string(VGAKIT_BIN_DIR) + "/frontend_probe", "--display=window"},
+              {"DISPLAY=" + own->display(), "ASAN_OPTIONS=detect_leaks=0"}, dir_,
+              dir_ + "/out.txt", dir_ + "/err.txt");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return !shell("DISPLAY=" + own->display() + " xdotool search --onlyvisible --pid " +
+                      std::to_string(child.pid()) + " 2>/dev/null")
+                    .empty();
+      },
+      10))
+      << err();
+  own.reset();
+  int status = child.wait(10);
+  EXPECT_GE(status, 0) << "still running";
+  EXPECT_LT(status, 128) << "ended by a signal\n" << err();
+  EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
+}
+
 TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   auto child = start();
   ASSERT_FALSE(find_window(child->pid()).empty()) << err();
