@@ -88,10 +88,8 @@ class WindowFrontEnd : public FrontEnd {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_ = frame;
     have_pending_ = true;
-    if (!wake_pending_ && state_ == State::running) {
-      wake_pending_ = true;
-      push_user_event(kFrameEvent);
-    }
+    // One wake-up at a time; one that SDL could not queue is tried with the next frame.
+    if (!wake_pending_ && state_ == State::running) wake_pending_ = push_user_event(kFrameEvent);
   }
 
   void pump(Keyboard& keyboard) override {
@@ -127,11 +125,11 @@ class WindowFrontEnd : public FrontEnd {
   enum class State { starting, running, failed, stopped };
   enum UserCode { kFrameEvent = 1, kStopEvent = 2 };
 
-  void push_user_event(int code) {
+  bool push_user_event(int code) {
     SDL_Event ev{};
     ev.type = SDL_USEREVENT;
     ev.user.code = code;
-    SDL_PushEvent(&ev);
+    return SDL_PushEvent(&ev) > 0;
   }
 
   void take_keys(Keyboard& keyboard) {
