@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -247,8 +248,16 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
-  // Reads what the terminal has, waiting up to `ms` for the first byte, and types the keys.
+  // Reads what the terminal has, waiting up to `ms` for it, and types the keys. Half a
+  // sequence stays for its rest until kEscapeWaitMs after it came, then counts as what
+  // arrived; meanwhile no call waits past that time, so none holds up the program.
   void read_keys(Keyboard& keyboard, int ms) {
+    using Clock = std::chrono::steady_clock;
+    size_t waiting = input_.size();
+    if (waiting > 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - Clock::now()).count();
+      ms = int(std::clamp<decltype(left)>(left, 0, ms));
+    }
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, ms);
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -261,18 +270,16 @@ class TerminalFrontEnd : public FrontEnd {
       while ((n = read(fd_, buf, sizeof buf)) > 0) input_.append(buf, size_t(n));
     }
     if (input_.empty()) return;
+    size_t arrived = input_.size();
     DecodedKeys keys = decode_terminal_keys(input_, false);
     if (!input_.empty()) {
-      // Half a sequence: give the rest a moment to arrive, then take it as it is.
-      pollfd q{fd_, POLLIN, 0};
-      if (poll(&q, 1, kEscapeWaitMs) > 0) {
-        char buf[64];
-        ssize_t n = read(fd_, buf, sizeof buf);
-        if (n > 0) input_.append(buf, size_t(n));
+      if (arrived - input_.size() >= waiting) {
+        half_due_ = Clock::now() + std::chrono::milliseconds(kEscapeWaitMs);  // a new half
+      } else if (Clock::now() >= half_due_) {
+        DecodedKeys rest = decode_terminal_keys(input_, true);
+        keys.words.insert(keys.words.end(), rest.words.begin(), rest.words.end());
+        keys.interrupt = keys.interrupt || rest.interrupt;
       }
-      DecodedKeys more = decode_terminal_keys(input_, true);
-      keys.words.insert(keys.words.end(), more.words.begin(), more.words.end());
-      keys.interrupt = keys.interrupt || more.interrupt;
     }
     if (keys.interrupt) quit_ = true;
     for (KeyWord w : keys.words) keyboard.type(w);
@@ -433,7 +440,8 @@ class TerminalFrontEnd : public FrontEnd {
   bool aspect_;
   bool started_ = false;
   std::atomic<bool> quit_{false};
-  std::string input_;
+  std::string input_;  // bytes read and not yet keys: half a sequence
+  std::chrono::steady_clock::time_point half_due_;  // when that half counts as it is
   int wake_read_ = -1, wake_write_ = -1;
   struct sigaction previous_winch_{};
 

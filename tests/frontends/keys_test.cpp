@@ -5,6 +5,12 @@
 #include "pc/frontend.h"
 #include "pc/terminal/terminal_keys.h"
 #ifdef VGAKIT_HAVE_TERMINAL
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "pc/terminal/terminal_front_end.h"
 #endif
 
@@ -155,6 +161,57 @@ TEST(TerminalKeys, CtrlCInterrupts) {
 }
 
 #ifdef VGAKIT_HAVE_TERMINAL
+// The front end on a pseudo-terminal of the test's own: what a program polling the keyboard
+// gets while an escape sequence is still coming.
+TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string error;
+  pc::MachineOptions options;
+  auto fe = pc::make_terminal_front_end_on(slave, options, &error);
+  ASSERT_TRUE(fe) << error;
+  using Clock = std::chrono::steady_clock;
+  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto codes = [](pc::Keyboard& k) {
+    std::vector<int> got;
+    while (k.has_code()) got.push_back(k.take_code());
+    return got;
+  };
+  pc::Keyboard keyboard;
+
+  // A lone Esc: each poll returns at once; the Esc key once 40 ms have passed with no more.
+  ASSERT_EQ(write(master, "\x1b", 1), 1);
+  pause(5);
+  Clock::time_point start = Clock::now();
+  fe->pump(keyboard);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(30)) << "the poll waited";
+  EXPECT_EQ(codes(keyboard), std::vector<int>{});
+  pause(50);
+  fe->pump(keyboard);
+  EXPECT_EQ(codes(keyboard), std::vector<int>{27});
+
+  // An arrow's bytes arriving apart, within the time, are the one key.
+  ASSERT_EQ(write(master, "\x1b[", 2), 2);
+  pause(5);
+  fe->pump(keyboard);
+  ASSERT_EQ(write(master, "A", 1), 1);
+  pause(5);
+  fe->pump(keyboard);
+  EXPECT_EQ(codes(keyboard), (std::vector<int>{0, 0x48}));
+
+  // A program waiting for a key gets the Esc when its time is up, not at the wait's end.
+  ASSERT_EQ(write(master, "\x1b", 1), 1);
+  start = Clock::now();
+  while (!keyboard.has_code() && Clock::now() - start < std::chrono::seconds(1))
+    fe->wait(keyboard, 0.5);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(codes(keyboard), std::vector<int>{27});
+
+  fe.reset();
+  close(slave);
+  close(master);
+}
+
 TEST(TerminalText, CodePage437AsUtf8) {
   struct Case {
     uint8_t ch;
