@@ -113,7 +113,8 @@ void restore_terminal() {
   char buf[4096];
   ssize_t n;
   lseek(g_saved.held_fd, 0, SEEK_SET);
-  while ((n = read(g_saved.held_fd, buf, sizeof buf)) > 0) write_all(STDERR_FILENO, buf, size_t(n));
+  while ((n = read(g_saved.held_fd, buf, sizeof buf)) > 0)
+    write_all(STDERR_FILENO, buf, size_t(n));
   close(g_saved.held_fd);
   g_saved.held_fd = -1;
 }
@@ -150,7 +151,8 @@ constexpr int kAnsiForVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 class TerminalFrontEnd : public FrontEnd {
  public:
   // `owns_fd`: the front end closes `fd` when it goes.
-  TerminalFrontEnd(int fd, bool owns_fd, bool aspect) : fd_(fd), owns_fd_(owns_fd), aspect_(aspect) {}
+  TerminalFrontEnd(int fd, bool owns_fd, bool aspect)
+      : fd_(fd), owns_fd_(owns_fd), aspect_(aspect) {}
   ~TerminalFrontEnd() override {
     restore();
     if (owns_fd_) close(fd_);

@@ -151,8 +151,9 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
       if (parse_escape(pending.substr(pos), &used, &word) == Parse::incomplete) {
         if (!flush) break;
         // What arrived of a cut-short sequence: Esc alone is the key, Esc [ is Alt+[.
-        if (pending.size() - pos == 1) word = bios_key(HostKey::esc, {});
-        else word = word_for_byte(static_cast<unsigned char>(pending[pos + 1]), {false, false, true});
+        unsigned char next = static_cast<unsigned char>(pending[pos + 1]);
+        word = pending.size() - pos == 1 ? bios_key(HostKey::esc, {})
+                                         : word_for_byte(next, {false, false, true});
         used = pending.size() - pos;
       }
       if (word) out.words.push_back(word);
