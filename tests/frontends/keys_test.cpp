@@ -1,5 +1,5 @@
-// Host keys to BIOS keystroke words: the shared tables, the terminal's escape sequences,
-// and the code page 437 characters of the text screen.
+// Host keys to BIOS keystroke words: the shared tables, the terminal's escape sequences and
+// its wait for the rest of one, and the code page 437 characters of the text screen.
 #include <gtest/gtest.h>
 
 #include "pc/frontend.h"
