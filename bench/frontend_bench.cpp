@@ -74,8 +74,8 @@ void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
       for (uint16_t x = x0; x < x0 + 48; ++x) vga[uint16_t(y * 320 + x)] = colour;
     benchmark::DoNotOptimize(kbhit());
   }
-  // CPU the front end's own threads used, in cores: on a busy host they take it from the
-  // program.
+  // CPU the process's other threads used, in cores: the front end's (on a busy host they
+  // take it from the program) and, for the terminal, the benchmark's reader of its output.
   process_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu;
   thread_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_cpu;
   wall = cpu_seconds(CLOCK_MONOTONIC) - wall;

@@ -1,5 +1,6 @@
 #include "pc/frontend.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -60,11 +61,8 @@ KeyWord bios_char_key(char c, KeyMods mods) {
   KeyWord scan = plain & 0xFF00;
   if (c == ' ') return plain;  // the space bar gives 0x3920 with any shift key
   if (mods.alt) {
-    // The digit row has scan codes of its own under Alt.
-    if (c >= '1' && c <= '9') return KeyWord((0x78 + (c - '1')) << 8);
-    if (c == '0') return 0x8100;
-    if (c == '-') return 0x8200;
-    if (c == '=') return 0x8300;
+    // The digit row, 1 to = (scan codes 0x02 to 0x0D), has codes of its own under Alt.
+    if (scan >= 0x0200 && scan <= 0x0D00) return KeyWord(scan + 0x7600);
     return scan;
   }
   if (mods.ctrl) {
@@ -88,6 +86,17 @@ bool same_picture(const Frame& a, const Frame& b) {
     return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
   if (a.pixels != b.pixels) return false;
   return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
+}
+
+std::thread start_front_end_thread(std::function<void()> body) {
+  sigset_t async_signals, old;
+  sigemptyset(&async_signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
+    sigaddset(&async_signals, sig);
+  pthread_sigmask(SIG_BLOCK, &async_signals, &old);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
 }
 
 #ifdef VGAKIT_HAVE_WINDOW

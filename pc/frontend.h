@@ -1,8 +1,11 @@
 // What shows the emulated screen to a person and brings their keys in: a window, a
 // terminal, or nothing (headless).
 #pragma once
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "pc/keyboard.h"
 #include "pc/options.h"
@@ -31,7 +34,8 @@ bool same_picture(const Frame& a, const Frame& b);
 
 // Keeps a front end's drawing thread to a share of one core, so that on a busy host it
 // takes little from the program: after a picture that took t to draw, the next one waits
-// until t * (1 / share - 1) more has passed. Cheap pictures still go out at every frame.
+// until t * (1 / share - 1) more has passed, at most a second (a draw that long was held up,
+// the process stopped, rather than busy). Cheap pictures still go out at every frame.
 class DrawPacer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -42,7 +46,9 @@ class DrawPacer {
     return int(std::chrono::duration<double, std::milli>(next_ - now).count()) + 1;
   }
   void drawn(Clock::time_point start, Clock::time_point end) {
-    next_ = end + std::chrono::duration_cast<Clock::duration>((end - start) * rest_per_busy_);
+    std::chrono::duration<double> rest = (end - start) * rest_per_busy_;
+    next_ = end + std::chrono::duration_cast<Clock::duration>(
+                      std::min(rest, std::chrono::duration<double>(1.0)));
   }
 
  private:
@@ -68,6 +74,11 @@ KeyWord bios_key(HostKey key, KeyMods mods);
 // The word for a character key: `c` is the character typed (Shift already applied, 'A',
 // '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
 KeyWord bios_char_key(char c, KeyMods mods);
+
+// Starts a front end's own thread. It takes none of the asynchronous signals (SIGINT,
+// SIGTERM, SIGHUP, SIGWINCH ...): they reach the program's thread, which acts on them and
+// whose waits they interrupt. A crash on it still reaches the platform's handler.
+std::thread start_front_end_thread(std::function<void()> body);
 
 // The front end for `kind` (already resolved, not automatic); null for none, or when that
 // front end was not built or cannot start (the reason goes to `error`).

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -64,34 +66,6 @@ constexpr char32_t kCp437[256] = {
 // How long the rest of an escape sequence may take to arrive before a lone Esc is the key.
 constexpr int kEscapeWaitMs = 40;
 
-// What the terminal looked like before, for the restore paths (including the signal-safe
-// one, which may run on any thread at any time).
-struct SavedTerminal {
-  std::atomic<int> fd{-1};
-  termios mode{};
-};
-SavedTerminal g_saved;
-
-// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
-// kitty image that was cut off in the middle.
-constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
-
-void restore_terminal_signal_safe() {
-  int fd = g_saved.fd.exchange(-1);
-  if (fd < 0) return;
-  (void)!write(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
-  tcsetattr(fd, TCSANOW, &g_saved.mode);
-}
-
-// SIGWINCH wakes the drawing thread through its pipe.
-std::atomic<int> g_winch_fd{-1};
-void on_winch(int) {
-  int saved_errno = errno;
-  int fd = g_winch_fd.load();
-  if (fd >= 0) (void)!write(fd, "w", 1);
-  errno = saved_errno;
-}
-
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -109,13 +83,80 @@ bool write_all(int fd, const char* data, size_t size) {
   return true;
 }
 
+// What the terminal looked like before, for the restore (which may also run in a signal
+// handler, on any thread at any time).
+struct SavedTerminal {
+  std::atomic<int> fd{-1};
+  termios mode{};
+  // Standard error on the same terminal would be written over the picture and lost with the
+  // alternate screen: while the terminal is drawn on, a file stands in for it.
+  int stderr_fd = -1;  // the terminal's standard error, moved aside
+  int held_fd = -1;    // what was written to standard error meanwhile
+};
+SavedTerminal g_saved;
+
+// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
+// kitty image that was cut off in the middle.
+constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Only async-signal-safe calls.
+void restore_terminal() {
+  int fd = g_saved.fd.exchange(-1);
+  if (fd < 0) return;
+  write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  tcsetattr(fd, TCSANOW, &g_saved.mode);
+  if (g_saved.stderr_fd < 0) return;
+  dup2(g_saved.stderr_fd, STDERR_FILENO);
+  close(g_saved.stderr_fd);
+  g_saved.stderr_fd = -1;
+  // Then what was held back, now on the main screen.
+  char buf[4096];
+  ssize_t n;
+  lseek(g_saved.held_fd, 0, SEEK_SET);
+  while ((n = read(g_saved.held_fd, buf, sizeof buf)) > 0)
+    write_all(STDERR_FILENO, buf, size_t(n));
+  close(g_saved.held_fd);
+  g_saved.held_fd = -1;
+}
+
+// Moves standard error aside when it is the terminal `fd`, the controlling one (which
+// /dev/tty names without its own device number).
+void hold_stderr(int fd) {
+  pid_t session = tcgetsid(fd);
+  if (session < 0 || tcgetsid(STDERR_FILENO) != session) return;
+  int held = memfd_create("vgakit-stderr", MFD_CLOEXEC);
+  if (held < 0) return;
+  g_saved.stderr_fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (g_saved.stderr_fd < 0 || dup2(held, STDERR_FILENO) < 0) {
+    if (g_saved.stderr_fd >= 0) close(g_saved.stderr_fd);
+    g_saved.stderr_fd = -1;
+    close(held);
+    return;
+  }
+  g_saved.held_fd = held;
+}
+
+// SIGWINCH wakes the drawing thread through its pipe.
+std::atomic<int> g_winch_fd{-1};
+void on_winch(int) {
+  int saved_errno = errno;
+  int fd = g_winch_fd.load();
+  if (fd >= 0) (void)!write(fd, "w", 1);
+  errno = saved_errno;
+}
+
 // VGA colour number to the ANSI colour number (VGA: blue is 1, red 4; ANSI the reverse).
 constexpr int kAnsiForVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd(int fd, bool aspect) : fd_(fd), aspect_(aspect) {}
-  ~TerminalFrontEnd() override { restore(); }
+  // `owns_fd`: the front end closes `fd` when it goes.
+  TerminalFrontEnd(int fd, bool owns_fd, bool aspect)
+      : fd_(fd), owns_fd_(owns_fd), aspect_(aspect) {}
+  ~TerminalFrontEnd() override {
+    restore();
+    if (owns_fd_) close(fd_);
+  }
 
   bool start(std::string* error) {
     if (!isatty(fd_)) {
@@ -139,13 +180,14 @@ class TerminalFrontEnd : public FrontEnd {
     raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    hold_stderr(fd_);
     g_saved.fd = fd_;
     // The platform calls it on a crash or a forced end; exit() from anywhere calls it too.
-    set_emergency_restore(restore_terminal_signal_safe);
+    set_emergency_restore(restore_terminal);
     static bool atexit_registered = false;
     if (!atexit_registered) {
       atexit_registered = true;
-      std::atexit(restore_terminal_signal_safe);
+      std::atexit(restore_terminal);
     }
     tcsetattr(fd_, TCSANOW, &raw);
     // Alternate screen, cursor hidden, screen cleared.
@@ -163,15 +205,7 @@ class TerminalFrontEnd : public FrontEnd {
     term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
     // One drawing thread in all: chafa's own workers would take cores from the program.
     chafa_set_n_threads(1);
-    // The drawing thread takes none of the asynchronous signals: they reach the program's
-    // thread, whose wait they interrupt. (A crash still reaches the platform's handler.)
-    sigset_t async_signals, old;
-    sigemptyset(&async_signals);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
-      sigaddset(&async_signals, sig);
-    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
-    drawer_ = std::thread([this] { draw_loop(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    drawer_ = start_front_end_thread([this] { draw_loop(); });
     started_ = true;
     return true;
   }
@@ -207,11 +241,7 @@ class TerminalFrontEnd : public FrontEnd {
     sigaction(SIGWINCH, &previous_winch_, nullptr);
     g_winch_fd = -1;
     set_emergency_restore(nullptr);
-    int fd = g_saved.fd.exchange(-1);
-    if (fd >= 0) {
-      write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
-      tcsetattr(fd, TCSADRAIN, &g_saved.mode);
-    }
+    restore_terminal();
     if (canvas_) chafa_canvas_unref(canvas_);
     if (term_info_) chafa_term_info_unref(term_info_);
     canvas_ = nullptr, term_info_ = nullptr;
@@ -220,8 +250,16 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
-  // Reads what the terminal has, waiting up to `ms` for the first byte, and types the keys.
+  // Reads what the terminal has, waiting up to `ms` for it, and types the keys. Half a
+  // sequence stays for its rest until kEscapeWaitMs after it came, then counts as what
+  // arrived; meanwhile no call waits past that time, so none holds up the program.
   void read_keys(Keyboard& keyboard, int ms) {
+    using Clock = std::chrono::steady_clock;
+    size_t waiting = input_.size();
+    if (waiting > 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - Clock::now()).count();
+      ms = int(std::clamp<decltype(left)>(left, 0, ms));
+    }
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, ms);
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -234,18 +272,16 @@ class TerminalFrontEnd : public FrontEnd {
       while ((n = read(fd_, buf, sizeof buf)) > 0) input_.append(buf, size_t(n));
     }
     if (input_.empty()) return;
+    size_t arrived = input_.size();
     DecodedKeys keys = decode_terminal_keys(input_, false);
     if (!input_.empty()) {
-      // Half a sequence: give the rest a moment to arrive, then take it as it is.
-      pollfd q{fd_, POLLIN, 0};
-      if (poll(&q, 1, kEscapeWaitMs) > 0) {
-        char buf[64];
-        ssize_t n = read(fd_, buf, sizeof buf);
-        if (n > 0) input_.append(buf, size_t(n));
+      if (arrived - input_.size() >= waiting) {
+        half_due_ = Clock::now() + std::chrono::milliseconds(kEscapeWaitMs);  // a new half
+      } else if (Clock::now() >= half_due_) {
+        DecodedKeys rest = decode_terminal_keys(input_, true);
+        keys.words.insert(keys.words.end(), rest.words.begin(), rest.words.end());
+        keys.interrupt = keys.interrupt || rest.interrupt;
       }
-      DecodedKeys more = decode_terminal_keys(input_, true);
-      keys.words.insert(keys.words.end(), more.words.begin(), more.words.end());
-      keys.interrupt = keys.interrupt || more.interrupt;
     }
     if (keys.interrupt) quit_ = true;
     for (KeyWord w : keys.words) keyboard.type(w);
@@ -253,6 +289,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void draw_loop() {
     uint64_t drawn_cols = 0, drawn_rows = 0;
+    DisplayMode drawn_mode = DisplayMode::text80x25;  // a first picture is a resize anyway
     bool have_frame = false, dirty = false;
     Frame frame;
     DrawPacer pacer;
@@ -282,8 +319,8 @@ class TerminalFrontEnd : public FrontEnd {
       auto start = DrawPacer::Clock::now();
       drawn_cols = ws.ws_col, drawn_rows = ws.ws_row;
       std::string out;
-      if (resized || frame.mode != drawn_mode_) out += "\x1b[0m\x1b[2J";
-      drawn_mode_ = frame.mode;
+      if (resized || frame.mode != drawn_mode) out += "\x1b[0m\x1b[2J";
+      drawn_mode = frame.mode;
       if (frame.mode == DisplayMode::text80x25)
         draw_text(frame, ws, &out);
       else
@@ -401,10 +438,12 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   int fd_;
+  bool owns_fd_;
   bool aspect_;
   bool started_ = false;
   std::atomic<bool> quit_{false};
-  std::string input_;
+  std::string input_;  // bytes read and not yet keys: half a sequence
+  std::chrono::steady_clock::time_point half_due_;  // when that half counts as it is
   int wake_read_ = -1, wake_write_ = -1;
   struct sigaction previous_winch_{};
 
@@ -419,20 +458,6 @@ class TerminalFrontEnd : public FrontEnd {
   ChafaCanvas* canvas_ = nullptr;
   int canvas_cols_ = 0, canvas_rows_ = 0;
   ChafaPixelMode pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
-  DisplayMode drawn_mode_ = DisplayMode(0);
-};
-
-// Owns the /dev/tty it opened.
-class OwnedTerminalFrontEnd : public TerminalFrontEnd {
- public:
-  OwnedTerminalFrontEnd(int fd, bool aspect) : TerminalFrontEnd(fd, aspect), owned_fd_(fd) {}
-  ~OwnedTerminalFrontEnd() override {
-    restore();
-    close(owned_fd_);
-  }
-
- private:
-  int owned_fd_;
 };
 
 }  // namespace
@@ -455,7 +480,7 @@ std::string cp437_to_utf8(uint8_t ch) {
 
 std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
                                                      std::string* error) {
-  auto fe = std::make_unique<TerminalFrontEnd>(fd, options.aspect);
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, false, options.aspect);
   if (!fe->start(error)) return nullptr;
   return fe;
 }
@@ -467,7 +492,7 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
     *error = std::string("the terminal front end cannot open the terminal: ") + std::strerror(errno);
     return nullptr;
   }
-  auto fe = std::make_unique<OwnedTerminalFrontEnd>(fd, options.aspect);
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, true, options.aspect);
   if (!fe->start(error)) return nullptr;  // the destructor closes fd
   return fe;
 }

@@ -11,7 +11,7 @@ namespace pc {
 // The front end on the controlling terminal (/dev/tty).
 std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options, std::string* error);
 // The same on an open terminal `fd` (used for reading and drawing; not closed). For the
-// benchmark and tests, which draw into a pseudo-terminal.
+// benchmark, which draws into a pseudo-terminal.
 std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
                                                      std::string* error);
 

@@ -6,7 +6,7 @@ namespace pc {
 
 namespace {
 
-constexpr char kEsc = 0x1B;
+constexpr char kEsc = 0x1B, kCtrlC = 0x03;
 
 // Modifier parameter of xterm sequences: 1 + (shift 1, alt 2, ctrl 4).
 KeyMods mods_from_param(int m) {
@@ -55,22 +55,23 @@ bool key_for_tilde(int n, HostKey* key) {
   }
 }
 
-// A control character or printable byte on its own; 0 when it gives no key.
+// A control character or printable byte, with `mods` held besides (Alt after an Esc); 0
+// when it gives no key.
 KeyWord word_for_byte(unsigned char b, KeyMods mods) {
   switch (b) {
     case 0x0D: return bios_key(HostKey::enter, mods);
     case 0x09: return bios_key(HostKey::tab, mods);
     case 0x7F: case 0x08: return bios_key(HostKey::backspace, mods);
-    case 0x0A: return 0x240A;  // Ctrl+J
-    case 0x00: return 0x0300;  // Ctrl+Space / Ctrl+2
-    case 0x1C: return 0x2B1C;
-    case 0x1D: return 0x1B1D;
-    case 0x1E: return 0x071E;
-    case 0x1F: return 0x0C1F;
     default: break;
   }
-  if (b >= 0x01 && b <= 0x1A) return bios_char_key(char('a' + b - 1), {false, true, false});
-  if (b >= 0x20 && b <= 0x7E) return bios_char_key(char(b), mods);
+  if (b < 0x20) {
+    // The other control characters: Ctrl with the key that types them (0x00 Ctrl+2 or
+    // Ctrl+Space, 0x01 to 0x1A Ctrl+A to Ctrl+Z, then Ctrl+[ \ ] 6 -).
+    static constexpr char kCtrlKey[] = "2abcdefghijklmnopqrstuvwxyz[\\]6-";
+    mods.ctrl = true;
+    return bios_char_key(kCtrlKey[b], mods);
+  }
+  if (b <= 0x7E) return bios_char_key(char(b), mods);
   return 0;
 }
 
@@ -120,16 +121,15 @@ Parse parse_escape(const std::string& s, size_t* used, KeyWord* word) {
     }
     return Parse::done;
   }
-  // Esc before another key: that key with Alt (the terminal's meta prefix).
+  // Esc before another key: that key with Alt (the terminal's meta prefix). Not before a
+  // second Esc, nor before Ctrl+C, which must still end the run.
   *used = 2;
-  if (intro == kEsc) {
+  if (intro == kEsc || intro == kCtrlC) {
     *used = 1;
     *word = bios_key(HostKey::esc, {});
     return Parse::done;
   }
   *word = word_for_byte(static_cast<unsigned char>(intro), {false, false, true});
-  if (intro == 0x0D) *word = bios_key(HostKey::enter, {false, false, true});
-  if (intro == 0x7F || intro == 0x08) *word = bios_key(HostKey::backspace, {false, false, true});
   return Parse::done;
 }
 
@@ -140,7 +140,7 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
   size_t pos = 0;
   while (pos < pending.size()) {
     unsigned char b = static_cast<unsigned char>(pending[pos]);
-    if (b == 0x03) {
+    if (b == kCtrlC) {
       out.interrupt = true;
       ++pos;
       continue;
@@ -151,8 +151,9 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
       if (parse_escape(pending.substr(pos), &used, &word) == Parse::incomplete) {
         if (!flush) break;
         // What arrived of a cut-short sequence: Esc alone is the key, Esc [ is Alt+[.
-        if (pending.size() - pos == 1) word = bios_key(HostKey::esc, {});
-        else word = bios_char_key(pending[pos + 1], {false, false, true});
+        unsigned char next = static_cast<unsigned char>(pending[pos + 1]);
+        word = pending.size() - pos == 1 ? bios_key(HostKey::esc, {})
+                                         : word_for_byte(next, {false, false, true});
         used = pending.size() - pos;
       }
       if (word) out.words.push_back(word);

@@ -3,7 +3,6 @@
 // takes keys; both sides meet under one mutex.
 #include <SDL.h>
 #include <errno.h>
-#include <signal.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -73,14 +72,7 @@ class WindowFrontEnd : public FrontEnd {
   ~WindowFrontEnd() override { restore(); }
 
   bool start(std::string* error) {
-    // The asynchronous signals go to the program's thread, which acts on them.
-    sigset_t async_signals, old;
-    sigemptyset(&async_signals);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGWINCH, SIGUSR1, SIGUSR2})
-      sigaddset(&async_signals, sig);
-    pthread_sigmask(SIG_BLOCK, &async_signals, &old);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    thread_ = start_front_end_thread([this] { run(); });
     std::unique_lock<std::mutex> lock(mutex_);
     started_.wait(lock, [this] { return state_ != State::starting; });
     if (state_ == State::failed) {
@@ -96,10 +88,8 @@ class WindowFrontEnd : public FrontEnd {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_ = frame;
     have_pending_ = true;
-    if (!wake_pending_ && state_ == State::running) {
-      wake_pending_ = true;
-      push_user_event(kFrameEvent);
-    }
+    // One wake-up at a time; one that SDL could not queue is tried with the next frame.
+    if (!wake_pending_ && state_ == State::running) wake_pending_ = push_user_event(kFrameEvent);
   }
 
   void pump(Keyboard& keyboard) override {
@@ -121,6 +111,9 @@ class WindowFrontEnd : public FrontEnd {
 
   void restore() override {
     if (!thread_.joinable()) return;
+    // exit() on the SDL thread itself (Xlib ends the process so when the display goes
+    // away): it cannot wait for itself, and the process is on its way out.
+    if (std::this_thread::get_id() == thread_.get_id()) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (state_ == State::running) push_user_event(kStopEvent);
@@ -132,11 +125,11 @@ class WindowFrontEnd : public FrontEnd {
   enum class State { starting, running, failed, stopped };
   enum UserCode { kFrameEvent = 1, kStopEvent = 2 };
 
-  void push_user_event(int code) {
+  bool push_user_event(int code) {
     SDL_Event ev{};
     ev.type = SDL_USEREVENT;
     ev.user.code = code;
-    SDL_PushEvent(&ev);
+    return SDL_PushEvent(&ev) > 0;
   }
 
   void take_keys(Keyboard& keyboard) {
@@ -203,7 +196,10 @@ class WindowFrontEnd : public FrontEnd {
             draw();
           break;
         case SDL_KEYDOWN:
-          on_key(ev.key.keysym);
+          on_key(ev.key.keysym, ev.key.repeat);
+          break;
+        case SDL_KEYUP:
+          if (ev.key.keysym.sym == hotkey_held_) hotkey_held_ = SDLK_UNKNOWN;
           break;
         case SDL_TEXTINPUT:
           on_text(ev.text.text);
@@ -279,21 +275,28 @@ class WindowFrontEnd : public FrontEnd {
     SDL_RenderPresent(renderer_);
   }
 
-  void on_key(const SDL_Keysym& k) {
+  void on_key(const SDL_Keysym& k, bool repeat) {
     suppress_text_ = false;
     KeyMods mods;
     mods.shift = k.mod & KMOD_SHIFT;
     mods.ctrl = k.mod & KMOD_CTRL;
     mods.alt = (k.mod & KMOD_ALT) && !(k.mod & KMOD_MODE);  // AltGr types characters
-    // The front end's own keys; they never reach the program.
+    // The front end's own keys; they never reach the program. A hotkey acts once however
+    // long it is held, and its key stays the front end's until let go, Ctrl or Alt or not.
+    if (repeat && k.sym == hotkey_held_) {
+      suppress_text_ = true;
+      return;
+    }
     if (mods.alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
       bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      hotkey_held_ = k.sym;
       suppress_text_ = true;
       return;
     }
     if (mods.ctrl && k.sym == SDLK_F5) {
       save_screenshot();
+      hotkey_held_ = k.sym;
       return;
     }
     HostKey key;
@@ -362,6 +365,7 @@ class WindowFrontEnd : public FrontEnd {
   Frame shown_;
   bool have_shown_ = false;
   bool suppress_text_ = false;
+  SDL_Keycode hotkey_held_ = SDLK_UNKNOWN;
 };
 
 }  // namespace

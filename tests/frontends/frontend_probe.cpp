@@ -1,6 +1,8 @@
 // A DOS program for the front-end tests: four coloured quadrants in mode 0x13 until a key,
 // then text mode echoing every code that getch returns, one key per line. 'q' ends it with
-// status 3, '$' spins without ever calling the platform again, '#' aborts.
+// status 3, 'e' with a line on standard error and status 4, '$' spins without ever calling
+// the platform again, '#' aborts.
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/dos.h"
@@ -29,6 +31,10 @@ int dos_main() {
     else
       cprintf("key %d\r\n", c);
     if (c == 'q') return 3;
+    if (c == 'e') {
+      std::fputs("frontend_probe: a line on standard error\n", stderr);
+      return 4;
+    }
     if (c == '$') {
       volatile unsigned long spins = 0;
       while (true) spins = spins + 1;

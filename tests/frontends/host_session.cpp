@@ -82,8 +82,10 @@ int Child::wait(double seconds) {
   return status_;
 }
 
-double Child::cpu_seconds() const {
-  std::string stat = read_text("/proc/" + std::to_string(pid_) + "/stat");
+double Child::cpu_seconds() const { return cpu_seconds_of(pid_); }
+
+double cpu_seconds_of(pid_t pid) {
+  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
   size_t close = stat.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream in(stat.substr(close + 2));

@@ -38,5 +38,7 @@ class Child {
 };
 
 std::string read_text(const std::string& path);
+// CPU time process `pid` has used so far (user + system), in seconds.
+double cpu_seconds_of(pid_t pid);
 
 }  // namespace frontend_tests

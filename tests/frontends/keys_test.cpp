@@ -1,10 +1,16 @@
-// Host keys to BIOS keystroke words: the shared tables, the terminal's escape sequences,
-// and the code page 437 characters of the text screen.
+// Host keys to BIOS keystroke words: the shared tables, the terminal's escape sequences and
+// its wait for the rest of one, and the code page 437 characters of the text screen.
 #include <gtest/gtest.h>
 
 #include "pc/frontend.h"
 #include "pc/terminal/terminal_keys.h"
 #ifdef VGAKIT_HAVE_TERMINAL
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "pc/terminal/terminal_front_end.h"
 #endif
 
@@ -56,6 +62,9 @@ TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
       {'x', kAlt, 0x2D00},  {'1', kAlt, 0x7800},   {'9', kAlt, 0x8000},
       {'0', kAlt, 0x8100},  {'-', kAlt, 0x8200},   {'=', kAlt, 0x8300},
       {';', kAlt, 0x2700},  {'\x01', kNone, 0},
+      // Alt on the digit row gives the key's own code, whatever Shift makes it type.
+      {'!', kAlt, 0x7800},  {')', kAlt, 0x8100},   {'_', kAlt, 0x8200},
+      {'+', kAlt, 0x8300},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::bios_char_key(c.c, c.mods), c.word) << c.c;
 }
@@ -92,6 +101,11 @@ TEST(TerminalKeys, BytesAndSequences) {
       {"\x1bx", {0x2D00}},   // Alt+X
       {"\x1b" "1", {0x7800}},  // Alt+1
       {"\x1b\r", {0x1C00}},
+      {"\x1b!", {0x7800}},     // Alt+Shift+1: Alt+1
+      {"\x1b\x01", {0x1E00}},  // Ctrl+Alt+A: Alt wins
+      {"\x1b\x1c", {0x2B00}},  // Ctrl+Alt+\ .
+      {"\x1b\t", {0xA500}},
+      {"\x1b\x7f", {0x0E00}},
       {"\x1b[?1;2c", {}},  // a terminal's answer, not a key
       {"\x1b[200~", {}},
       {"\xc3\xa9", {}},  // é has no BIOS code
@@ -139,9 +153,65 @@ TEST(TerminalKeys, CtrlCInterrupts) {
   pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
   EXPECT_TRUE(keys.interrupt);
   EXPECT_EQ(keys.words, (std::vector<KeyWord>{0x1E61, 0x3062}));
+  // Right after an Esc too: not taken for Alt+C.
+  pending = "\x1b\x03";
+  keys = pc::decode_terminal_keys(pending, false);
+  EXPECT_TRUE(keys.interrupt);
+  EXPECT_EQ(keys.words, std::vector<KeyWord>{0x011B});
 }
 
 #ifdef VGAKIT_HAVE_TERMINAL
+// The front end on a pseudo-terminal of the test's own: what a program polling the keyboard
+// gets while an escape sequence is still coming.
+TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string error;
+  pc::MachineOptions options;
+  auto fe = pc::make_terminal_front_end_on(slave, options, &error);
+  ASSERT_TRUE(fe) << error;
+  using Clock = std::chrono::steady_clock;
+  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto codes = [](pc::Keyboard& k) {
+    std::vector<int> got;
+    while (k.has_code()) got.push_back(k.take_code());
+    return got;
+  };
+  pc::Keyboard keyboard;
+
+  // A lone Esc: each poll returns at once; the Esc key once 40 ms have passed with no more.
+  ASSERT_EQ(write(master, "\x1b", 1), 1);
+  pause(5);
+  Clock::time_point start = Clock::now();
+  fe->pump(keyboard);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(30)) << "the poll waited";
+  EXPECT_EQ(codes(keyboard), std::vector<int>{});
+  pause(50);
+  fe->pump(keyboard);
+  EXPECT_EQ(codes(keyboard), std::vector<int>{27});
+
+  // An arrow's bytes arriving apart, within the time, are the one key.
+  ASSERT_EQ(write(master, "\x1b[", 2), 2);
+  pause(5);
+  fe->pump(keyboard);
+  ASSERT_EQ(write(master, "A", 1), 1);
+  pause(5);
+  fe->pump(keyboard);
+  EXPECT_EQ(codes(keyboard), (std::vector<int>{0, 0x48}));
+
+  // A program waiting for a key gets the Esc when its time is up, not at the wait's end.
+  ASSERT_EQ(write(master, "\x1b", 1), 1);
+  start = Clock::now();
+  while (!keyboard.has_code() && Clock::now() - start < std::chrono::seconds(1))
+    fe->wait(keyboard, 0.5);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(codes(keyboard), std::vector<int>{27});
+
+  fe.reset();
+  close(slave);
+  close(master);
+}
+
 TEST(TerminalText, CodePage437AsUtf8) {
   struct Case {
     uint8_t ch;

@@ -278,13 +278,16 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
     const char* keys;  // typed once text mode shows
     int signal;        // then sent to the program, if not 0
     int status;
+    const char* said;  // on standard error, to be read on the terminal afterwards
   } cases[] = {
-      {"Ctrl+C", "", "C-c", 0, 130},
-      {"SIGTERM", "", "", SIGTERM, 143},
-      {"SIGHUP", "", "", SIGHUP, 129},
-      {"abort", "", "'#'", 0, 134},
+      {"Ctrl+C", "", "C-c", 0, 130, ""},
+      {"SIGTERM", "", "", SIGTERM, 143, ""},
+      {"SIGHUP", "", "", SIGHUP, 129, ""},
+      {"abort", "", "'#'", 0, 134, ""},
+      // Written while the picture is up, not lost with the alternate screen.
+      {"error line", "", "e", 0, 4, "frontend_probe: a line on standard error"},
       // Spins without a sync point: the time-out's hard path ends the process.
-      {"time-out", "--timeout=2", "'$'", 0, 124},
+      {"time-out", "--timeout=2", "'$'", 0, 124, "vgakit: time-out"},
   };
   for (const Case& c : cases) {
     Tmux tmux(100, 40);
@@ -298,6 +301,7 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
     if (c.signal) kill(pid(), c.signal);
     EXPECT_EQ(status(tmux), c.status) << c.how << "\n" << tmux.text();
     expect_terminal_restored(tmux, c.how);
+    EXPECT_NE(tmux.text().find(c.said), std::string::npos) << c.how << "\n" << tmux.text();
   }
 }
 
@@ -305,19 +309,10 @@ TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   Tmux tmux(100, 40);
   start(tmux);
   ASSERT_TRUE(picture_drawn(tmux, 100, 40));
-  std::string stat_path = "/proc/" + std::to_string(pid()) + "/stat";
-  auto cpu = [&] {
-    std::string stat = frontend_tests::read_text(stat_path);
-    std::istringstream in(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && in >> field; ++i)
-      if (i >= 14) ticks += std::stod(field);
-    return ticks / double(sysconf(_SC_CLK_TCK));
-  };
-  double before = cpu();
+  double before = frontend_tests::cpu_seconds_of(pid());
+  ASSERT_GE(before, 0) << "no CPU time for the program";
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  double used = cpu() - before;
+  double used = frontend_tests::cpu_seconds_of(pid()) - before;
   EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
   tmux.keys("Space");
   tmux.keys("q");

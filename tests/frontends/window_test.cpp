@@ -231,7 +231,11 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   x("xdotool windowfocus --sync " + window);
   ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, 10));
 
-  x("xdotool key ctrl+F5");
+  // Held down for longer than the key repeat takes to start, and let go Ctrl first: one
+  // screenshot, and neither the repeats nor the F5 that repeats on its own reach the program.
+  x("xdotool keydown ctrl+F5");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  x("xdotool keyup ctrl+F5");
   const std::string said = "screenshot saved to ";
   std::string e, path;
   ASSERT_TRUE(wait_until(
@@ -244,6 +248,11 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
       },
       10))
       << e;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any later ones written
+  e = err();
+  size_t shots = 0;
+  for (size_t at = e.find(said); at != std::string::npos; at = e.find(said, at + 1)) ++shots;
+  EXPECT_EQ(shots, 1u) << e;
   if (path[0] != '/') path = dir_ + "/" + path;
   PngImage shot = testing_support::read_png(path);
   ASSERT_TRUE(shot.ok) << path;
@@ -287,11 +296,35 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {
   }
 }
 
+// The display server going away (Xlib then ends the process from the window's thread):
+// the run ends, not with a crash.
+TEST_F(WindowTest, TheDisplayGoingAwayEndsTheRunWithoutACrash) {
+  auto own = std::make_unique<XServer>();  // a server of the test's own, to end
+  ASSERT_FALSE(own->display().empty());
+  Child child({std::string(VGAKIT_BIN_DIR) + "/frontend_probe", "--display=window"},
+              {"DISPLAY=" + own->display(), "ASAN_OPTIONS=detect_leaks=0"}, dir_,
+              dir_ + "/out.txt", dir_ + "/err.txt");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return !shell("DISPLAY=" + own->display() + " xdotool search --onlyvisible --pid " +
+                      std::to_string(child.pid()) + " 2>/dev/null")
+                    .empty();
+      },
+      10))
+      << err();
+  own.reset();
+  int status = child.wait(10);
+  EXPECT_GE(status, 0) << "still running";
+  EXPECT_LT(status, 128) << "ended by a signal\n" << err();
+  EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
+}
+
 TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   auto child = start();
   ASSERT_FALSE(find_window(child->pid()).empty()) << err();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
   double before = child->cpu_seconds();
+  ASSERT_GE(before, 0) << "no CPU time for the program";
   std::this_thread::sleep_for(std::chrono::seconds(3));
   double used = child->cpu_seconds() - before;
   EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
