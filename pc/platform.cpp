@@ -9,6 +9,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "pc/machine.h"
 
@@ -24,11 +26,46 @@ volatile sig_atomic_t g_alarms = 0;
 double g_grace_seconds = 5;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction g_saved_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 bool g_fatal_installed = false;
 
 void say(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
+
+// Console text held back while the terminal front end draws on stdout, written there once
+// the terminal is restored (a demo's final rate line would be lost with the alternate screen
+// otherwise). Only the last kKeep bytes are kept: a demo may print on every pass.
+class HeldOutput {
+ public:
+  HeldOutput() {
+    cookie_io_functions_t io{};
+    io.write = [](void* self, const char* data, size_t size) -> ssize_t {
+      static_cast<HeldOutput*>(self)->append(data, size);
+      return ssize_t(size);
+    };
+    file_ = fopencookie(this, "w", io);
+  }
+  ~HeldOutput() {
+    if (file_) std::fclose(file_);
+  }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  std::FILE* file() { return file_; }
+  void write_to(std::FILE* out) {
+    if (file_) std::fflush(file_);
+    std::fwrite(text_.data(), 1, text_.size(), out);
+    text_.clear();
+  }
+
+ private:
+  static constexpr size_t kKeep = 64 * 1024;
+  void append(const char* data, size_t size) {
+    text_.append(data, size);
+    if (text_.size() > 2 * kKeep) text_.erase(0, text_.size() - kKeep);
+  }
+  std::string text_;
+  std::FILE* file_ = nullptr;
+};
 
 [[noreturn]] void end_now(int status, const char* why) {
   emergency_restore();
@@ -169,12 +206,14 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 
   int status;
   struct sigaction saved[std::size(kHandledSignals)];
+  // The terminal front end draws on the terminal: console text reaches it through the
+  // emulated screen, and stdout only once the terminal is back.
+  bool drawn_on_out = options.display == DisplayKind::terminal && out == stdout &&
+                      isatty(STDOUT_FILENO);
+  std::optional<HeldOutput> held;
+  if (drawn_on_out) held.emplace();
   {
-    // The terminal front end draws on the terminal: console text reaches it through the
-    // emulated screen, not through stdout as well.
-    bool drawn_on_out = options.display == DisplayKind::terminal && out == stdout &&
-                        isatty(STDOUT_FILENO);
-    Machine machine(options, std::move(front_end), drawn_on_out ? nullptr : out);
+    Machine machine(options, std::move(front_end), held ? held->file() : out);
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
@@ -200,6 +239,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   arm_timer(0);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i)
     sigaction(kHandledSignals[i], &saved[i], nullptr);
+  if (held) held->write_to(out);
   std::fflush(out);
   return status;
 }

@@ -249,6 +249,12 @@ TEST_F(TerminalTest, DrawsThePictureThenTextAndTurnsKeysIntoBiosCodes) {
   tmux.keys("q");
   EXPECT_EQ(status(tmux), 3);
   expect_terminal_restored(tmux, "normal end");
+  // The console text, held back while the picture was up, follows on the main screen.
+  std::string after = tmux.text();
+  size_t ready = after.find("ready"), last = after.find("key 113");
+  EXPECT_NE(ready, std::string::npos) << after;
+  EXPECT_NE(last, std::string::npos) << after;
+  EXPECT_LT(ready, last) << after;
 }
 
 TEST_F(TerminalTest, RefitsThePictureWhenTheTerminalIsResized) {
@@ -283,6 +289,7 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
       {"Ctrl+C", "", "C-c", 0, 130, ""},
       {"SIGTERM", "", "", SIGTERM, 143, ""},
       {"SIGHUP", "", "", SIGHUP, 129, ""},
+      {"SIGQUIT", "", "", SIGQUIT, 131, ""},
       {"abort", "", "'#'", 0, 134, ""},
       // Written while the picture is up, not lost with the alternate screen.
       {"error line", "", "e", 0, 4, "frontend_probe: a line on standard error"},
