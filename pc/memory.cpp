@@ -1,10 +1,24 @@
 #include "pc/memory.h"
 
+#include <new>
+
 namespace pc {
 
 uint8_t* memory_base = nullptr;
 
-Memory::Memory() : bytes_(new uint8_t[kAddressSpace]()), previous_base_(memory_base) {
+namespace {
+constexpr std::align_val_t kPageAlignment{4096};
+}  // namespace
+
+void PageAlignedDelete::operator()(uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
+
+PageAlignedBytes allocate_page_aligned(size_t bytes) {
+  PageAlignedBytes p(static_cast<uint8_t*>(::operator new[](bytes, kPageAlignment)));
+  std::memset(p.get(), 0, bytes);
+  return p;
+}
+
+Memory::Memory() : bytes_(allocate_page_aligned(kAddressSpace)), previous_base_(memory_base) {
   memory_base = bytes_.get();
 }
 

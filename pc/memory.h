@@ -1,5 +1,6 @@
 // The real-mode address space: conventional memory, the BIOS data area, the video areas.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,16 @@ constexpr uint16_t kWindowSeg = 0xA000;      // graphics window A, 64 KB
 constexpr uint16_t kTextSeg = 0xB800;        // colour text screen
 constexpr uint16_t kVideoBiosSeg = 0xC000;   // video BIOS ROM: VBE mode list, OEM string
 
+// Zeroed bytes starting on a 4 KB boundary. The address space and video memory both live in
+// such blocks, so that window A and each window position lie at the same offset in their 4 KB
+// pages: the window copies run up to ten times slower when source and destination are a few
+// bytes apart modulo 4 KB (16, say), as two heap blocks can be.
+struct PageAlignedDelete {
+  void operator()(uint8_t* p) const;
+};
+using PageAlignedBytes = std::unique_ptr<uint8_t[], PageAlignedDelete>;
+PageAlignedBytes allocate_page_aligned(size_t bytes);
+
 // Owns the address space and points memory_base at it for its lifetime.
 class Memory {
  public:
@@ -38,7 +49,7 @@ class Memory {
   void write32(uint16_t seg, uint16_t off, uint32_t v);
 
  private:
-  std::unique_ptr<uint8_t[]> bytes_;
+  PageAlignedBytes bytes_;
   uint8_t* previous_base_;
 };
 

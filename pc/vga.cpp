@@ -57,16 +57,16 @@ std::array<uint8_t, 768> default_palette() {
 }  // namespace
 
 Vga::Vga(Memory& memory, Timer& timer)
-    : memory_(memory), timer_(timer), vram_(kVideoMemoryBytes, 0) {}
+    : memory_(memory), timer_(timer), vram_(allocate_page_aligned(kVideoMemoryBytes)) {}
 
 void Vga::flush_window() {
   uint32_t n = std::min<uint32_t>(kWindowBytes, kVideoMemoryBytes - window_pos_);
-  std::memcpy(vram_.data() + window_pos_, memory_.at(kWindowSeg, 0), n);
+  std::memcpy(vram_.get() + window_pos_, memory_.at(kWindowSeg, 0), n);
 }
 
 void Vga::load_window() {
   uint32_t n = std::min<uint32_t>(kWindowBytes, kVideoMemoryBytes - window_pos_);
-  std::memcpy(memory_.at(kWindowSeg, 0), vram_.data() + window_pos_, n);
+  std::memcpy(memory_.at(kWindowSeg, 0), vram_.get() + window_pos_, n);
   if (n < kWindowBytes) std::memset(memory_.at(kWindowSeg, 0) + n, 0xFF, kWindowBytes - n);
 }
 
@@ -79,7 +79,7 @@ void Vga::set_window_position(uint32_t bytes) {
 
 const uint8_t* Vga::video_memory() {
   flush_window();
-  return vram_.data();
+  return vram_.get();
 }
 
 void Vga::set_mode(DisplayMode mode, bool keep_memory) {
@@ -92,7 +92,7 @@ void Vga::set_mode(DisplayMode mode, bool keep_memory) {
       uint8_t* text = memory_.at(kTextSeg, 0);
       for (int i = 0; i < 80 * 25; ++i) text[i * 2] = ' ', text[i * 2 + 1] = 0x07;
     } else {
-      std::fill(vram_.begin(), vram_.end(), 0);
+      std::memset(vram_.get(), 0, kVideoMemoryBytes);
     }
   }
   load_window();

@@ -55,7 +55,7 @@ class Vga {
   Memory& memory_;
   Timer& timer_;
   DisplayMode mode_ = DisplayMode::text80x25;
-  std::vector<uint8_t> vram_;
+  PageAlignedBytes vram_;
   uint32_t window_pos_ = 0;
   std::array<uint8_t, 768> dac_{};
   uint8_t dac_write_index_ = 0, dac_write_sub_ = 0;

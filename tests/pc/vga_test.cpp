@@ -226,4 +226,35 @@ TEST(WindowA, ShowsVideoMemoryAtTheWindowPosition) {
   EXPECT_EQ(vga.video_memory()[0xFFFFF], 4);
 }
 
+// A window that starts less than 64 KB before the end of video memory: its first bytes are the
+// last of video memory, the rest read 0xFF and keep nothing once the window moves; nothing
+// wraps round to the start of video memory.
+TEST(WindowA, BytesPastTheEndOfVideoMemoryReadFFAndAreDropped) {
+  MachineFixture f;
+  f.set_mode(0x13);
+  pc::Vga& vga = f.machine().vga();
+  far_ptr<uint8_t> window(0xA000, 0);
+  vga.set_window_position(0xF0000);
+  window[0xBFFF] = 6;  // video memory 0xFBFFF
+  window[0xC000] = 7;  // 0xFC000
+  vga.set_window_position(0xFC000);  // 16 KB of video memory left
+  EXPECT_EQ(window[0], 7);
+  EXPECT_EQ(window[0x3FFF], 0);
+  for (uint32_t i = 0x4000; i < 0x10000; i += 0x1000) EXPECT_EQ(window[uint16_t(i)], 0xFF) << i;
+  window[0x3FFF] = 8;
+  window[0x4000] = 9;
+  window[0xFFFF] = 10;
+  vga.set_window_position(0xFB000);  // back 4 KB: the written bytes 4 KB further on
+  EXPECT_EQ(window[0x0FFF], 6);
+  EXPECT_EQ(window[0x1000], 7);
+  EXPECT_EQ(window[0x4FFF], 8);
+  EXPECT_EQ(window[0x5000], 0xFF);
+  vga.set_window_position(0xFC000);
+  EXPECT_EQ(window[0x4000], 0xFF);
+  EXPECT_EQ(window[0xFFFF], 0xFF);
+  const uint8_t* vram = vga.video_memory();
+  EXPECT_EQ(vram[0xFFFFF], 8);
+  for (uint32_t i = 0; i < 0x10000; ++i) ASSERT_EQ(vram[i], 0) << i;
+}
+
 }  // namespace
