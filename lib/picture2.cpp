@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // One byte at video-memory byte pos, after a bank switch when its bank is not CurBank.
@@ -13,11 +17,31 @@ inline void put_byte(uint32_t pos, uint8_t value) {
   VGA[uint16_t(pos & 0xFFFF)] = value;
 }
 
+#if defined(__x86_64__)
+// Five pixels (15 bytes) per 16-byte load and store; the 16th byte stored is written again
+// by the next step or by the caller's tail, so only the first i bytes are done. Returns i.
+__attribute__((target("ssse3"))) uint32_t reverse_pixels_ssse3(uint8_t* dst, const uint8_t* src,
+                                                              uint32_t bytes) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  uint32_t i = 0;
+  for (; i + 16 <= bytes; i += 15) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi8(v, order));
+  }
+  return i;
+}
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 // Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
 // so that even a picture that lies in the window is copied as the byte writer would.
 void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
   uint32_t bytes = count * 3;
   uint32_t i = 0;
+#if defined(__x86_64__)
+  if (kHaveSsse3 && (dst + bytes <= src || src + bytes <= dst))
+    i = reverse_pixels_ssse3(dst, src, bytes);
+#endif
   if (dst + bytes <= src || src + bytes <= dst) {
     // Apart: four pixels (12 bytes) at a time as three little-endian words.
     // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.
