@@ -58,6 +58,11 @@ class XServer {
   std::string display_;
 };
 
+// How long to wait for the program or the display server: long, since a loaded host with the
+// sanitizers and a software renderer can take seconds to open a window; a wait that succeeds
+// ends at once.
+constexpr double kPatience = 30;
+
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -105,7 +110,7 @@ class WindowTest : public ::testing::Test {
               x("xdotool search --onlyvisible --pid " + std::to_string(pid)));
           return bool(in >> id);
         },
-        10);
+        kPatience);
     return id;
   }
 
@@ -167,7 +172,7 @@ TEST_F(WindowTest, ShowsTheScreenScaledTo4By3AndKeysAdvanceIt) {
           if (at(img, quadrants[i].x, quadrants[i].y) != quadrants[i].colour) return false;
         return true;
       },
-      10))
+      kPatience))
       << "grab " << img.width << "x" << img.height;
   for (const Spot& s : quadrants) EXPECT_EQ(at(img, s.x, s.y), s.colour) << s.x << "," << s.y;
 
@@ -178,14 +183,14 @@ TEST_F(WindowTest, ShowsTheScreenScaledTo4By3AndKeysAdvanceIt) {
         img = grab(window);
         return img.ok && at(img, 240, 180) == kBlack;
       },
-      10));
+      kPatience));
   int lit = 0;
   for (int py = 0; py < 40; ++py)
     for (int px = 0; px < 120; ++px) lit += at(img, px, py) == Rgb{170, 170, 170};
   EXPECT_GT(lit, 50) << "the word 'ready' in light grey";
   EXPECT_EQ(at(img, 700, 500), kBlack);
   x("xdotool key q");
-  EXPECT_EQ(child->wait(10), 3);
+  EXPECT_EQ(child->wait(kPatience), 3);
   EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
 }
 
@@ -210,18 +215,18 @@ TEST_F(WindowTest, KeysReachTheProgramWithTheBiosCodes) {
   std::string window = find_window(child->pid());
   ASSERT_FALSE(window.empty()) << err();
   x("xdotool windowfocus --sync " + window + " key space");
-  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, 10)) << out();
+  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience)) << out();
   std::string expected = "ready\r\n";
   for (const Case& c : cases) {
     x(std::string("xdotool key ") + c.key);
     expected += std::string("key ") + c.codes + "\r\n";
     // One at a time, so a missing or extra code is pinned to its key.
-    EXPECT_TRUE(wait_until([&] { return out() == expected; }, 5))
+    EXPECT_TRUE(wait_until([&] { return out() == expected; }, kPatience))
         << c.key << ": got\n" << out();
     if (out() != expected) break;
   }
   x("xdotool key q");
-  EXPECT_EQ(child->wait(10), 3);
+  EXPECT_EQ(child->wait(kPatience), 3);
 }
 
 TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingTheProgram) {
@@ -229,7 +234,7 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   std::string window = find_window(child->pid());
   ASSERT_FALSE(window.empty()) << err();
   x("xdotool windowfocus --sync " + window);
-  ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, 10));
+  ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, kPatience));
 
   // Held down for longer than the key repeat takes to start, and let go Ctrl first: one
   // screenshot, and neither the repeats nor the F5 that repeats on its own reach the program.
@@ -246,7 +251,7 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
         path = e.substr(at + said.size(), end - at - said.size());
         return true;
       },
-      10))
+      kPatience))
       << e;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any later ones written
   e = err();
@@ -266,17 +271,17 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   bool wm = frontend_tests::window_manager_running(display());
   x("xdotool key alt+Return");
   if (wm) {
-    EXPECT_TRUE(wait_until([&] { return grab(window).width == 1280; }, 10))
+    EXPECT_TRUE(wait_until([&] { return grab(window).width == 1280; }, kPatience))
         << "fullscreen on a 1280 x 1024 screen";
   }
   x("xdotool key alt+Return");
-  EXPECT_TRUE(wait_until([&] { return grab(window).width == 960; }, 10));
+  EXPECT_TRUE(wait_until([&] { return grab(window).width == 960; }, kPatience));
 
   // Neither hotkey reached the program: the first key it sees ends the picture.
   x("xdotool key space");
-  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, 10)) << out();
+  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience)) << out();
   x("xdotool key q");
-  EXPECT_EQ(child->wait(10), 3);
+  EXPECT_EQ(child->wait(kPatience), 3);
   EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
 }
 
@@ -288,10 +293,10 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {
     ASSERT_FALSE(window.empty()) << err();
     if (in_text_mode) {
       x("xdotool windowfocus --sync " + window + " key space");
-      ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, 10));
+      ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience));
     }
     ASSERT_TRUE(frontend_tests::close_like_a_window_manager(display(), window));
-    EXPECT_EQ(child->wait(10), 130) << err();
+    EXPECT_EQ(child->wait(kPatience), 130) << err();
     EXPECT_EQ(x("xdotool search --pid " + std::to_string(child->pid())), "");
   }
 }
@@ -310,10 +315,10 @@ TEST_F(WindowTest, TheDisplayGoingAwayEndsTheRunWithoutACrash) {
                       std::to_string(child.pid()) + " 2>/dev/null")
                     .empty();
       },
-      10))
+      kPatience))
       << err();
   own.reset();
-  int status = child.wait(10);
+  int status = child.wait(kPatience);
   EXPECT_GE(status, 0) << "still running";
   EXPECT_LT(status, 128) << "ended by a signal\n" << err();
   EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
@@ -329,7 +334,7 @@ TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   double used = child->cpu_seconds() - before;
   EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
   kill(child->pid(), SIGTERM);
-  EXPECT_EQ(child->wait(10), 143);
+  EXPECT_EQ(child->wait(kPatience), 143);
 }
 
 }  // namespace
