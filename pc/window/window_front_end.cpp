@@ -185,6 +185,7 @@ class WindowFrontEnd : public FrontEnd {
         case SDL_USEREVENT:
           if (ev.user.code == kStopEvent) running = false;
           if (ev.user.code == kFrameEvent) dirty = take_frame() || dirty;
+          if (shot_asked_ && have_shown_) save_screenshot();
           break;
         case SDL_QUIT:
           request_quit();
@@ -326,8 +327,10 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   // Ctrl+F5: the screen as shown, as the PNG --record writes, with the 5:6 pixel aspect.
+  // Asked for before the program's first frame arrived, it is taken with that frame.
   void save_screenshot() {
-    if (!have_shown_) return;
+    shot_asked_ = !have_shown_;
+    if (shot_asked_) return;
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(shot_dir_, ec);
@@ -364,6 +367,7 @@ class WindowFrontEnd : public FrontEnd {
   int texture_w_ = 0, texture_h_ = 0;
   Frame shown_;
   bool have_shown_ = false;
+  bool shot_asked_ = false;  // Ctrl+F5 came before the first frame
   bool suppress_text_ = false;
   SDL_Keycode hotkey_held_ = SDLK_UNKNOWN;
 };

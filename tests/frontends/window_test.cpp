@@ -234,7 +234,8 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   std::string window = find_window(child->pid());
   ASSERT_FALSE(window.empty()) << err();
   x("xdotool windowfocus --sync " + window);
-  ASSERT_TRUE(wait_until([&] { return grab(window).ok; }, kPatience));
+  // The picture is up, so the screenshot shows it.
+  ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
 
   // Held down for longer than the key repeat takes to start, and let go Ctrl first: one
   // screenshot, and neither the repeats nor the F5 that repeats on its own reach the program.
