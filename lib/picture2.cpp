@@ -38,12 +38,11 @@ const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
   uint32_t bytes = count * 3;
   uint32_t i = 0;
-#if defined(__x86_64__)
-  if (kHaveSsse3 && (dst + bytes <= src || src + bytes <= dst))
-    i = reverse_pixels_ssse3(dst, src, bytes);
-#endif
   if (dst + bytes <= src || src + bytes <= dst) {
-    // Apart: four pixels (12 bytes) at a time as three little-endian words.
+#if defined(__x86_64__)
+    if (kHaveSsse3) i = reverse_pixels_ssse3(dst, src, bytes);
+#endif
+    // Apart: the rest four pixels (12 bytes) at a time as three little-endian words.
     // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.
     static_assert(std::endian::native == std::endian::little);
     for (; i + 12 <= bytes; i += 12) {
