@@ -16,4 +16,13 @@ uint16_t LoadedBitCount();
 // Releases P's pixel block and palette, each only when set, and leaves both null.
 void Release(Picture& P);
 
+// Every way out of a demo: text mode back, the pictures' blocks released (the records start
+// zeroed, so a block never allocated is null), the status handed on.
+template <class... Pictures>
+int EndDemo(int status, Pictures&... pictures) {
+  SetVideoMode(0x03);
+  (Release(pictures), ...);
+  return status;
+}
+
 }  // namespace vgakit::filterdemo

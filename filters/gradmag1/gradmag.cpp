@@ -7,36 +7,23 @@
 #include "lib/filter.h"
 #include "lib/picture.h"
 
-namespace {
-
 using namespace vgakit::filterdemo;
-
-// Text mode back, every block released, the status handed on.
-int End(int status, Picture& P0, Picture& P1, Picture& P2) {
-  SetVideoMode(0x03);
-  Release(P0);
-  Release(P1);
-  Release(P2);
-  return status;
-}
-
-}  // namespace
 
 int GradientMagnitudeDemo(uint16_t first, uint16_t second) {
   Picture P0{}, P1{}, P2{};
   SetVideoMode(0x13);
-  if (int16_t code = LoadBMP("butrscrn.bmp", P0); code != 0) return End(code, P0, P1, P2);
+  if (int16_t code = LoadBMP("butrscrn.bmp", P0); code != 0) return EndDemo(code, P0, P1, P2);
   // The magnitude pass covers exactly the 64000 pixels of a 320 x 200 256-colour picture.
   if (P0.x != 320 || P0.y != 200 || LoadedBitCount() != 8)
-    return End(kExitWrongPicture, P0, P1, P2);
+    return EndDemo(kExitWrongPicture, P0, P1, P2);
   set_palette(P0.palette);
   DrawPicture(0, 0, P0);
   getch();
 
-  if (Filter(P0, P1, first) != 0) return End(kExitHeapExhausted, P0, P1, P2);
+  if (Filter(P0, P1, first) != 0) return EndDemo(kExitHeapExhausted, P0, P1, P2);
   DrawPicture(0, 0, P1);
   getch();
-  if (Filter(P0, P2, second) != 0) return End(kExitHeapExhausted, P0, P1, P2);
+  if (Filter(P0, P2, second) != 0) return EndDemo(kExitHeapExhausted, P0, P1, P2);
   DrawPicture(0, 0, P2);
   getch();
 
@@ -47,5 +34,5 @@ int GradientMagnitudeDemo(uint16_t first, uint16_t second) {
   }
   DrawPicture(0, 0, P0);
   getch();
-  return End(0, P0, P1, P2);
+  return EndDemo(0, P0, P1, P2);
 }

@@ -13,27 +13,20 @@ using namespace vgakit::filterdemo;
 constexpr int kExitHeapExhausted = 6;
 constexpr int kExitWrongPicture = 7;  // butrscrn.bmp has not 8 bits per pixel
 
-int End(int status, Picture& P1, Picture& P2) {
-  SetVideoMode(0x03);
-  Release(P1);
-  Release(P2);
-  return status;
-}
-
 }  // namespace
 
 int dos_main() {
   Picture P1{}, P2{};
   SetVideoMode(0x13);
-  if (int16_t code = LoadBMP("butrscrn.bmp", P1); code != 0) return End(code, P1, P2);
-  if (LoadedBitCount() != 8) return End(kExitWrongPicture, P1, P2);
+  if (int16_t code = LoadBMP("butrscrn.bmp", P1); code != 0) return EndDemo(code, P1, P2);
+  if (LoadedBitCount() != 8) return EndDemo(kExitWrongPicture, P1, P2);
   // The loader refuses a block beyond 65535 bytes, so the 16-bit counter below ends.
   const uint32_t pixels = uint32_t(P1.x) * P1.y;
   set_palette(P1.palette);
   DrawPicture(0, 0, P1);
   getch();
 
-  if (Filter(P1, P2, 20) != 0) return End(kExitHeapExhausted, P1, P2);
+  if (Filter(P1, P2, 20) != 0) return EndDemo(kExitHeapExhausted, P1, P2);
   DrawPicture(0, 0, P2);
   getch();
 
@@ -43,5 +36,5 @@ int dos_main() {
   }
   DrawPicture(0, 0, P1);
   getch();
-  return End(0, P1, P2);
+  return EndDemo(0, P1, P2);
 }

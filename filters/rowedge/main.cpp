@@ -7,39 +7,25 @@
 #include "lib/picture.h"
 #include "pc/dos.h"
 
-namespace {
-
 using namespace vgakit::filterdemo;
-
-// Text mode back, then the blocks that were set up released; the records start zeroed, so
-// a block that was never allocated is null.
-int leave(int status, Picture& P0, Picture& P1, Picture& P2) {
-  SetVideoMode(0x03);
-  Release(P2);
-  Release(P1);
-  Release(P0);
-  return status;
-}
-
-}  // namespace
 
 int dos_main() {
   Picture P0{}, P1{}, P2{};
   SetVideoMode(0x13);
   int16_t code = LoadBMP("butrscrn.bmp", P0);
   // A failed load leaves P0's blocks null, except the pixel block on code 4.
-  if (code != 0) return leave(code, P0, P1, P2);
+  if (code != 0) return EndDemo(code, P0, P1, P2);
   set_palette(P0.palette);
   DrawPicture(0, 0, P0);
   getch();
 
-  if (rowedge::Filter(P0, P1, 0) != 0) return leave(6, P0, P1, P2);
+  if (rowedge::Filter(P0, P1, 0) != 0) return EndDemo(6, P0, P1, P2);
   DrawPicture(0, 0, P1);
   getch();
 
-  if (rowedge::Filter(P0, P2, 10) != 0) return leave(6, P0, P1, P2);
+  if (rowedge::Filter(P0, P2, 10) != 0) return EndDemo(6, P0, P1, P2);
   DrawPicture(0, 0, P2);
   getch();
 
-  return leave(0, P0, P1, P2);
+  return EndDemo(0, P0, P1, P2);
 }
