@@ -8,7 +8,7 @@
 namespace vgakit::paldemo {
 
 void StartDemo() {
-  shapedemo::SetVideoMode(0x13);
+  SetVideoMode(0x13);
   FillSinAcos();
   dos::srand(*my_clock);
 }

@@ -9,7 +9,6 @@ namespace vgakit::rgbdemo {
 
 using shapedemo::RandomPair;
 using shapedemo::Seconds;
-using shapedemo::SetVideoMode;
 using namespace rgbshapes;
 
 namespace {
