@@ -19,11 +19,11 @@ int dos_main() {
   DrawPicture(0, 0, P0);
   getch();
 
-  if (rowedge::Filter(P0, P1, 0) != 0) return EndDemo(6, P0, P1, P2);
+  if (rowedge::Filter(P0, P1, 0) != 0) return EndDemo(kExitHeapExhausted, P0, P1, P2);
   DrawPicture(0, 0, P1);
   getch();
 
-  if (rowedge::Filter(P0, P2, 10) != 0) return EndDemo(6, P0, P1, P2);
+  if (rowedge::Filter(P0, P2, 10) != 0) return EndDemo(kExitHeapExhausted, P0, P1, P2);
   DrawPicture(0, 0, P2);
   getch();
 
