@@ -20,7 +20,7 @@ struct RunResult {
   int shots() const;
 };
 
-// Runs bin/`program` in a fresh directory with --display=none --record=record and `args`.
+// Runs bin/`program` (or `program` itself, an absolute path) in a fresh directory with --display=none --record=record and `args`.
 // `files` are copied into the directory first (absolute paths; each keeps its base name,
 // or "path=name" to rename).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
