@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/printable.h"
+
 namespace pc {
 
 ClockKind MachineOptions::clock_kind() const {
@@ -24,22 +26,6 @@ bool parse_uint(const std::string& text, uint64_t max, uint64_t* out) {
   if (v > max) return false;
   *out = v;
   return true;
-}
-
-// Control characters of an argument shown as \xHH, so that a message quoting it is one line.
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* error) {
