@@ -128,7 +128,9 @@ int Machine::getch() {
 void Machine::interrupt(int number, REGPACK& regs) {
   sync();
   if (on_interrupt) on_interrupt(number, regs);
-  if (number == 0x10) video_bios_interrupt(*this, regs);
+  if (number != 0x10) return;
+  VbeConfig vbe{options_.vbe, options_.vbe_granularity_kb};
+  video_bios_interrupt({memory_, vga_, console_, vbe}, regs);
 }
 
 uint8_t Machine::in(uint16_t port) {

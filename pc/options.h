@@ -9,11 +9,11 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/timer.h"
+#include "pc/vbe_bios.h"
 
 namespace pc {
 
 enum class DisplayKind { automatic, window, terminal, none };
-enum class VbeKind { present, absent, no_10f, no_info };
 
 // Conventional memory from the heap's first paragraph to 640 KB.
 constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;
@@ -38,8 +38,6 @@ struct MachineOptions {
 
 // Parses argv[1..]; on failure returns false with one line naming the problem.
 bool parse_options(int argc, char** argv, MachineOptions* options, std::string* error);
-// Settles `automatic` display to what this host can show.
-DisplayKind resolve_display(DisplayKind requested);
 std::string usage(const std::string& program);
 
 }  // namespace pc

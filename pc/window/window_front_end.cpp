@@ -1,6 +1,8 @@
 // The window front end: SDL2 on a thread of its own, so that drawing and the window
 // system's events never hold up the program. The program's thread hands over frames and
 // takes keys; both sides meet under one mutex.
+#include "pc/window/window_front_end.h"
+
 #include <SDL.h>
 #include <errno.h>
 
@@ -11,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include "pc/frontend.h"
 #include "pc/screenshot.h"
 
 namespace pc {
