@@ -31,6 +31,7 @@ struct RunOptions {
   std::vector<std::string> env;     // in the child: "NAME=value" sets, "NAME" removes
   int signal = 0;                   // sent to the program signal_after seconds after start
   double signal_after = 0;
+  bool unprivileged = false;        // run as nobody when the tests run as root
 };
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& files, const RunOptions& how);
