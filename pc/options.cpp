@@ -7,26 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/printable.h"
+
 namespace pc {
 
 ClockKind MachineOptions::clock_kind() const {
   if (clock) return *clock;
   return display == DisplayKind::none ? ClockKind::virtual_clock : ClockKind::real;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The machine options every program takes: where the screen goes, the key script,
 // screenshots, the program's directory, the clock, the VESA BIOS, the heap, the time-out.
 #pragma once
+#include "pc/printable.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,9 +42,6 @@ struct MachineOptions {
 
   ClockKind clock_kind() const;
 };
-
-// `text` with its control characters shown as \xHH, so that a message quoting it is one line.
-std::string escaped(const std::string& text);
 
 // Parses argv[1..]; on failure returns false with one line naming the problem.
 bool parse_options(int argc, char** argv, MachineOptions* options, std::string* error);

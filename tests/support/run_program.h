@@ -32,6 +32,7 @@ struct RunOptions {
   int signal = 0;                   // sent to the program signal_after seconds after start
   double signal_after = 0;
   bool unprivileged = false;        // run as nobody when the tests run as root
+  bool machine_options = true;      // false: `args` alone (a command that is no DOS program)
 };
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& files, const RunOptions& how);
