@@ -121,7 +121,7 @@ TEST(Probe, TheVirtualClockRepeatsARunByteForByte) {
   EXPECT_EQ(a.out, b.out);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(a.dir + "/record")) names.push_back(e.path().filename());
-  EXPECT_EQ(names.size(), 6u);  // 3 shots, exit.png and the two text files
+  EXPECT_EQ(names.size(), 7u);  // 3 shots, exit.png, the two text files and the marker
   EXPECT_EQ(a.out, "ticks 77keys 97 98\nticks 178\n");  // 77 + 1 waited read + 300 / 3
   for (const std::string& n : names)
     EXPECT_EQ(testing_support::read_file(a.dir + "/record/" + n), testing_support::read_file(b.dir + "/record/" + n)) << n;

@@ -1,5 +1,6 @@
 #include "tests/support/run_program.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     std::FILE* e = std::freopen(err_path.c_str(), "w", stderr);
     std::FILE* i = std::freopen("/dev/null", "r", stdin);
     if (!o || !e || !i) _exit(127);
+    // Permissions mean nothing to root: a test of them drops it (its output files stay open).
+    if (how.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(127);
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -32,6 +32,7 @@ struct RunOptions {
   std::vector<std::string> env;     // in the child: "NAME=value" sets, "NAME" removes
   int signal = 0;                   // sent to the program once its standard output holds
   std::string signal_once_out;      // this text (or at once, when it is empty)
+  bool unprivileged = false;        // run as nobody when the tests run as root
   bool machine_options = true;      // false: `args` alone (a command that is no DOS program)
 };
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
