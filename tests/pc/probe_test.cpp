@@ -94,16 +94,23 @@ TEST(Probe, ExitStatuses) {
   }
 }
 
+// Once the probe polls in text mode, each signal ends the run through the machine's own way
+// out: the program exits (it is not killed) with the signal's status, and the screen it
+// left is recorded.
 TEST(Probe, SignalsEndTheRunWithTheirStatus) {
   const int cases[][2] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << c[0]);
     testing_support::RunOptions how;
     how.signal = c[0];
-    how.signal_after = 0.3;
+    how.signal_once_out = "keys 97 98\n";
     RunResult r = run_program("probe_program", {"--keys=a b"}, {}, how);
-    EXPECT_EQ(r.status, c[1]) << "signal " << c[0] << ": " << r.err;
+    EXPECT_FALSE(r.signalled);
+    EXPECT_EQ(r.status, c[1]) << r.err;
+    EXPECT_EQ(r.out, "ticks 0keys 97 98\n");
     EXPECT_TRUE(r.exit_shot().ok);
-    EXPECT_EQ(r.out, "ticks 0keys 97 98\n");  // what was written before is not lost
+    EXPECT_EQ(testing_support::read_file(r.dir + "/record/exit.txt"),
+              "keys 97 98\n" + std::string(24, '\n'));
   }
 }
 
