@@ -16,6 +16,7 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/options.h"
+#include "pc/recording.h"
 #include "pc/timer.h"
 #include "pc/vga.h"
 
@@ -29,9 +30,11 @@ struct ProgramExit {
 class Machine {
  public:
   // `options.display` must be resolved (not automatic). The machine becomes the current one
-  // for its lifetime; `host_out` receives console text (null: none).
+  // for its lifetime; `host_out` receives console text (null: none). With `options.record_dir`
+  // the screenshots go to `recording`, or, when that is not claimed, to the directory claimed
+  // here (a directory that cannot be claimed throws std::runtime_error).
   explicit Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end = nullptr,
-                   std::FILE* host_out = nullptr);
+                   std::FILE* host_out = nullptr, Recording recording = {});
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -66,7 +69,7 @@ class Machine {
   // Writes the capture, if any, with the screen as it is now as its last frame; false with
   // one line in `error`.
   bool finish_capture(std::string* error);
-  // Number of screenshots taken so far.
+  // Number of numbered screenshots taken so far (those beyond --record-limit are not written).
   int screenshots() const { return screenshots_; }
   // Flushes console text to the host and has the front end put the host display back; once.
   void restore_host();
@@ -80,7 +83,6 @@ class Machine {
 
  private:
   void present_if_due();
-  void record_screenshot(const std::string& name);
 
   MachineOptions options_;
   Memory memory_;
@@ -91,6 +93,7 @@ class Machine {
   Heap heap_;
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<Capture> capture_;
+  Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
   std::optional<Frame> presented_;  // the screen the front end shows

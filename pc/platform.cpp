@@ -130,15 +130,22 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
     return 0;
   }
-  if (!options.record_dir.empty()) {
-    std::error_code ec, ignored;
-    std::filesystem::create_directories(options.record_dir, ec);
-    if (!std::filesystem::is_directory(options.record_dir, ignored)) {
-      std::fprintf(err, "%s: --record: cannot make the directory '%s'%s%s\n", program.c_str(),
-                   options.record_dir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+  if (!options.program_dir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.program_dir, ec)) {
+      std::fprintf(err, "%s: --dir: no directory '%s'%s%s\n", program.c_str(),
+                   escaped(options.program_dir).c_str(), ec ? ": " : "",
+                   ec ? ec.message().c_str() : "");
       return 2;
     }
   }
+  Recording recording;
+  if (!options.record_dir.empty() &&
+      !recording.claim(options.record_dir, options.record_limit, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+
 
   if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
@@ -187,7 +194,8 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   std::optional<HeldOutput> held;
   if (drawn_on_out) held.emplace();
   {
-    Machine machine(options, std::move(front_end), held ? held->file() : out);
+    Machine machine(options, std::move(front_end), held ? held->file() : out,
+                    std::move(recording));
     if (!options.capture_path.empty())
       machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames));
     g_exit_asked = 0;

@@ -1,5 +1,6 @@
 // rowedge run as a user runs it, headless, on small files written here: its three screens
-// pixel for pixel with the file's palette, and its exit status when something is missing.
+// pixel for pixel with the file's palette, and its exit status when something is missing
+// or the picture does not fit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,9 +85,11 @@ TEST(Rowedge, ShowsThePictureThenBothEdgeWindows) {
 TEST(Rowedge, FailuresEndInTextModeWithTheirStatus) {
   using namespace bmp_fixture;
   const Bytes good = picture8(kW, kH, source());
-  Bytes bits4 = file_header(), size108 = file_header();
+  Bytes bits4 = file_header(), size108 = file_header(), bits24 = file_header();
   append(bits4, info_header(kW, kH, 4));
   append(size108, info_header(kW, kH, 8, 0, 0, 108));
+  append(bits24, info_header(kW, kH, 24));
+  append(bits24, rows(Bytes(kW * kH * 3, 9), kW, kH, 3));
   // The pixel block takes 117 bytes, 8 paragraphs (128 bytes); the palette 768 more.
   struct {
     const char* name;
@@ -101,6 +104,8 @@ TEST(Rowedge, FailuresEndInTextModeWithTheirStatus) {
       {"header size 108", size108, "", 5, 0},
       {"no heap for the 3 x 3 result", good, "--heap=896", 6, 1},
       {"no heap for the 3 x 7 result", good, "--heap=1024", 6, 2},
+      // Loaded, but no palette and three bytes a pixel: refused before anything is drawn.
+      {"24 bits per pixel", bits24, "", 7, 0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "filters/gradmag1/gradmag.h"
+#include "filters/common/gradmag.h"
 
 #include <cmath>
 
@@ -8,6 +8,7 @@
 #include "lib/picture.h"
 
 using namespace vgakit::filterdemo;
+using vgakit::filter::Filter;
 
 int GradientMagnitudeDemo(uint16_t first, uint16_t second) {
   Picture P0{}, P1{}, P2{};
