@@ -1,7 +1,6 @@
 #include "lib/bmp.h"
 
 #include <cstdio>
-#include <cstring>
 
 BMP1 BMPFILEHEADER;
 BMP2 BMPINFOHEADER;
@@ -129,7 +128,7 @@ void read_pixels24(Reader& in, Picture& P) {
 far_ptr<uint8_t> allocate_pixels(uint64_t bytes) {
   if (bytes > kMaxBlock) return nullptr;
   far_ptr<uint8_t> block = farmalloc(bytes);
-  if (block) std::memset(block.host(), 0, size_t(bytes));  // blocks start at offset 0: no wrap
+  if (block) _fmemset(block, 0, uint32_t(bytes));
   return block;
 }
 

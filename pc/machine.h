@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/capture.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/frontend.h"
@@ -63,6 +64,11 @@ class Machine {
   void sync();
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
+  // Records the screen into `capture` from now on (--capture).
+  void set_capture(std::unique_ptr<Capture> capture) { capture_ = std::move(capture); }
+  // Writes the capture, if any, with the screen as it is now as its last frame; false with
+  // one line in `error`.
+  bool finish_capture(std::string* error);
   // Number of numbered screenshots taken so far (those beyond --record-limit are not written).
   int screenshots() const { return screenshots_; }
   // Flushes console text to the host and has the front end put the host display back; once.
@@ -86,6 +92,7 @@ class Machine {
   Console console_;
   Heap heap_;
   std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<Capture> capture_;
   Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;

@@ -147,6 +147,11 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
 
 
+  if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+
   // Automatic display: the first front end that starts, else none.
   bool automatic = options.display == DisplayKind::automatic;
   options.display = resolve_display(options.display);
@@ -191,6 +196,8 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   {
     Machine machine(options, std::move(front_end), held ? held->file() : out,
                     std::move(recording));
+    if (!options.capture_path.empty())
+      machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames));
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
@@ -212,6 +219,11 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       status = 70;
     }
     machine.record_exit();
+    if (!options.capture_path.empty()) {
+      std::string capture_error;
+      if (!machine.finish_capture(&capture_error))
+        std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+    }
   }  // the machine restores the front end's host state here
   arm_timer(0);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i)
