@@ -199,7 +199,8 @@ const OptionHelp kOptionHelp[] = {
     {"--capture=FILE.gif",
      "records what the screen shows as an animated GIF, written when the run ends: a frame "
      "each time the front end is handed one (at most 25 a second), headless every N-th "
-     "keyboard poll and at each getch (held 1 s); pixels recorded as 5:6 in the file",
+     "keyboard poll and at each getch (held 1 s); pixels recorded as 5:6 in the file, or with "
+     "--screenshot=scaled every frame 640 x 480, the screen's 4:3",
      "off"},
     {"--capture-every=N", "--display=none: a --capture frame every N-th keyboard poll", "100"},
     {"--capture-frames=N",

@@ -221,7 +221,8 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
                     std::move(recording));
     if (!options.picture_path.empty()) machine.set_pictures(std::move(pictures));
     if (!options.capture_path.empty())
-      machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames));
+      machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames,
+                                                    options.scaled_screenshots));
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
