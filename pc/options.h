@@ -41,6 +41,10 @@ struct MachineOptions {
   std::string capture_path;
   uint32_t capture_every = 100;           // headless: a frame every N-th keyboard poll
   uint32_t capture_frames = 600;          // at most this many frames
+  // --picture: butrscrn.bmp and butr24.bmp converted from this file (empty: off).
+  std::string picture_path;
+  // --status-note: a line after the run on a picture loader's status (default: with --picture).
+  std::optional<bool> status_note;
   bool help = false;
   bool version = false;
 
