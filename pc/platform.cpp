@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pc/machine.h"
 
@@ -24,6 +25,7 @@ std::atomic<bool> g_emergency_done{false};
 volatile sig_atomic_t g_exit_asked = 0;
 volatile sig_atomic_t g_alarms = 0;
 double g_grace_seconds = 5;
+ProgramGuide g_guide;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -124,6 +126,8 @@ std::string base_name(const char* path) {
 
 }  // namespace
 
+void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
+
 void set_emergency_restore(void (*restore)()) {
   g_emergency = restore;
   g_emergency_done = false;
@@ -153,8 +157,16 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
   }
+  if (options.list_kernels && g_guide.kernel_list.empty()) {
+    std::fprintf(err, "%s: unknown option '--list-kernels' (see --help)\n", program.c_str());
+    return 2;
+  }
   if (options.help) {
-    std::fputs(usage(program).c_str(), out);
+    std::fputs(usage(program, g_guide).c_str(), out);
+    return 0;
+  }
+  if (options.list_kernels) {
+    std::fputs(g_guide.kernel_list.c_str(), out);
     return 0;
   }
   if (options.version) {

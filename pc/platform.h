@@ -24,6 +24,10 @@ using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make = make_front_end,
                   std::FILE* out = stdout, std::FILE* err = stderr);
 
+// What --help says about the program and what --list-kernels prints (see ProgramGuide);
+// main() sets it before platform_main.
+void set_program_guide(ProgramGuide guide);
+
 // A front end that changes host state (terminal modes, the cursor, ...) registers a function
 // that puts it back using only async-signal-safe calls (write, tcsetattr). The platform calls
 // it when the process has to end at once: a second interrupt, a time-out the program does not

@@ -1,0 +1,12 @@
+# makegallery makes the screenshots and the kernels' contact sheet in docs/ from the
+# programs; they are committed, and `ninja gallery` makes them again.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
+find_package(OpenMP REQUIRED)
+add_executable(makegallery ${CMAKE_CURRENT_LIST_DIR}/gallery.cpp)
+target_link_libraries(makegallery PRIVATE
+  vgakit_guide pc PNG::PNG PkgConfig::IMAGEQUANT OpenMP::OpenMP_CXX)
+add_custom_target(gallery
+  COMMAND makegallery $<TARGET_FILE_DIR:kernelshow> ${VGAKIT_ASSETS_DIR} ${CMAKE_SOURCE_DIR}/docs
+  DEPENDS makegallery ${VGAKIT_GUIDE_PROGRAMS}
+  COMMENT "Making the gallery in docs/ from the programs" VERBATIM)
