@@ -1,6 +1,5 @@
 // What main() does for every program: machine options -> machine -> the program's entry
-// point -> host restored -> exit status; and the last-resort restore for a process that must
-// end at once.
+// point -> host restored -> exit status.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -27,13 +26,5 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 // What --help says about the program and what --list-kernels prints (see ProgramGuide);
 // main() sets it before platform_main.
 void set_program_guide(ProgramGuide guide);
-
-// A front end that changes host state (terminal modes, the cursor, ...) registers a function
-// that puts it back using only async-signal-safe calls (write, tcsetattr). The platform calls
-// it when the process has to end at once: a second interrupt, a time-out the program does not
-// reach a sync point for, a fatal signal. Null removes it.
-void set_emergency_restore(void (*restore)());
-// Calls the registered function once; safe inside a signal handler.
-void emergency_restore();
 
 }  // namespace pc

@@ -1,7 +1,9 @@
 # makegallery makes the screenshots and the kernels' contact sheet in docs/ from the
 # programs; they are committed, and `ninja gallery` makes them again.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
+if(NOT TARGET PkgConfig::IMAGEQUANT)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
+endif()
 find_package(OpenMP REQUIRED)
 add_executable(makegallery ${CMAKE_CURRENT_LIST_DIR}/gallery.cpp)
 target_link_libraries(makegallery PRIVATE
