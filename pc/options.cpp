@@ -61,6 +61,9 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     } else if (name == "record") {
       if (value.empty()) return bad("expected a directory");
       o->record_dir = value;
+    } else if (name == "record-limit") {
+      if (!parse_uint(value, 1000000, &n)) return bad("expected 0 to 1000000 screenshots");
+      o->record_limit = uint32_t(n);
     } else if (name == "screenshot") {
       if (value == "exact") o->scaled_screenshots = false;
       else if (value == "scaled") o->scaled_screenshots = true;
@@ -128,8 +131,14 @@ const OptionHelp kOptionHelp[] = {
     {"--keys=SCRIPT", "keystrokes typed ahead of any the user types", "none"},
     {"--record=DIR",
      "screenshots DIR/0001.png, 0002.png, ... one each time the program reads a code from the "
-     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end",
+     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end. "
+     "DIR is made if need be; it must be empty or hold only an earlier recording (marked by "
+     "DIR/.vgakit-record), whose screenshots are removed first; anything else there, or another "
+     "run recording into it, refuses the run. Each file is made new, never through a link",
      "off"},
+    {"--record-limit=N",
+     "write at most N numbered screenshots (0 to 1000000); DIR/exit.png is written all the same",
+     "1000"},
     {"--screenshot=exact|scaled",
      "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
      "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
@@ -205,6 +214,7 @@ std::span<const OptionHelp> front_end_key_help() { return kHotkeyHelp; }
 
 std::string usage(const std::string& program, const ProgramGuide& guide) {
   static_assert(kMaxHeapBytes == 524288, "the help text and README give the heap default");
+  static_assert(kDefaultRecordLimit == 1000, "the help text and README give the record limit");
   std::string out = "Usage: " + program + " [MACHINE OPTION...]";
   if (!guide.kernel_list.empty()) out += "\n       " + program + " --list-kernels";
   out += "\n";

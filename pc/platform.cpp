@@ -151,15 +151,13 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       return 2;
     }
   }
-  if (!options.record_dir.empty()) {
-    std::error_code ec, ignored;
-    std::filesystem::create_directories(options.record_dir, ec);
-    if (!std::filesystem::is_directory(options.record_dir, ignored)) {
-      std::fprintf(err, "%s: --record: cannot make the directory '%s'%s%s\n", program.c_str(),
-                   options.record_dir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
-      return 2;
-    }
+  Recording recording;
+  if (!options.record_dir.empty() &&
+      !recording.claim(options.record_dir, options.record_limit, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
   }
+
 
   // Automatic display: the first front end that starts, else none.
   bool automatic = options.display == DisplayKind::automatic;
@@ -203,7 +201,8 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   std::optional<HeldOutput> held;
   if (drawn_on_out) held.emplace();
   {
-    Machine machine(options, std::move(front_end), held ? held->file() : out);
+    Machine machine(options, std::move(front_end), held ? held->file() : out,
+                    std::move(recording));
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
