@@ -1,14 +1,17 @@
-// What the five image-filter demos share: the BIOS mode set, the bit count of the picture
-// LoadBMP read last, and the release of a picture's blocks.
+// What the five image-filter demos share: the bit count of the picture LoadBMP read last,
+// the release of a picture's blocks, and the way out.
 #pragma once
 #include <cstdint>
 
 #include "lib/picture_record.h"
+#include "lib/video_mode.h"
 
 namespace vgakit::filterdemo {
 
-// BIOS video mode set (int 0x10, AH = 0).
-void SetVideoMode(uint8_t mode);
+// Exit statuses of rowedge, gradmag1, gradmag2 and hipass besides 0 and the loader's codes
+// 1 to 5.
+constexpr int kExitHeapExhausted = 6;  // a filtered picture found no room on the heap
+constexpr int kExitWrongPicture = 7;   // butrscrn.bmp loaded but does not fit the demo
 
 // The bits per pixel of the file LoadBMP read last, from whichever header it had.
 uint16_t LoadedBitCount();

@@ -1,15 +1,14 @@
-// The 256-colour shape primitives at both row strides, against the definitions: the documented
-// cases worked out by hand, and the independent point model of palette_model.h.
-#define VGAKIT_ALL_VARIANTS
+// The 256-colour shape primitives at both row strides: cases worked out by hand, and the
+// independent point model of palette_model.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <functional>
 #include <string>
 
-#include "shapes/palette/shapes160.h"
-#include "shapes/palette/shapes320.h"
+#include "shapes/palette/primitives.h"
 #include "tests/shapes/palette/palette_model.h"
 #include "tests/support/machine_fixture.h"
 
@@ -36,13 +35,15 @@ struct Build {
   void (*FillCircle2)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
 };
 
-#define VGAKIT_BUILD(NS, S)                                                           \
-  Build{#NS, S, &NS::DrawPixelXY, &NS::VertLine1, &NS::VertLine2, &NS::HorizLine1,     \
-        &NS::HorizLine2, &NS::Line1, &NS::Box1, &NS::FillBox1, &NS::Circle1,           \
-        &NS::Circle2, &NS::FillCircle1, &NS::FillCircle2}
-const Build kBuilds[] = {VGAKIT_BUILD(vgakit::shapes320, 320),
-                         VGAKIT_BUILD(vgakit::shapes160, 160)};
-#undef VGAKIT_BUILD
+template <uint16_t S>
+constexpr Build BuildOf(const char* name) {
+  using Shapes = vgakit::palette::Shapes<S>;
+  return {name, S, &Shapes::DrawPixelXY, &Shapes::VertLine1, &Shapes::VertLine2,
+          &Shapes::HorizLine1, &Shapes::HorizLine2, &Shapes::Line1, &Shapes::Box1,
+          &Shapes::FillBox1, &Shapes::Circle1, &Shapes::Circle2, &Shapes::FillCircle1,
+          &Shapes::FillCircle2};
+}
+const Build kBuilds[] = {BuildOf<320>("shapes320"), BuildOf<160>("shapes160")};
 void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 
 constexpr uint8_t kBackground = 7;
@@ -88,7 +89,7 @@ class Primitives : public ::testing::TestWithParam<Build> {
 };
 
 INSTANTIATE_TEST_SUITE_P(BothStrides, Primitives, ::testing::ValuesIn(kBuilds),
-                         [](const auto& info) { return std::string(info.param.name + 8); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The outlines' (dx, dy) steps as worked out by hand; each step paints its eight mirror
 // images around the centre (50, 50).
@@ -312,21 +313,20 @@ TEST_P(Primitives, FilledDiscsAndGaps) {
   }
 }
 
-// n = k * (1/r) summed in single precision never passes 1.0, so acos always gets a valid
-// argument in Circle1 (every radius the 8-bit argument allows).
-TEST(Circle1Stepping, CosineStaysInRange) {
+// Circle1 sums the cosine n = k * (1/r) in single precision and draws the height
+// r * sin(acos(n)): for every radius the 8-bit argument allows, acos only ever gets an
+// argument in [-1, 1] and every height is a number, so no step raises the invalid-operation
+// flag of the floating-point environment.
+TEST_P(Primitives, Circle1CosineStaysInRange) {
   for (int r = 1; r <= 255; ++r) {
-    float n = 0, inv = 1.0f / float(r);
-    for (auto step : palette_model::circle1_steps(r)) {
-      (void)step;
-      n += inv;
-      ASSERT_LE(n, 1.0f) << "radius " << r;
-    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+    b().Circle1(int16_t(b().stride / 2), 127, uint8_t(r), kInk, &P);
+    ASSERT_FALSE(std::fetestexcept(FE_INVALID)) << "radius " << r;
   }
 }
 
 // SIN_ACOS against the rows worked out by hand and against the integer square root.
-TEST(SinAcos, FilledAsDefined) {
+TEST(SinAcos, FilledWithTheUnitQuarterCircle) {
   FillSinAcos();
   EXPECT_EQ(SIN_ACOS[0], 65536);
   EXPECT_EQ(SIN_ACOS[1], 65535);

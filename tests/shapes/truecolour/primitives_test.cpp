@@ -1,5 +1,5 @@
-// The true-colour primitives against their definitions: which pixels each one paints, how
-// many byte stores it makes, and the bank check before every byte.
+// The true-colour primitives: which pixels each one paints, how many byte stores it makes,
+// and the bank check before every byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,10 +9,13 @@
 
 #include "lib/picture2.h"
 #include "lib/vesa1.h"
-#include "shapes/truecolour/rgbshapes.h"
+#include "shapes/truecolour/primitives.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
+
+using namespace vgakit::rgbshapes;
+using vgakit::picture2::DrawPictureRGB;
 
 constexpr int kW = 160, kH = 120, kBytes = kW * kH * 3;
 constexpr uint8_t kR = 0x11, kG = 0x22, kB = 0x33;
