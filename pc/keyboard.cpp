@@ -1,5 +1,6 @@
 #include "pc/keyboard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -42,12 +43,46 @@ KeyWord key_word_for_char(char c) {
 }
 
 std::optional<KeyWord> key_word_for_name(const std::string& name) {
-  if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0])) && name[0] != ' ')
-    return key_word_for_char(name[0]);
   for (const auto& key : kNamedKeys)
-    if (name == key.name) return key.word;
+    if (name.size() == std::strlen(key.name) &&
+        std::equal(name.begin(), name.end(), key.name, [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        }))
+      return key.word;
   return std::nullopt;
 }
+
+std::string key_names() {
+  std::string out;
+  for (const auto& key : kNamedKeys) {
+    std::string name = key.name;
+    if (name.size() > 1 && name[0] == 'f' && name != "f1") continue;  // f2 to f12: in "f1..f12"
+    if (!out.empty()) out += ' ';
+    out += "<" + name + ">" + (name == "f1" ? "..<f12>" : "");
+  }
+  return out;
+}
+
+namespace {
+
+bool printable_key(char c) { return c > 0x20 && c < 0x7F; }
+
+// Why `key` (the token without its gate) is no key, and what was meant, for the error line.
+std::string unknown_key(const std::string& token, const std::string& key) {
+  std::string why = "unknown key '" + token + "'";
+  bool bracketed = key.size() >= 2 && key.front() == '<' && key.back() == '>';
+  bool all_printable = std::all_of(key.begin(), key.end(), printable_key);
+  if (bracketed && key.size() == 3 && printable_key(key[1]))
+    return why + ": a character key is written alone, '" + key.substr(1, 1) + "'";
+  if (!bracketed && key.size() > 1 && key.front() != '<' && all_printable) {
+    std::string spaced = token.substr(0, token.size() - key.size());
+    for (size_t i = 0; i < key.size(); ++i) spaced += (i ? " " : "") + key.substr(i, 1);
+    return why + ": keys are separated by spaces ('" + spaced + "')";
+  }
+  return why + ": a key is one printable ASCII character or one of " + key_names();
+}
+
+}  // namespace
 
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& script,
                                                          std::string* error) {
@@ -74,7 +109,7 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
       for (char c : number) digits = digits && std::isdigit(static_cast<unsigned char>(c));
       if (digits) {
         if (number.size() > 12 || std::stoull(number) == 0) {
-          *error = "key script: poll count out of range in '" + token + "'";
+          *error = "poll count out of range in '" + token + "'";
           return std::nullopt;
         }
         gate = std::stoull(number);
@@ -84,10 +119,10 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
     std::optional<KeyWord> word;
     if (key.size() > 2 && key.front() == '<' && key.back() == '>')
       word = key_word_for_name(key.substr(1, key.size() - 2));
-    else if (key.size() == 1)
-      word = key_word_for_name(key);
+    else if (key.size() == 1 && printable_key(key[0]))
+      word = key_word_for_char(key[0]);
     if (!word) {
-      *error = "key script: unknown key '" + token + "'";
+      *error = unknown_key(token, key);
       return std::nullopt;
     }
     keys.push_back({*word, gate});

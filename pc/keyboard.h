@@ -20,9 +20,11 @@ struct ScriptedKey {
 // Parses a key script ("a <up> 300:x"); on failure returns nothing and names the problem.
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& script,
                                                          std::string* error);
-// The keystroke word for a key name without brackets ("up", "f1") or one printable
-// character; nothing when unknown.
+// The keystroke word for a key name without brackets, in any case ("up", "F1"); nothing
+// when unknown.
 std::optional<KeyWord> key_word_for_name(const std::string& name);
+// The names a key script takes, as its error line and --help list them.
+std::string key_names();
 // The keystroke word the BIOS gives for a printable ASCII character, US layout.
 KeyWord key_word_for_char(char c);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "pc/messages.h"
 #include "pc/video_bios.h"
 
 namespace pc {
@@ -20,7 +21,7 @@ void request_exit(int status) {
 
 Machine& Machine::current() {
   if (!g_current) {
-    std::fputs("vgakit: a platform call was made with no machine running\n", stderr);
+    say(stderr, "a platform call was made with no machine running");
     std::abort();
   }
   return *g_current;
@@ -111,8 +112,7 @@ int Machine::getch() {
     while (!keyboard_.has_code()) {
       if (keyboard_.release_next_script_key()) break;  // the script types while we wait
       if (!front_end_) {
-        std::fputs("vgakit: the program waits for a key and the key script has no more\n",
-                   stderr);
+        say(stderr, "the program waits for a key and the key script has no more");
         throw ProgramExit{125};
       }
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
@@ -177,7 +177,7 @@ bool Machine::finish_capture(std::string* error) {
   double now = timer_.host_seconds();
   capture->add(vga_.compose(), now);
   if (capture->full())
-    std::fprintf(stderr, "vgakit: --capture stopped after %zu frames\n", capture->frames());
+    say(stderr, "--capture stopped after %zu frames", capture->frames());
   return capture->finish(now, error);
 }
 

@@ -274,10 +274,10 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
   }
   out += "\n";
   append_wrapped(&out,
-                 "Key script: tokens separated by spaces; a token is a printable character other "
-                 "than space, or <space> <enter> <esc> <tab> <bs> <up> <down> <left> <right> "
-                 "<home> <end> <pgup> <pgdn> <ins> <del> <f1>..<f12>; N:key holds the key back "
-                 "until the program's N-th keyboard poll.",
+                 "Key script: tokens separated by spaces; a token is a printable ASCII "
+                 "character other than space, or a name in angle brackets, in any case: " +
+                     key_names() +
+                     "; N:key holds the key back until the program's N-th keyboard poll.",
                  0);
   out += "\n";
   append_wrapped(&out,

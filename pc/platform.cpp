@@ -16,6 +16,7 @@
 #include "pc/emergency.h"
 #include "pc/files.h"
 #include "pc/machine.h"
+#include "pc/messages.h"
 
 namespace pc {
 
@@ -29,7 +30,6 @@ ProgramGuide g_guide;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
 
-void say(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
 // Console text held back while the terminal front end draws on stdout, written there once
 // the terminal is restored (a demo's final rate line would be lost with the alternate screen
@@ -68,7 +68,7 @@ class HeldOutput {
 
 [[noreturn]] void end_now(int status, const char* why) {
   emergency_restore();
-  say(why);
+  say_now(why);
   _exit(status);
 }
 
@@ -82,7 +82,7 @@ void arm_timer(double seconds) {
 
 void on_signal(int sig) {
   int status = sig == SIGINT ? 130 : sig == SIGHUP ? 129 : 143;
-  if (g_exit_asked) end_now(status, "vgakit: interrupted\n");
+  if (g_exit_asked) end_now(status, "interrupted");
   g_exit_asked = 1;
   request_exit(status);
 }
@@ -96,7 +96,7 @@ void on_alarm(int) {
     request_exit(124);
     arm_timer(g_grace_seconds);
   } else {
-    end_now(124, "vgakit: time-out\n");
+    end_now(124, "time-out");
   }
 }
 
@@ -137,6 +137,12 @@ void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
   std::string program = base_name(argc > 0 ? argv[0] : nullptr);
+  // Every line the platform writes names the program, as the option errors do.
+  struct Prefix {
+    std::string before = message_prefix();
+    explicit Prefix(const std::string& program) { set_message_prefix(program); }
+    ~Prefix() { set_message_prefix(before); }
+  } prefix(program);
   MachineOptions options;
   std::string error;
   if (!parse_options(argc, argv, &options, &error)) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/files.h"
+#include "pc/messages.h"
 #include "pc/options.h"
 #include "pc/screenshot.h"
 
@@ -136,10 +137,10 @@ void Recording::shot(int n, const Frame& frame) {
   if (uint32_t(n) > limit_) {
     if (!limit_said_) {
       limit_said_ = true;
-      std::fprintf(stderr,
-                   "vgakit: --record: %u screenshots taken, the most --record-limit allows; no "
-                   "more are written but the one at exit\n",
-                   unsigned(limit_));
+      say(stderr,
+          "--record: %u screenshots taken, the most --record-limit allows; no more are "
+          "written but the one at exit",
+          unsigned(limit_));
     }
     return;
   }
@@ -182,7 +183,7 @@ void Recording::write(const std::string& name, const Frame& frame) {
 void Recording::warn(const std::string& line) {
   if (warned_) return;
   warned_ = true;
-  std::fprintf(stderr, "vgakit: --record: %s\n", line.c_str());
+  say(stderr, "--record: %s", line.c_str());
 }
 
 }  // namespace pc

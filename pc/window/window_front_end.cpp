@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "pc/files.h"
+#include "pc/messages.h"
 #include "pc/screenshot.h"
 
 namespace pc {
@@ -89,9 +90,8 @@ bool start_video(std::string* error) {
 int on_x_error(Display*, XErrorEvent* e) {
   static std::atomic<bool> reported{false};
   if (!reported.exchange(true))
-    std::fprintf(stderr, "vgakit: the display server refused a request (error %d, request %d.%d)"
-                 "; the run goes on\n", int(e->error_code), int(e->request_code),
-                 int(e->minor_code));
+    say(stderr, "the display server refused a request (error %d, request %d.%d); the run goes on",
+        int(e->error_code), int(e->request_code), int(e->minor_code));
   return 0;
 }
 #endif
@@ -447,9 +447,9 @@ class WindowFrontEnd : public FrontEnd {
     bool ok = file && write_png(shown_, file, shape);
     if (file) ok = std::fclose(file) == 0 && ok;
     if (ok)
-      std::fprintf(stderr, "vgakit: screenshot saved to %s\n", escaped(path).c_str());
+      say(stderr, "screenshot saved to %s", escaped(path).c_str());
     else
-      std::fprintf(stderr, "vgakit: cannot write the screenshot '%s'\n", escaped(path).c_str());
+      say(stderr, "cannot write the screenshot '%s'", escaped(path).c_str());
   }
 
   const bool aspect_;

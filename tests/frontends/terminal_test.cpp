@@ -307,7 +307,7 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
       // Written while the picture is up, not lost with the alternate screen.
       {"error line", "", "e", 0, 4, "frontend_probe: a line on standard error"},
       // Spins without a sync point: the time-out's hard path ends the process.
-      {"time-out", "--timeout=2", "'$'", 0, 124, "vgakit: time-out"},
+      {"time-out", "--timeout=2", "'$'", 0, 124, "frontend_probe: time-out"},
       // The console text of the key goes to a pipe nobody reads any more.
       {"SIGPIPE", "", "a", 0, 128 + SIGPIPE, "", "", " | head -c 1 >/dev/null"},
       // The first screenshot, taken as the key is read, is beyond the file size limit.
@@ -395,7 +395,7 @@ TEST_F(TerminalTest, CtrlCInterruptsAProgramBlockedOutsideThePlatform) {
   tmux.keys("C-c");
   EXPECT_EQ(status(tmux), 130) << tmux.text();
   expect_terminal_restored(tmux, "Ctrl+C twice");
-  EXPECT_NE(tmux.text().find("vgakit: interrupted"), std::string::npos) << tmux.text();
+  EXPECT_NE(tmux.text().find("frontend_probe: interrupted"), std::string::npos) << tmux.text();
 }
 
 TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {

@@ -90,6 +90,9 @@ TEST(KeyScript, Parsing) {
       {"7::", {{0x273A, 7}}},
       {"12:<up>", {{0x4800, 12}}},
       {"<f12> ~", {{0x8600, 0}, {0x297E, 0}}},
+      // Names in any case.
+      {"<UP> <F1> 3:<Space> <PgDn>", {{0x4800, 0}, {0x3B00, 0}, {0x3920, 3}, {0x5100, 0}}},
+      {"< >", {{0x333C, 0}, {0x343E, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -112,7 +115,8 @@ TEST(KeyScript, ErrorsNameTheToken) {
       {"ab", "'ab'"},          {"<nope>", "'<nope>'"},    {"<>", "'<>'"},
       {"<up", "'<up'"},        {"0:a", "'0:a'"},          {"1:", "'1:'"},
       {"x:a", "'x:a'"},        {":a", "':a'"},             {"a\tb", "'a\tb'"},
-      {"<UP>", "'<UP>'"},      {"99999999999999:a", "'99999999999999:a'"},
+      {"<a>", "'<a>'"},        {"<:>", "'<:>'"},          {"<f 1>", "'<f'"},
+      {"99999999999999:a", "'99999999999999:a'"},
       {"a é", "'\xC3\xA9'"},  {"5:<f13>", "'5:<f13>'"},
   };
   for (const auto& c : cases) {
@@ -121,6 +125,28 @@ TEST(KeyScript, ErrorsNameTheToken) {
     EXPECT_FALSE(pc::parse_key_script(c.script, &error));
     EXPECT_NE(error.find(c.token), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+// The error line says what was probably meant.
+TEST(KeyScript, ErrorsSayWhatAKeyIs) {
+  const std::string names =
+      "<space> <enter> <esc> <tab> <bs> <up> <down> <left> <right> <home> <end> <pgup> <pgdn> "
+      "<ins> <del> <f1>..<f12>";
+  struct Case {
+    const char* script;
+    std::string error;
+  } cases[] = {
+      {"ab", "unknown key 'ab': keys are separated by spaces ('a b')"},
+      {"x 20:qx", "unknown key '20:qx': keys are separated by spaces ('20:q x')"},
+      {"<a>", "unknown key '<a>': a character key is written alone, 'a'"},
+      {"<nope>", "unknown key '<nope>': a key is one printable ASCII character or one of " + names},
+      {"<up", "unknown key '<up': a key is one printable ASCII character or one of " + names},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script(c.script, &error));
+    EXPECT_EQ(error, c.error) << c.script;
   }
 }
 
