@@ -26,7 +26,10 @@ void Console::set_cursor(int column, int row) {
 }
 
 void Console::write(std::string_view text) {
-  if (host_out_) std::fwrite(text.data(), 1, text.size(), host_out_);
+  if (host_out_ && !text.empty()) {
+    std::fwrite(text.data(), 1, text.size(), host_out_);
+    host_line_open_ = text.back() != '\n';
+  }
   // The C runtime writes a line feed to the console as carriage return and line feed.
   for (char c : text) {
     if (c == '\n') put('\r');

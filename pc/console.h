@@ -22,6 +22,8 @@ class Console {
   int column() const;
   int row() const;
   void flush_host();
+  // True when text went to the host and its last line has no line break yet.
+  bool host_line_open() const { return host_line_open_; }
 
  private:
   int columns() const;
@@ -32,6 +34,7 @@ class Console {
   Memory& memory_;
   Vga& vga_;
   std::FILE* host_out_;
+  bool host_line_open_ = false;
 };
 
 // Glyphs of the BIOS fonts for code page 437 characters: 8 bytes (8 x 8) or 16 bytes (8 x 16)

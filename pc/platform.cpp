@@ -227,6 +227,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 
   int status;
   std::string status_note;  // printed once the host is restored
+  bool line_open = false;   // the program's last line of text has no line break
   struct sigaction saved[std::size(kHandledSignals)];
   // The terminal front end draws on the terminal: console text reaches it through the
   // emulated screen, and stdout only once the terminal is back.
@@ -269,11 +270,14 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     }
     if (options.status_note.value_or(!options.picture_path.empty()))
       status_note = load_status_note(machine, status);
+    line_open = machine.console().host_line_open();
   }  // the machine restores the front end's host state here
   arm_timer(0);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i)
     sigaction(kHandledSignals[i], &saved[i], nullptr);
   if (held) held->write_to(out);
+  // On a terminal, the shell's prompt then starts a line of its own.
+  if (line_open && isatty(fileno(out))) std::fputc('\n', out);
   if (!status_note.empty()) std::fprintf(err, "%s: %s\n", program.c_str(), status_note.c_str());
   std::fflush(out);
   return status;

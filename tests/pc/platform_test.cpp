@@ -2,12 +2,17 @@
 // once and gives its status; the time-out defaults; the signal handlers come and go.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
 
+#include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/platform.h"
 
@@ -168,6 +173,54 @@ TEST(Platform, TheClockFollowsTheDisplay) {
   EXPECT_EQ(run({"--display=window"}, [] {
     return int(pc::Machine::current().timer().kind() == pc::ClockKind::real);
   }), 1);
+}
+
+// The last line of the run's text ends with a line break on a terminal, so that the shell's
+// prompt starts a line of its own; in a file it stays as the program wrote it.
+TEST(Platform, TheLastLineOfTextIsEndedOnATerminal) {
+  struct Case {
+    const char* how;
+    int (*entry)();
+    bool terminal;
+    std::string out;
+  } cases[] = {
+      {"no break, terminal", [] { cprintf("rate 12"); return 0; }, true, "rate 12\n"},
+      {"no break, file", [] { cprintf("rate 12"); return 0; }, false, "rate 12"},
+      {"a break, terminal", [] { cprintf("done\r\n"); return 0; }, true, "done\r\n"},
+      {"nothing, terminal", [] { return 0; }, true, ""},
+  };
+  for (const Case& c : cases) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);  // the bytes as written, no line-feed translation
+    tcsetattr(slave, TCSANOW, &raw);
+    std::FILE* out = c.terminal ? fdopen(dup(slave), "w") : std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::vector<std::string> args = {"program", "--display=none"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(pc::platform_main(int(argv.size()), argv.data(), c.entry, make_fake, out, err), 0);
+    std::string got;
+    if (c.terminal) {
+      std::fclose(out);
+      fcntl(master, F_SETFL, O_NONBLOCK);
+      char buf[256];
+      ssize_t n;
+      while ((n = read(master, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+    } else {
+      std::rewind(out);
+      char buf[256];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) got.append(buf, n);
+      std::fclose(out);
+    }
+    std::fclose(err);
+    close(master);
+    close(slave);
+    EXPECT_EQ(got, c.out) << c.how;
+  }
 }
 
 }  // namespace
