@@ -1,6 +1,9 @@
-// The plain DOS-facing functions, each a call into the current machine.
+// The plain DOS-facing functions: calls into the current machine, and the far block copy
+// and fill on its memory.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "pc/dos.h"
@@ -27,6 +30,42 @@ int getch() { return Machine::current().getch(); }
 far_ptr<void> farmalloc(uint32_t bytes) { return Machine::current().heap().allocate(bytes); }
 void farfree(far_ptr<void> block) { Machine::current().heap().release(block); }
 far_ptr<void> farstatic(uint16_t bytes) { return Machine::current().data_block(bytes); }
+
+namespace {
+
+constexpr uint32_t kSegmentBytes = 0x10000;
+
+// The bytes from p's offset to the end of its segment.
+uint32_t room(far_ptr<void> p) { return kSegmentBytes - p.off; }
+
+}  // namespace
+
+namespace pc {
+
+far_ptr<void> far_copy_in_runs(far_ptr<void> dest, far_ptr<void> src, uint32_t n) {
+  far_ptr<void> d = dest, s = src;
+  while (n > 0) {
+    uint32_t run = std::min({n, room(d), room(s)});
+    std::memcpy(d.host(), s.host(), run);
+    d.off = uint16_t(d.off + run);
+    s.off = uint16_t(s.off + run);
+    n -= run;
+  }
+  return dest;
+}
+
+far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n) {
+  far_ptr<void> d = dest;
+  while (n > 0) {
+    uint32_t run = std::min(n, room(d));
+    std::memset(d.host(), c, run);
+    d.off = uint16_t(d.off + run);
+    n -= run;
+  }
+  return dest;
+}
+
+}  // namespace pc
 
 int cprintf(const char* format, ...) {
   Machine& m = Machine::current();
@@ -61,6 +100,9 @@ int rand() {
 std::FILE* fopen(const char* name, const char* mode) {
   Machine& m = Machine::current();
   m.sync();
+  if (mode[0] == 'r') m.note_read(name);
+  if (const pc::PictureFiles* pictures = m.pictures())
+    if (std::FILE* f = pictures->open(name, mode)) return f;
   return pc::open_program_file(m.options().program_dir, name, mode);
 }
 }  // namespace dos

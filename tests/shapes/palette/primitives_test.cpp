@@ -1,5 +1,5 @@
-// The 256-colour shape primitives at both row strides, against the definitions: the documented
-// cases worked out by hand, and the independent point model of palette_model.h.
+// The 256-colour shape primitives at both row strides: cases worked out by hand, and the
+// independent point model of palette_model.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -326,7 +326,7 @@ TEST_P(Primitives, Circle1CosineStaysInRange) {
 }
 
 // SIN_ACOS against the rows worked out by hand and against the integer square root.
-TEST(SinAcos, FilledAsDefined) {
+TEST(SinAcos, FilledWithTheUnitQuarterCircle) {
   FillSinAcos();
   EXPECT_EQ(SIN_ACOS[0], 65536);
   EXPECT_EQ(SIN_ACOS[1], 65535);
