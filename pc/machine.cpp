@@ -81,6 +81,7 @@ void Machine::present_if_due() {
   // Programs write the frame buffer directly, so what changed is found by comparing the
   // composed screen with the last one shown (at most at the display's rate).
   Frame frame = vga_.compose();
+  if (capture_) capture_->add(frame, timer_.host_seconds(), 0, true);
   if (!presented_ || !same_picture(frame, *presented_)) {
     front_end_->present(frame);
     presented_ = std::move(frame);
@@ -92,6 +93,8 @@ void Machine::present_if_due() {
 bool Machine::kbhit() {
   sync();
   timer_.on_poll();
+  if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
+    capture_->add(vga_.compose(), timer_.host_seconds());
   keyboard_.release_script(timer_.polls());
   return keyboard_.has_code();
 }
@@ -124,6 +127,8 @@ int Machine::getch() {
   // The screen as the program left it (a wait does not change it), before the code is taken;
   // a run that ends while waiting took no code and gets no shot.
   if (recording_.active()) recording_.shot(++screenshots_, vga_.compose());
+  // Headless, the screen a program waits on goes by at once: the capture holds it a second.
+  if (capture_ && !front_end_) capture_->add(vga_.compose(), timer_.host_seconds(), 1.0);
   return keyboard_.take_code();
 }
 
@@ -164,6 +169,16 @@ far_ptr<void> Machine::data_block(uint16_t bytes) {
 
 void Machine::record_exit() {
   if (recording_.active()) recording_.exit_shot(vga_.compose());
+}
+
+bool Machine::finish_capture(std::string* error) {
+  if (!capture_) return true;
+  std::unique_ptr<Capture> capture = std::move(capture_);
+  double now = timer_.host_seconds();
+  capture->add(vga_.compose(), now);
+  if (capture->full())
+    std::fprintf(stderr, "vgakit: --capture stopped after %zu frames\n", capture->frames());
+  return capture->finish(now, error);
 }
 
 }  // namespace pc

@@ -101,6 +101,22 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
       if (value.empty() || *end != '\0' || errno != 0 || !(t > 0) || t > 1e7)
         return bad("expected a positive number of seconds");
       o->timeout_seconds = t;
+    } else if (name == "picture") {
+      if (value.empty()) return bad("expected a picture file");
+      o->picture_path = value;
+    } else if (name == "status-note") {
+      if (value == "on") o->status_note = true;
+      else if (value == "off") o->status_note = false;
+      else return bad("expected on or off");
+    } else if (name == "capture") {
+      if (value.empty()) return bad("expected a file name");
+      o->capture_path = value;
+    } else if (name == "capture-every") {
+      if (!parse_uint(value, 1000000000, &n) || n == 0) return bad("expected a count from 1");
+      o->capture_every = uint32_t(n);
+    } else if (name == "capture-frames") {
+      if (!parse_uint(value, 100000, &n) || n == 0) return bad("expected 1 to 100000");
+      o->capture_frames = uint32_t(n);
     } else if (name == "aspect") {
       if (value == "on") o->aspect = true;
       else if (value == "off") o->aspect = false;
@@ -167,6 +183,23 @@ const OptionHelp kOptionHelp[] = {
     {"--timeout=SECONDS", "end the run after this much host time, status 124",
      "60 with --display=none, else none"},
     {"--aspect=on|off", "window: 4:3 aspect correction", "on"},
+    {"--picture=FILE",
+     "the program sees butrscrn.bmp and butr24.bmp converted from FILE (any picture; as "
+     "vgakit-picture converts it by default), and every other file as without it",
+     "off"},
+    {"--status-note=on|off",
+     "after the run, when the exit status is one of the BMP loader's codes (1 to 5) and the "
+     "program opened a file to read, one line on stderr says what was wrong with that file",
+     "on with --picture and from ./run, else off"},
+    {"--capture=FILE.gif",
+     "records what the screen shows as an animated GIF, written when the run ends: a frame "
+     "each time the front end is handed one (at most 25 a second), headless every N-th "
+     "keyboard poll and at each getch (held 1 s); pixels recorded as 5:6 in the file, or with "
+     "--screenshot=scaled every frame 640 x 480, the screen's 4:3",
+     "off"},
+    {"--capture-every=N", "--display=none: a --capture frame every N-th keyboard poll", "100"},
+    {"--capture-frames=N",
+     "--capture stops after N frames (or 64 MB of frames), the run goes on", "600"},
     {"--help, --version", "", ""},
 };
 

@@ -38,6 +38,14 @@ struct MachineOptions {
   uint32_t heap_bytes = kMaxHeapBytes;
   std::optional<double> timeout_seconds;  // default: 60 without a display, else none
   bool aspect = true;                     // window: 4:3 aspect correction
+  // --capture: the screen recorded as an animated GIF (empty: off).
+  std::string capture_path;
+  uint32_t capture_every = 100;           // headless: a frame every N-th keyboard poll
+  uint32_t capture_frames = 600;          // at most this many frames
+  // --picture: butrscrn.bmp and butr24.bmp converted from this file (empty: off).
+  std::string picture_path;
+  // --status-note: a line after the run on a picture loader's status (default: with --picture).
+  std::optional<bool> status_note;
   bool help = false;
   bool version = false;
   bool list_kernels = false;  // a program option, taken by the programs that have the list

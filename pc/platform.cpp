@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "pc/emergency.h"
+#include "pc/files.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -113,6 +114,22 @@ std::string base_name(const char* path) {
   return name;
 }
 
+// What was wrong with the file the program read last, when `status` is a loader's code.
+std::string load_status_note(Machine& machine, int status) {
+  const std::string& name = machine.last_read();
+  if (name.empty()) return "";
+  std::vector<uint8_t> head;
+  const std::vector<uint8_t>* converted = machine.pictures() ? machine.pictures()->bytes(name) : nullptr;
+  if (converted) {
+    head.assign(converted->begin(), converted->begin() + std::min<size_t>(64, converted->size()));
+  } else if (std::FILE* f = open_program_file(machine.options().program_dir, name.c_str(), "rb")) {
+    head.resize(64);
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+  }
+  return explain_load_status(name, status, head);
+}
+
 }  // namespace
 
 void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
@@ -159,6 +176,16 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
 
 
+  auto pictures = std::make_unique<PictureFiles>();
+  if (!options.picture_path.empty() && !pictures->convert(options.picture_path, &error)) {
+    std::fprintf(err, "%s: --picture: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+  if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+
   // Automatic display: the first front end that starts, else none.
   bool automatic = options.display == DisplayKind::automatic;
   options.display = resolve_display(options.display);
@@ -193,6 +220,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
 
   int status;
+  std::string status_note;  // printed once the host is restored
   struct sigaction saved[std::size(kHandledSignals)];
   // The terminal front end draws on the terminal: console text reaches it through the
   // emulated screen, and stdout only once the terminal is back.
@@ -203,6 +231,10 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   {
     Machine machine(options, std::move(front_end), held ? held->file() : out,
                     std::move(recording));
+    if (!options.picture_path.empty()) machine.set_pictures(std::move(pictures));
+    if (!options.capture_path.empty())
+      machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames,
+                                                    options.scaled_screenshots));
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
@@ -224,11 +256,19 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       status = 70;
     }
     machine.record_exit();
+    if (!options.capture_path.empty()) {
+      std::string capture_error;
+      if (!machine.finish_capture(&capture_error))
+        std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+    }
+    if (options.status_note.value_or(!options.picture_path.empty()))
+      status_note = load_status_note(machine, status);
   }  // the machine restores the front end's host state here
   arm_timer(0);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i)
     sigaction(kHandledSignals[i], &saved[i], nullptr);
   if (held) held->write_to(out);
+  if (!status_note.empty()) std::fprintf(err, "%s: %s\n", program.c_str(), status_note.c_str());
   std::fflush(out);
   return status;
 }

@@ -3,7 +3,7 @@
 # without a password), else names them and fails. Quiet unless something goes wrong.
 
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev"
-VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libchafa-dev"
+VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
 VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base"
 
 # The eleven programs, for ./run and ./test.
