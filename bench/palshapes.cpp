@@ -11,27 +11,8 @@
 #include "lib/filter.h"
 #include "lib/filtern2.h"
 #include "pc/machine.h"
-#include "shapes/palette/paldemo.h"
-#include "shapes/palette/shapes160.h"
-#include "shapes/palette/shapes320.h"
+#include "bench/palette_passes.h"
 
-namespace pass320 {
-namespace Shapes = vgakit::shapes320;
-using namespace vgakit;
-constexpr uint16_t W = 320, H = 200;
-constexpr uint8_t R = 90;
-constexpr uint16_t kScreenRow = 0;
-#include "shapes/palette/demo_pass.inc"
-}  // namespace pass320
-
-namespace pass160 {
-namespace Shapes = vgakit::shapes160;
-using namespace vgakit;
-constexpr uint16_t W = 160, H = 120;
-constexpr uint8_t R = 45;
-constexpr uint16_t kScreenRow = 50;
-#include "shapes/palette/demo_pass.inc"
-}  // namespace pass160
 
 namespace {
 
