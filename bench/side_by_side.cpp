@@ -4,7 +4,6 @@
 // BMP loader against stb_image on the sample pictures, the screen copies and a window move
 // against memcpy, and one pass of each shape demo. Prints medians in microseconds and the
 // ratios.
-#define VGAKIT_ALL_VARIANTS  // every header's names in its own namespace only
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #include <stb_image.h>
@@ -32,13 +31,47 @@
 #include "lib/screen256.h"
 #include "lib/vesa1.h"
 #include "pc/machine.h"
+#include "lib/video_mode.h"
+#include "shapes/palette/paldemo.h"
 #include "shapes/truecolour/rgbdemo.h"
 
-#include "bench/side_by_side.h"
 
 namespace {
 
-using namespace side_by_side;
+using Clock = std::chrono::steady_clock;
+
+// The median over `samples` samples of the time of one call of f, in microseconds; each
+// sample repeats f often enough to last about 200 microseconds.
+template <class F>
+double Median(F&& f, int samples = 21) {
+  int reps = 1;
+  for (;;) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    if (us >= 200 || reps >= (1 << 20)) break;
+    reps *= 2;
+  }
+  std::vector<double> t(samples);
+  for (double& v : t) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    v = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps;
+  }
+  std::nth_element(t.begin(), t.begin() + samples / 2, t.end());
+  return t[samples / 2];
+}
+
+pc::MachineOptions Headless() {
+  pc::MachineOptions o;
+  o.display = pc::DisplayKind::none;
+  return o;
+}
+
+void Ratio(const char* what, double us, const char* to, double base) {
+  std::printf("%-44s %9.2f us  %6.2f x %s\n", what, us, us / base, to);
+}
+
 
 struct Stats {
   double min, median, max;
@@ -107,17 +140,68 @@ void Screens(double copy64000, double copy57600) {
   int bank = 0;
   const double move = Median([&] { VESASwitchBank(uint16_t(bank ^= 1)); });
   Ratio("window move (0x4F05)", move, "memcpy 64000", copy64000);
-  Ratio("DrawPictureRGB 160 x 120 at (80, 25)", Median([&] { picture2::DrawPictureRGB(80, 25, rgb); }),
-        "memcpy 57600", copy57600);
+  Ratio("DrawPictureRGB 160 x 120 at (80, 25)",
+        Median([&] { picture2::DrawPictureRGB(80, 25, rgb); }), "memcpy 57600", copy57600);
   farfree(rgb.picture);
-  shapedemo::SetVideoMode(0x13);
+  SetVideoMode(0x13);
   Picture pal{320, 200, farmalloc(64000), nullptr};
   std::memcpy(pal.picture.host(), RandomBytes(64000).data(), 64000);
-  Ratio("DrawPicture 320 x 200", Median([&] { DrawPicture(0, 0, pal); }), "memcpy 64000", copy64000);
-  Ratio("palette demo copy 320 x 200", Median([&] { ShowPicture320(pal); }), "memcpy 64000",
+  Ratio("DrawPicture 320 x 200", Median([&] { DrawPicture(0, 0, pal); }), "memcpy 64000",
         copy64000);
+  Ratio("palette demo copy 320 x 200",
+        Median([&] { paldemo::ShowPicture<paldemo::kFullScreen>(pal); }), "memcpy 64000", copy64000);
   farfree(pal.picture);
 }
+
+// One pass of palshapes1 and of palshapes2 in mode "a" and "b", each in a machine of its own,
+// on a canvas that already holds 200 shapes.
+void PalettePasses(double copy64000, double box320) {
+  using namespace vgakit;
+  {
+    pc::Machine m(Headless());
+    paldemo::StartDemo();
+    Picture P1{320, 200, farmalloc(64000), nullptr}, P2{};
+    paldemo::ClearPicture(P1);
+    for (int i = 0; i < 200; ++i) paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
+    Ratio("palshapes1 a", Median([&] {
+            paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
+            farfree(P2.picture);
+            filter::Filter(P1, P2, 0);
+            paldemo::ShowPicture<paldemo::kFullScreen>(P2);
+            kbhit();
+          }),
+          "OpenCV box 320 x 200", box320);
+    Ratio("palshapes1 b", Median([&] {
+            paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
+            paldemo::ShowPicture<paldemo::kFullScreen>(P1);
+            kbhit();
+          }),
+          "memcpy 64000", copy64000);
+  }
+  {
+    pc::Machine m(Headless());
+    paldemo::StartDemo();
+    Picture P1{160, 120, farmalloc(19200), nullptr}, P2{160, 120, farmalloc(19200), nullptr};
+    paldemo::ClearPicture(P1);
+    for (int i = 0; i < 200; ++i) paldemo::DrawRandomShape<paldemo::kWindow>(P1);
+    Ratio("palshapes2 a", Median([&] {
+            paldemo::DrawRandomShape<paldemo::kWindow>(P1);
+            cprintf("\r%d   ", int(shapedemo::Seconds()));
+            filtern2::Filter(P1, P2, 0);
+            paldemo::ShowPicture<paldemo::kWindow>(P2);
+            kbhit();
+          }),
+          "memcpy 64000", copy64000);
+    Ratio("palshapes2 b", Median([&] {
+            paldemo::DrawRandomShape<paldemo::kWindow>(P1);
+            cprintf("\r%d   ", int(shapedemo::Seconds()));
+            paldemo::ShowPicture<paldemo::kWindow>(P1);
+            kbhit();
+          }),
+          "memcpy 64000", copy64000);
+  }
+}
+
 
 // One pass of each shape demo in mode "a" (filtered) and "b" (as drawn), on a canvas that
 // already holds 200 shapes, each in a machine of its own as the program runs.
@@ -129,9 +213,9 @@ void ShapePasses(double copy64000, double copy57600, double box320, double box16
     pc::Machine m(Headless());
     Picture P1{}, P2{};
     rgbdemo::Rate rate{};
-    if (rgbdemo::StartDemo(P1, P2, rate) != rgbdemo::kStarted) return;
-    for (int i = 0; i < 200; ++i) rgbdemo::DrawRandomShape(P1);
     const std::string name = "rgbshapes" + std::to_string(demo);
+    if (rgbdemo::StartDemo(name.c_str(), P1, P2, rate) != 0) return;
+    for (int i = 0; i < 200; ++i) rgbdemo::DrawRandomShape(P1);
     char mode = 'a';
     Ratio((name + " a").c_str(), Median([&] {
             rgbdemo::DrawRandomShape(P1);
@@ -182,8 +266,8 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
               w, h, bpp, size, copy, filter_core::PathName(best));
   std::printf("kernel");
   for (Path p : paths) std::printf(" %8s", filter_core::PathName(p));
-  std::printf(" %8s %8s %8s %6s\n", bpp == 1 ? "filter" : "filter2", bpp == 1 ? "filtern2" : "filter3",
-              "OpenCV", "ratio");
+  std::printf(" %8s %8s %8s %6s\n", bpp == 1 ? "filter" : "filter2",
+              bpp == 1 ? "filtern2" : "filter3", "OpenCV", "ratio");
   std::vector<double> ours, theirs, ratios;
   for (int kernel = 0; kernel < kKernelCount; ++kernel) {
     const uint16_t filt = uint16_t(10 * kernel);

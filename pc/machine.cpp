@@ -169,7 +169,9 @@ void Machine::record_screenshot(const std::string& name) {
   std::filesystem::create_directories(options_.record_dir, ec);
   Frame frame = vga_.compose();
   std::string base = options_.record_dir + "/" + name;
-  bool ok = write_png(frame, base + ".png");
+  std::FILE* png = std::fopen((base + ".png").c_str(), "wb");
+  bool ok = png && write_png(frame, png);
+  if (png) ok = (std::fclose(png) == 0) && ok;
   if (ok && frame.mode == DisplayMode::text80x25) {
     std::FILE* f = std::fopen((base + ".txt").c_str(), "w");
     std::string lines = text_lines(frame);

@@ -1,6 +1,7 @@
 // The machine options every program takes: where the screen goes, the key script,
-// screenshots, the clock, the VESA BIOS, the heap, the time-out.
+// screenshots, the program's directory, the clock, the VESA BIOS, the heap, the time-out.
 #pragma once
+#include "pc/printable.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct MachineOptions {
   DisplayKind display = DisplayKind::automatic;
   std::vector<ScriptedKey> keys;
   std::string record_dir;                 // empty: no screenshots
+  bool scaled_screenshots = false;        // Ctrl+F5: as the window shows it, not the mode's pixels
+  std::string program_dir;                // the program's current directory; empty: the process's
   std::optional<ClockKind> clock;         // default: virtual without a display, else real
   std::optional<uint32_t> ticks;          // default: virtual 0, real the host's time of day
   uint32_t polls_per_tick = 1;

@@ -130,6 +130,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
     return 0;
   }
+  if (!options.program_dir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.program_dir, ec)) {
+      std::fprintf(err, "%s: --dir: no directory '%s'%s%s\n", program.c_str(),
+                   escaped(options.program_dir).c_str(), ec ? ": " : "",
+                   ec ? ec.message().c_str() : "");
+      return 2;
+    }
+  }
   if (!options.record_dir.empty()) {
     std::error_code ec, ignored;
     std::filesystem::create_directories(options.record_dir, ec);
