@@ -143,6 +143,14 @@ void Screens(double copy64000, double copy57600) {
   Ratio("DrawPictureRGB 160 x 120 at (80, 25)",
         Median([&] { picture2::DrawPictureRGB(80, 25, rgb); }), "memcpy 57600", copy57600);
   farfree(rgb.picture);
+  // The copy's cost per pixel, window moves included, from 40 x 25 up.
+  for (auto [w, h] : {std::pair<uint16_t, uint16_t>{40, 25}, {80, 50}, {120, 75}, {160, 120}}) {
+    Picture p{w, h, farmalloc(uint32_t(w) * h * 3), nullptr};
+    const double us = Median([&] { picture2::DrawPictureRGB(80, 25, p); });
+    std::printf("DrawPictureRGB %3u x %3u at (80, 25)          %9.2f us  %6.2f ns a pixel\n", w, h,
+                us, 1000 * us / (w * h));
+    farfree(p.picture);
+  }
   SetVideoMode(0x13);
   Picture pal{320, 200, farmalloc(64000), nullptr};
   std::memcpy(pal.picture.host(), RandomBytes(64000).data(), 64000);

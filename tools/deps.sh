@@ -4,7 +4,7 @@
 
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libchafa-dev"
-VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev libstb-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux"
+VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux"
 
 missing_packages() {
   local pkg missing=""
