@@ -147,7 +147,7 @@ void Screens(double copy64000, double copy57600) {
   for (auto [w, h] : {std::pair<uint16_t, uint16_t>{40, 25}, {80, 50}, {120, 75}, {160, 120}}) {
     Picture p{w, h, farmalloc(uint32_t(w) * h * 3), nullptr};
     const double us = Median([&] { picture2::DrawPictureRGB(80, 25, p); });
-    std::printf("DrawPictureRGB %3u x %3u at (80, 25)          %9.2f us  %6.2f ns a pixel\n", w, h,
+    std::printf("DrawPictureRGB %3u x %3u at (80, 25)         %9.2f us  %6.2f ns a pixel\n", w, h,
                 us, 1000 * us / (w * h));
     farfree(p.picture);
   }
