@@ -154,11 +154,12 @@ void read_pixels24(Reader& in, Picture& P) {
 far_ptr<uint8_t> allocate_pixels(uint64_t bytes) {
   if (bytes > kMaxBlock) return nullptr;
   far_ptr<uint8_t> block = farmalloc(bytes);
-  if (block) std::memset(block.host(), 0, size_t(bytes));  // blocks start at offset 0: no wrap
+  if (block) _fmemset(block, 0, uint32_t(bytes));
   return block;
 }
 
-// Steps 2 to 8 of a load from the open file: the result code.
+// Loads from the open file: the headers, then by the bit count the pixel block, the palette
+// and colour table, and the rows. Returns the result code; the caller closes the file.
 int16_t load(Reader& in, Picture& P) {
   fill(in, &BMPFILEHEADER, sizeof BMPFILEHEADER);
   fill(in, &BMPINFOHEADER.biSize, sizeof BMPINFOHEADER.biSize);

@@ -64,8 +64,9 @@ filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
   return filter_rows::Portable(step_index).rows[kernel];
 }
 
-// The offset of the kernel that Filt selects: rounded down to a multiple of 10 and at most
-// that of the last kernel (370), so that no offset reads outside the table.
+// The offset of the kernel that Filt selects, for every filter: 10 x the kernel number
+// selects that kernel, any other Filt the kernel it falls in (rounded down to a multiple of
+// 10), and one beyond 370 the last kernel, so that no offset reads outside the table.
 uint16_t KernelOffset(uint16_t Filt) {
   constexpr uint16_t kLast = (kKernelCount - 1) * 10;
   const uint16_t offset = uint16_t(Filt - Filt % 10);

@@ -109,9 +109,12 @@ std::thread start_front_end_thread(std::function<void()> body) {
 DisplayKind resolve_display(DisplayKind requested) {
   if (requested != DisplayKind::automatic) return requested;
 #ifdef VGAKIT_HAVE_WINDOW
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x && *x) || (wayland && *wayland)) return DisplayKind::window;
+  // A window is worth trying where a display server is named; the window front end then
+  // connects, and the platform falls back when none answers.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return DisplayKind::window;
+  }
 #endif
 #ifdef VGAKIT_HAVE_TERMINAL
   if (isatty(STDOUT_FILENO)) return DisplayKind::terminal;

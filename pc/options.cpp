@@ -60,6 +60,9 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     } else if (name == "record") {
       if (value.empty()) return bad("expected a directory");
       o->record_dir = value;
+    } else if (name == "record-limit") {
+      if (!parse_uint(value, 1000000, &n)) return bad("expected 0 to 1000000 screenshots");
+      o->record_limit = uint32_t(n);
     } else if (name == "screenshot") {
       if (value == "exact") o->scaled_screenshots = false;
       else if (value == "scaled") o->scaled_screenshots = true;
@@ -97,6 +100,15 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
       if (value.empty() || *end != '\0' || errno != 0 || !(t > 0) || t > 1e7)
         return bad("expected a positive number of seconds");
       o->timeout_seconds = t;
+    } else if (name == "capture") {
+      if (value.empty()) return bad("expected a file name");
+      o->capture_path = value;
+    } else if (name == "capture-every") {
+      if (!parse_uint(value, 1000000000, &n) || n == 0) return bad("expected a count from 1");
+      o->capture_every = uint32_t(n);
+    } else if (name == "capture-frames") {
+      if (!parse_uint(value, 100000, &n) || n == 0) return bad("expected 1 to 100000");
+      o->capture_frames = uint32_t(n);
     } else if (name == "aspect") {
       if (value == "on") o->aspect = true;
       else if (value == "off") o->aspect = false;
@@ -133,8 +145,14 @@ const OptionHelp kOptionHelp[] = {
     {"--keys=SCRIPT", "keystrokes typed ahead of any the user types", "none"},
     {"--record=DIR",
      "screenshots DIR/0001.png, 0002.png, ... one each time the program reads a code from the "
-     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end",
+     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end. "
+     "DIR is made if need be; it must be empty or hold only an earlier recording (marked by "
+     "DIR/.vgakit-record), whose screenshots are removed first; anything else there, or another "
+     "run recording into it, refuses the run. Each file is made new, never through a link",
      "off"},
+    {"--record-limit=N",
+     "write at most N numbered screenshots (0 to 1000000); DIR/exit.png is written all the same",
+     "1000"},
     {"--screenshot=exact|scaled",
      "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
      "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
@@ -163,6 +181,14 @@ const OptionHelp kOptionHelp[] = {
     {"--timeout=SECONDS", "end the run after this much host time, status 124",
      "60 with --display=none, else none"},
     {"--aspect=on|off", "window: 4:3 aspect correction", "on"},
+    {"--capture=FILE.gif",
+     "records what the screen shows as an animated GIF, written when the run ends: a frame "
+     "each time the front end is handed one (at most 25 a second), headless every N-th "
+     "keyboard poll and at each getch (held 1 s); pixels recorded as 5:6 in the file",
+     "off"},
+    {"--capture-every=N", "--display=none: a --capture frame every N-th keyboard poll", "100"},
+    {"--capture-frames=N",
+     "--capture stops after N frames (or 64 MB of frames), the run goes on", "600"},
     {"--help, --version", "", ""},
 };
 
@@ -197,6 +223,7 @@ void append_wrapped(std::string* out, const std::string& text, size_t indent) {
 
 std::string usage(const std::string& program) {
   static_assert(kMaxHeapBytes == 524288, "the help text and README give the heap default");
+  static_assert(kDefaultRecordLimit == 1000, "the help text and README give the record limit");
   std::string out = "Usage: " + program + " [MACHINE OPTION...]\n";
   append_wrapped(&out,
                  "A DOS program on vgakit's emulated PC. The program takes no arguments; these "

@@ -19,10 +19,14 @@ enum class DisplayKind { automatic, window, terminal, none };
 // Conventional memory from the heap's first paragraph to 640 KB.
 constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;
 
+// Numbered screenshots a recording writes unless --record-limit says otherwise.
+constexpr uint32_t kDefaultRecordLimit = 1000;
+
 struct MachineOptions {
   DisplayKind display = DisplayKind::automatic;
   std::vector<ScriptedKey> keys;
   std::string record_dir;                 // empty: no screenshots
+  uint32_t record_limit = kDefaultRecordLimit;  // numbered screenshots written at most
   bool scaled_screenshots = false;        // Ctrl+F5: as the window shows it, not the mode's pixels
   std::string program_dir;                // the program's current directory; empty: the process's
   std::optional<ClockKind> clock;         // default: virtual without a display, else real
@@ -33,6 +37,10 @@ struct MachineOptions {
   uint32_t heap_bytes = kMaxHeapBytes;
   std::optional<double> timeout_seconds;  // default: 60 without a display, else none
   bool aspect = true;                     // window: 4:3 aspect correction
+  // --capture: the screen recorded as an animated GIF (empty: off).
+  std::string capture_path;
+  uint32_t capture_every = 100;           // headless: a frame every N-th keyboard poll
+  uint32_t capture_frames = 600;          // at most this many frames
   bool help = false;
   bool version = false;
 

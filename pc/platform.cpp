@@ -139,14 +139,17 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       return 2;
     }
   }
-  if (!options.record_dir.empty()) {
-    std::error_code ec, ignored;
-    std::filesystem::create_directories(options.record_dir, ec);
-    if (!std::filesystem::is_directory(options.record_dir, ignored)) {
-      std::fprintf(err, "%s: --record: cannot make the directory '%s'%s%s\n", program.c_str(),
-                   options.record_dir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
-      return 2;
-    }
+  Recording recording;
+  if (!options.record_dir.empty() &&
+      !recording.claim(options.record_dir, options.record_limit, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+
+
+  if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
   }
 
   // Automatic display: the first front end that starts, else none.
@@ -191,7 +194,10 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   std::optional<HeldOutput> held;
   if (drawn_on_out) held.emplace();
   {
-    Machine machine(options, std::move(front_end), held ? held->file() : out);
+    Machine machine(options, std::move(front_end), held ? held->file() : out,
+                    std::move(recording));
+    if (!options.capture_path.empty())
+      machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames));
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
@@ -213,6 +219,11 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       status = 70;
     }
     machine.record_exit();
+    if (!options.capture_path.empty()) {
+      std::string capture_error;
+      if (!machine.finish_capture(&capture_error))
+        std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+    }
   }  // the machine restores the front end's host state here
   arm_timer(0);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i)

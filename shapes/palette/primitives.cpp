@@ -1,7 +1,5 @@
 #include "shapes/palette/primitives.h"
 
-#include <cstring>
-
 #include "shapes/common/circle_steps.h"
 
 namespace vgakit::palette {
@@ -14,12 +12,7 @@ inline uint8_t& CanvasByte(Picture* P, uint16_t offset) { return P->picture[offs
 // Stores `color` at `count` consecutive offsets from `offset`, wrapping at 65536 as the
 // byte-by-byte walk would.
 inline void StoreRun(Picture* P, uint16_t offset, uint32_t count, uint8_t color) {
-  uint16_t start = uint16_t(P->picture.off + offset);
-  if (uint32_t(start) + count <= 0x10000u) {
-    std::memset(far_ptr<uint8_t>(P->picture.seg, start).host(), color, count);
-    return;
-  }
-  for (uint32_t i = 0; i < count; ++i) CanvasByte(P, uint16_t(offset + i)) = color;
+  _fmemset(P->picture + offset, color, count);
 }
 
 // The fixed-point height for the cosine `n` (16.16): radius * SIN_ACOS[n >> 6] >> 16.

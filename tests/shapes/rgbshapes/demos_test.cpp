@@ -52,7 +52,7 @@ std::string script_of(const std::vector<Key>& keys) {
   return s;
 }
 
-// The rate line by the definition: the tick word after p polls is ticks + p; each pass reads
+// The rate line worked out here: the tick word after p polls is ticks + p; each pass reads
 // it (low 16 bits) before its own poll; a code read restarts frames and start.
 std::string rate_line(uint32_t ticks, const std::vector<Code>& codes) {
   auto seconds = [&](uint32_t polls) { return float(double(uint16_t(ticks + polls)) / 18.2); };
