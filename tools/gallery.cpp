@@ -37,8 +37,13 @@ struct Indexed {
   std::vector<uint8_t> palette;  // red, green, blue per entry
 };
 
+// The working directory of the runs, removed however the tool ends.
+fs::path g_work;
+
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "makegallery: %s\n", what.c_str());
+  std::error_code ignored;
+  if (!g_work.empty()) fs::remove_all(g_work, ignored);
   std::exit(1);
 }
 
@@ -146,7 +151,10 @@ fs::path run(const fs::path& bin, const fs::path& assets, const fs::path& work,
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    fail(program + " --keys='" + keys + "' did not end with status 0");
+    fail(exe + " --keys='" + keys + "' ended with " +
+         (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                            : "signal " + std::to_string(WTERMSIG(status))) +
+         " instead of 0");
   return dir / "record";
 }
 
@@ -227,7 +235,8 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   char work_template[] = "/tmp/vgakit-gallery-XXXXXX";
   if (!mkdtemp(work_template)) fail("cannot make a working directory");
-  const fs::path work = work_template;
+  g_work = work_template;
+  const fs::path work = g_work;
 
   for (int i = 0; i < vgakit::guide::kProgramCount; ++i) {
     const vgakit::guide::Program& p = vgakit::guide::kPrograms[i];
