@@ -35,8 +35,15 @@ namespace {
 
 constexpr uint32_t kSegmentBytes = 0x10000;
 
-// The bytes from p's offset to the end of its segment.
-uint32_t room(far_ptr<void> p) { return kSegmentBytes - p.off; }
+// The bytes from p's offset to the end of its segment, or to the edge of window A (a view of
+// video memory, not the bytes of the address space around it) when that comes first.
+uint32_t room(far_ptr<void> p) {
+  const uint32_t linear = p.linear(), end = pc::kWindowLinear + pc::kWindowSpan;
+  uint32_t n = kSegmentBytes - p.off;
+  if (linear < pc::kWindowLinear) n = std::min(n, pc::kWindowLinear - linear);
+  else if (linear < end) n = std::min(n, end - linear);
+  return n;
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pc/emergency.h"
 #include "pc/files.h"
@@ -24,6 +25,7 @@ namespace {
 volatile sig_atomic_t g_exit_asked = 0;
 volatile sig_atomic_t g_alarms = 0;
 double g_grace_seconds = 5;
+ProgramGuide g_guide;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
 
@@ -130,6 +132,8 @@ std::string load_status_note(Machine& machine, int status) {
 
 }  // namespace
 
+void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
+
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
   std::string program = base_name(argc > 0 ? argv[0] : nullptr);
@@ -139,8 +143,16 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
   }
+  if (options.list_kernels && g_guide.kernel_list.empty()) {
+    std::fprintf(err, "%s: unknown option '--list-kernels' (see --help)\n", program.c_str());
+    return 2;
+  }
   if (options.help) {
-    std::fputs(usage(program).c_str(), out);
+    std::fputs(usage(program, g_guide).c_str(), out);
+    return 0;
+  }
+  if (options.list_kernels) {
+    std::fputs(g_guide.kernel_list.c_str(), out);
     return 0;
   }
   if (options.version) {

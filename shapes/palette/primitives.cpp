@@ -1,6 +1,6 @@
 #include "shapes/palette/primitives.h"
 
-#include <cmath>
+#include "shapes/common/circle_steps.h"
 
 namespace vgakit::palette {
 
@@ -104,17 +104,11 @@ void Shapes<S>::FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t
 
 template <uint16_t S>
 void Shapes<S>::Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
-  float n = 0;
-  float invradius = 1.0f / float(radius);
-  int16_t dx = 0;
-  int16_t dy = int16_t(radius - 1);
+  // The heights of this radius, worked out the first time it is drawn.
+  const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(radius);
   uint16_t offset = uint16_t(y * S + x);
-  while (dx <= dy) {
-    StoreOctants<S>(P, offset, dx, dy, color);
-    dx = int16_t(dx + 1);
-    n = n + invradius;
-    dy = int16_t(radius * std::sin(std::acos(double(n))));
-  }
+  for (int16_t dx = 0; dx < int16_t(steps.count); ++dx)
+    StoreOctants<S>(P, offset, dx, steps.dy[dx], color);
 }
 
 template <uint16_t S>

@@ -179,6 +179,25 @@ std::vector<Case> cases() {
          {1, 2, 3, 255, 255, 6});
     err("cut in the header size", cut(f, 16), 5);
   }
+  {
+    // Cut 5000 bytes into the pixels, past the first 4 KB the loader buffers and inside a row:
+    // the bytes before the cut are the file's, every later one 255.
+    const Bytes indices = numbered(65535);  // 255 x 257: rows of 255 + 1 padding bytes
+    Bytes expected8(indices.size(), 255);
+    for (size_t k = 0; k < 5000; ++k) {
+      const size_t row = 256 - k / 256, column = k % 256;
+      if (column < 255) expected8[row * 255 + column] = indices[row * 255 + column];
+    }
+    ok8("8-bit cut in a later buffer", cut(picture8(255, 257, indices), 1078 + 5000), 255, 257,
+        expected8);
+    const Bytes rgb = numbered(21845 * 3);  // 4369 x 5: rows of 13107 + 1 padding bytes
+    Bytes expected24(rgb.size(), 255);
+    for (size_t k = 0; k < 5000; ++k) {  // the bottom row, blue green red per pixel
+      const size_t at = 4 * 13107 + 3 * (k / 3) + (2 - k % 3);
+      expected24[at] = rgb[at];
+    }
+    ok24("24-bit cut in a later buffer", cut(file24(4369, 5, rgb), 54 + 5000), 4369, 5, expected24);
+  }
 
   // Zero sizes load with nothing to read; no pixel is written.
   ok8("width 0", picture8(0, 5, {}), 0, 5, {});

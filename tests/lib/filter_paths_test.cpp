@@ -134,7 +134,13 @@ TEST_P(FilterPaths, WrappedAndOverlappingBlocks) {
       {"destination 700 bytes back", far_ptr<uint8_t>(a.seg, 0x1000),
        far_ptr<uint8_t>(a.seg, 0x1000 - 700)},
       {"the same block", far_ptr<uint8_t>(a.seg, 0x40), far_ptr<uint8_t>(a.seg, 0x40)},
+      // Window A is a view of video memory, not the bytes of the address space around it.
+      {"source across the start of window A", far_ptr<uint8_t>(0x9F00, 0),
+       far_ptr<uint8_t>(b.seg, 0)},
+      {"destination across the end of window A", far_ptr<uint8_t>(a.seg, 0),
+       far_ptr<uint8_t>(0xAF00, 0x0800)},
   };
+  fixture_.machine().vga().set_window_position(0x30000);
   for (const auto& c : cases) {
     for (uint16_t bpp : {1, 3}) {
       const uint16_t w = bpp == 1 ? 161 : 53, h = 119;

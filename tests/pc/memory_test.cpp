@@ -77,6 +77,38 @@ TEST(FarPointer, BlockCopyAndFillWrapInsideTheirSegment) {
   }
 }
 
+// Window A is a view of video memory: a copy or fill that runs into it or out of it from the
+// bytes around it reaches video memory for its window part and the address space for the rest.
+TEST(FarPointer, BlockCopyAndFillAcrossTheEdgesOfWindowA) {
+  MachineFixture f;
+  f.machine().vga().set_window_position(0x20000);
+  const struct {
+    const char* what;
+    far_ptr<uint8_t> dest, src;
+  } cases[] = {
+      {"into the window's start", MK_FP<uint8_t>(0x9F00, 0x0F80), MK_FP<uint8_t>(0x3000, 0)},
+      {"out of the window's end", MK_FP<uint8_t>(0xAFF0, 0x0080), MK_FP<uint8_t>(0x3000, 0)},
+      {"from across the window's start", MK_FP<uint8_t>(0x3000, 0), MK_FP<uint8_t>(0x9FF0, 0x80)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool fill : {false, true}) {
+      for (uint16_t i = 0; i < 0x200; ++i) c.src[i] = uint8_t(i * 3 + 1), c.dest[i] = 0;
+      if (fill) _fmemset(c.dest, 0x5A, 0x200);
+      else _fmemcpy(c.dest, c.src, 0x200);
+      for (uint16_t i = 0; i < 0x200; ++i)
+        ASSERT_EQ(c.dest[i], fill ? 0x5A : uint8_t(i * 3 + 1))
+            << (fill ? "fill" : "copy") << ", byte " << i;
+    }
+  }
+  // The second case's window part is video memory at the window position: its first 0x80
+  // bytes, up to the window's end.
+  const uint8_t* vram = f.machine().vga().video_memory();
+  EXPECT_EQ(vram[0x2FF7F], 0);
+  EXPECT_EQ(vram[0x2FF80], 0x5A);
+  EXPECT_EQ(vram[0x2FFFF], 0x5A);
+}
+
 TEST(Heap, BlocksStartAtOffsetZeroAndDoNotOverlap) {
   MachineFixture f;
   std::vector<far_ptr<uint8_t>> blocks;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "shapes/common/circle_steps.h"
 #include "shapes/palette/primitives.h"
 #include "tests/shapes/palette/palette_model.h"
 #include "tests/support/machine_fixture.h"
@@ -322,6 +323,19 @@ TEST_P(Primitives, Circle1CosineStaysInRange) {
     std::feclearexcept(FE_ALL_EXCEPT);
     b().Circle1(int16_t(b().stride / 2), 127, uint8_t(r), kInk, &P);
     ASSERT_FALSE(std::fetestexcept(FE_INVALID)) << "radius " << r;
+  }
+}
+
+// The heights kept per radius are those of stepping the cosine in place, for every radius,
+// the first time and every later time they are asked for.
+TEST(Circle1Stepping, KeptHeightsAreThoseOfSteppingInPlace) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int r = 0; r <= 255; ++r) {
+      const vgakit::shapedemo::CircleSteps kept = vgakit::shapedemo::Circle1Steps(uint8_t(r));
+      palette_model::Steps got;
+      for (int dx = 0; dx < kept.count; ++dx) got.push_back({dx, kept.dy[dx]});
+      ASSERT_EQ(got, palette_model::circle1_steps(r)) << "radius " << r << ", pass " << pass;
+    }
   }
 }
 
