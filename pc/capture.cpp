@@ -71,25 +71,21 @@ bool same_image(const Capture::Image& a, const Capture::Image& b) {
   return a.width == b.width && a.height == b.height && a.palette == b.palette;
 }
 
-// The image scaled by a whole factor (a 320 x 200 frame in a file of 640 x 400 frames).
-Capture::Image enlarged(const Capture::Image& in, int factor) {
-  if (factor == 1) return in;
+Capture::Image resized(const Capture::Image& in, int width, int height) {
+  if (in.width == width && in.height == height) return in;
   Capture::Image out = in;
-  out.width = in.width * factor, out.height = in.height * factor;
-  out.pixels.resize(size_t(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x)
-      out.pixels[size_t(y) * out.width + x] = in.pixels[size_t(y / factor) * in.width + x / factor];
+  out.width = width, out.height = height;
+  out.pixels = scaled(in.pixels.data(), in.width, in.height, 1, width, height);
   return out;
 }
 
 // Writes the frames; only this function talks to giflib. Each frame after the first that has
 // the palette of the one before is written as the rectangle that changed.
 bool encode(GifFileType* gif, const std::vector<Capture::Image>& images,
-            const std::vector<int>& delays) {
+            const std::vector<int>& delays, uint8_t aspect_byte) {
   int width = images.front().width, height = images.front().height;
   EGifSetGifVersion(gif, true);
-  gif->AspectByte = kAspectByte;
+  gif->AspectByte = aspect_byte;
   if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK) return false;
   // Loop for ever.
   const uint8_t loop[3] = {1, 0, 0};
@@ -144,8 +140,8 @@ bool Capture::probe(const std::string& path, std::string* error) {
   return true;
 }
 
-Capture::Capture(std::string path, uint32_t max_frames)
-    : path_(std::move(path)), max_frames_(max_frames) {}
+Capture::Capture(std::string path, uint32_t max_frames, bool four_by_three)
+    : path_(std::move(path)), max_frames_(max_frames), four_by_three_(four_by_three) {}
 
 Capture::Image Capture::to_image(const Frame& frame) {
   Image out;
@@ -202,10 +198,14 @@ bool Capture::finish(double seconds, std::string* error) {
     *error = "--capture: no frame to write to " + named(path_);
     return false;
   }
-  // One size for the file: the largest frame's; smaller screens are enlarged to it (320 x 200
-  // graphics beside 640 x 400 text).
-  int width = 0, height = 0;
-  for (const Stored& s : frames_) width = std::max(width, s.image.width), height = std::max(height, s.image.height);
+  // One size for the file: 640 x 480, or the largest frame's, smaller screens doubled to it
+  // (320 x 200 graphics beside 640 x 400 text).
+  int width = 640, height = 480;
+  if (!four_by_three_) {
+    width = 0, height = 0;
+    for (const Stored& s : frames_)
+      width = std::max(width, s.image.width), height = std::max(height, s.image.height);
+  }
   std::vector<Image> images;
   std::vector<int> delays;
   // Each frame lasts until the next starts, its hold, and the shortest delay viewers honour;
@@ -219,7 +219,7 @@ bool Capture::finish(double seconds, std::string* error) {
     long end = std::lround(t * 100);
     delays.push_back(int(std::clamp(end - shown, 2L, 65535L)));
     shown = end;
-    images.push_back(enlarged(frames_[i].image, width / frames_[i].image.width));
+    images.push_back(resized(frames_[i].image, width, height));
   }
   frames_.clear();
   std::string temp = temp_pattern(path_);
@@ -233,7 +233,7 @@ bool Capture::finish(double seconds, std::string* error) {
   fchmod(fd, 0666 & ~mask);
   int gif_error = 0;
   GifFileType* gif = EGifOpenFileHandle(fd, &gif_error);
-  bool ok = gif && encode(gif, images, delays);
+  bool ok = gif && encode(gif, images, delays, four_by_three_ ? 0 : kAspectByte);
   if (gif) ok = EGifCloseFile(gif, &gif_error) == GIF_OK && ok;
   else close(fd);
   if (ok && rename(temp.c_str(), path_.c_str()) == 0) return true;

@@ -23,7 +23,9 @@ class Capture {
   // Checks that `path`'s directory takes a new file; false with one line in `error`.
   static bool probe(const std::string& path, std::string* error);
 
-  Capture(std::string path, uint32_t max_frames);
+  // `four_by_three`: every frame scaled to 640 x 480, the shape the screen shows (else the
+  // mode's own pixels, recorded as 5:6 in the file).
+  Capture(std::string path, uint32_t max_frames, bool four_by_three = false);
 
   // Adds the screen as it is at `seconds` (host time). A frame like the last one only
   // lengthens it; a blank text screen (DOS before the program draws, a demo's way out) is
@@ -54,6 +56,7 @@ class Capture {
   };
   std::string path_;
   uint32_t max_frames_;
+  bool four_by_three_;
   std::vector<Stored> frames_;
   std::optional<Frame> last_;
   size_t bytes_ = 0;

@@ -107,6 +107,9 @@ int rand() {
 std::FILE* fopen(const char* name, const char* mode) {
   Machine& m = Machine::current();
   m.sync();
+  if (mode[0] == 'r') m.note_read(name);
+  if (const pc::PictureFiles* pictures = m.pictures())
+    if (std::FILE* f = pictures->open(name, mode)) return f;
   return pc::open_program_file(m.options().program_dir, name, mode);
 }
 }  // namespace dos

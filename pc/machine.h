@@ -16,6 +16,7 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/options.h"
+#include "pc/picture_files.h"
 #include "pc/recording.h"
 #include "pc/timer.h"
 #include "pc/vga.h"
@@ -64,6 +65,12 @@ class Machine {
   void sync();
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
+  // Files the program reads that come from --picture instead of its directory.
+  void set_pictures(std::unique_ptr<PictureFiles> pictures) { pictures_ = std::move(pictures); }
+  const PictureFiles* pictures() const { return pictures_.get(); }
+  // The file the program last opened (or tried to open) for reading, as it named it.
+  void note_read(const char* name) { last_read_ = name; }
+  const std::string& last_read() const { return last_read_; }
   // Records the screen into `capture` from now on (--capture).
   void set_capture(std::unique_ptr<Capture> capture) { capture_ = std::move(capture); }
   // Writes the capture, if any, with the screen as it is now as its last frame; false with
@@ -93,6 +100,8 @@ class Machine {
   Heap heap_;
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<Capture> capture_;
+  std::unique_ptr<PictureFiles> pictures_;
+  std::string last_read_;
   Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;

@@ -4,6 +4,7 @@
 #include "pc/printable.h"
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,33 @@ struct MachineOptions {
   std::string capture_path;
   uint32_t capture_every = 100;           // headless: a frame every N-th keyboard poll
   uint32_t capture_frames = 600;          // at most this many frames
+  // --picture: butrscrn.bmp and butr24.bmp converted from this file (empty: off).
+  std::string picture_path;
+  // --status-note: a line after the run on a picture loader's status (default: with --picture).
+  std::optional<bool> status_note;
   bool help = false;
   bool version = false;
+  bool list_kernels = false;  // a program option, taken by the programs that have the list
 
   ClockKind clock_kind() const;
 };
 
 // Parses argv[1..]; on failure returns false with one line naming the problem.
 bool parse_options(int argc, char** argv, MachineOptions* options, std::string* error);
-std::string usage(const std::string& program);
+// What --help and --list-kernels say about the program itself; empty texts say nothing.
+struct ProgramGuide {
+  std::string about;         // what it shows and the keys it takes
+  std::string kernel_list;   // the text of --list-kernels; empty: the option is refused
+};
+std::string usage(const std::string& program, const ProgramGuide& guide = {});
+
+// The rows of --help: the machine options, and the keys the front ends keep for themselves.
+struct OptionHelp {
+  const char* option;
+  const char* meaning;
+  const char* fallback;  // the default; empty for none
+};
+std::span<const OptionHelp> machine_option_help();
+std::span<const OptionHelp> front_end_key_help();
 
 }  // namespace pc

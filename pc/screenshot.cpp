@@ -109,9 +109,6 @@ bool encode_png(std::FILE* file, const PngLayout& l) {
 
 }  // namespace
 
-namespace {
-
-// Nearest neighbour, sampling at each output pixel's centre.
 std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int bytes_per_pixel,
                             int to_width, int to_height) {
   std::vector<uint8_t> out(size_t(to_width) * to_height * bytes_per_pixel);
@@ -128,8 +125,6 @@ std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int byte
   }
   return out;
 }
-
-}  // namespace
 
 bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
   PngLayout layout;

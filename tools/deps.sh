@@ -4,7 +4,7 @@
 
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
-VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file"
+VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base"
 
 # The eleven programs, for ./run and ./test.
 VGAKIT_PROGRAMS="rowedge gradmag1 gradmag2 hipass kernelshow palshapes1 palshapes2 rgbshapes1 rgbshapes2 rgbshapes3 vbefill"

@@ -374,6 +374,7 @@ TEST_F(WindowTest, TheStatusIsTheProgramsWhateverTheDisplayServerRefuses) {
   std::string window = find_window(child->pid());
   ASSERT_FALSE(window.empty()) << err();
   x("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
   ASSERT_TRUE(frontend_tests::destroy_window(display(), window));
   // SDL answers the focus and pointer events that follow with requests for the window.
   std::this_thread::sleep_for(std::chrono::seconds(1));

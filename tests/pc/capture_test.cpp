@@ -154,6 +154,31 @@ TEST(Capture, TextBesideGraphicsMakesTheFile640By400) {
   EXPECT_GT(light, 5);
 }
 
+TEST(Capture, ScaledToTheScreensFourByThree) {
+  std::string path = gif_path();
+  pc::Capture c(path, 600, true);
+  pc::Frame rows = indexed(0);
+  for (int i = 0; i < 64000; ++i) rows.pixels[i] = uint8_t(i / 320);  // each row its colour
+  c.add(rows, 0.0);
+  c.add(text("A"), 0.5);
+  std::string error;
+  ASSERT_TRUE(c.finish(1.0, &error)) << error;
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 480);
+  EXPECT_EQ(g.aspect_byte, 0);  // square pixels
+  ASSERT_EQ(g.frames.size(), 2u);
+  std::vector<uint8_t> small = shown(rows);
+  // 200 rows in 480: output row y shows the row under its centre, (y + 0.5) * 200 / 480; each
+  // column is doubled.
+  for (int y = 0; y < 480; ++y) {
+    int from = int((y + 0.5) * 200 / 480);
+    for (int x : {0, 1, 333, 639})
+      ASSERT_EQ(g.frames[0].rgb[(y * 640 + x) * 3], small[(from * 320 + x / 2) * 3]) << y;
+  }
+}
+
 TEST(Capture, LimitsAndPacing) {
   std::string path = gif_path();
   pc::Capture c(path, 3);

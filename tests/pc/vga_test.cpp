@@ -80,7 +80,8 @@ bool retrace_bit() { return (inp(0x3DA) & 8) != 0; }
 // clear from 64 to 14285, set again from 14286 (the first read at or past 1 / 70 s), and so on.
 TEST(Retrace, EachReadSeesTheBeamAtItsMachineTime) {
   MachineFixture f;
-  for (uint64_t n = 1; n <= 57200; ++n) ASSERT_EQ(retrace_bit(), in_retrace_at_read(n)) << "read " << n;
+  for (uint64_t n = 1; n <= 57200; ++n)
+    ASSERT_EQ(retrace_bit(), in_retrace_at_read(n)) << "read " << n;
 }
 
 TEST(Retrace, BitThreeRisesSeventyTimesPerSecondOfMachineTime) {
