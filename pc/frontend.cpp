@@ -108,6 +108,9 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
 
 DisplayKind resolve_display(DisplayKind requested) {
   if (requested != DisplayKind::automatic) return requested;
+#ifdef __EMSCRIPTEN__
+  return DisplayKind::window;  // the page's canvas
+#endif
 #ifdef VGAKIT_HAVE_WINDOW
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
