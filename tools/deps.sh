@@ -5,6 +5,9 @@
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libchafa-dev"
 VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux"
+# The browser build (./run web) and its tests (Chromium driven by playwright-core from npm).
+VGAKIT_WEB_PACKAGES="emscripten"
+VGAKIT_WEB_TEST_PACKAGES="chromium npm"
 
 missing_packages() {
   local pkg missing=""
@@ -41,4 +44,17 @@ ensure_packages() {
     return 1
   fi
   rm -f "$log"
+}
+
+# build_web DIR: the browser build (all programs in one module, and the page) in DIR; the
+# site is DIR/site. Quiet unless something goes wrong.
+build_web() {
+  local build=$1 top
+  top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  if [ ! -f "$build/build.ninja" ]; then
+    emcmake cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build.log" 2>&1 ||
+      { cat "$build.log" >&2; return 1; }
+  fi
+  cmake --build "$build" ${VGAKIT_JOBS:+-j "$VGAKIT_JOBS"} >"$build.log" 2>&1 ||
+    { cat "$build.log" >&2; return 1; }
 }
