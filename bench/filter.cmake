@@ -1,4 +1,3 @@
 add_executable(filter_bench ${CMAKE_CURRENT_LIST_DIR}/filter_bench.cpp)
-target_compile_definitions(filter_bench PRIVATE VGAKIT_ALL_VARIANTS)
 target_link_libraries(filter_bench PRIVATE lib_filter lib_filtern2 pc
   benchmark::benchmark benchmark::benchmark_main)

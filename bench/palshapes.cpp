@@ -3,7 +3,6 @@
 // 160 x 120) and the copy to the frame buffer; beside them each step alone, and the platform
 // calls a pass makes (the keyboard poll, and in palshapes2 the clock and the rate text), to
 // show where a pass spends its time.
-#define VGAKIT_ALL_VARIANTS
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,26 +11,11 @@
 #include "lib/filtern2.h"
 #include "pc/machine.h"
 #include "shapes/palette/paldemo.h"
-#include "shapes/palette/shapes160.h"
-#include "shapes/palette/shapes320.h"
 
-namespace pass320 {
-namespace Shapes = vgakit::shapes320;
-using namespace vgakit;
-constexpr uint16_t W = 320, H = 200;
-constexpr uint8_t R = 90;
-constexpr uint16_t kScreenRow = 0;
-#include "shapes/palette/demo_pass.inc"
-}  // namespace pass320
-
-namespace pass160 {
-namespace Shapes = vgakit::shapes160;
-using namespace vgakit;
-constexpr uint16_t W = 160, H = 120;
-constexpr uint8_t R = 45;
-constexpr uint16_t kScreenRow = 50;
-#include "shapes/palette/demo_pass.inc"
-}  // namespace pass160
+using vgakit::paldemo::DrawRandomShape;
+using vgakit::paldemo::kFullScreen;
+using vgakit::paldemo::kWindow;
+using vgakit::paldemo::ShowPicture;
 
 namespace {
 
@@ -42,29 +26,29 @@ pc::MachineOptions Headless() {
 }
 
 // A machine in mode 0x13 with a demo's pictures, the canvas already holding some shapes.
-template <uint16_t W, uint16_t H, void (*Draw)(Picture&)>
+template <vgakit::paldemo::Canvas C>
 struct Demo {
   pc::Machine machine{Headless()};
   Picture P1{}, P2{};
   Demo() {
     vgakit::paldemo::StartDemo();
-    P1 = {W, H, farmalloc(W * H), nullptr};
-    P2 = {W, H, farmalloc(W * H), nullptr};
+    P1 = {C.W, C.H, farmalloc(C.W * C.H), nullptr};
+    P2 = {C.W, C.H, farmalloc(C.W * C.H), nullptr};
     if (P1.picture == nullptr || P2.picture == nullptr) std::abort();
     vgakit::paldemo::ClearPicture(P1);
-    for (int i = 0; i < 200; ++i) Draw(P1);
+    for (int i = 0; i < 200; ++i) DrawRandomShape<C>(P1);
   }
 };
-using Demo320 = Demo<320, 200, pass320::DrawRandomShape>;
-using Demo160 = Demo<160, 120, pass160::DrawRandomShape>;
+using Demo320 = Demo<kFullScreen>;
+using Demo160 = Demo<kWindow>;
 
 void BM_Pass320(benchmark::State& state) {
   Demo320 d;
   for (auto _ : state) {
-    pass320::DrawRandomShape(d.P1);
+    DrawRandomShape<kFullScreen>(d.P1);
     farfree(d.P2.picture);
     if (vgakit::filter::Filter(d.P1, d.P2, 0) != 0) state.SkipWithError("no memory");
-    pass320::ShowPicture(d.P2);
+    ShowPicture<kFullScreen>(d.P2);
     benchmark::DoNotOptimize(kbhit());
   }
 }
@@ -72,10 +56,10 @@ void BM_Pass320(benchmark::State& state) {
 void BM_Pass160(benchmark::State& state) {
   Demo160 d;
   for (auto _ : state) {
-    pass160::DrawRandomShape(d.P1);
+    DrawRandomShape<kWindow>(d.P1);
     cprintf("\r%d   ", int(vgakit::shapedemo::Seconds()));
     vgakit::filtern2::Filter(d.P1, d.P2, 0);
-    pass160::ShowPicture(d.P2);
+    ShowPicture<kWindow>(d.P2);
     benchmark::DoNotOptimize(kbhit());
   }
 }
@@ -124,11 +108,11 @@ void BM_Platform160(benchmark::State& state) {
 
 BENCHMARK(BM_Pass320);
 BENCHMARK(BM_Pass160);
-BENCHMARK(BM_DrawShape<Demo320, pass320::DrawRandomShape>)->Name("BM_DrawShape320");
-BENCHMARK(BM_DrawShape<Demo160, pass160::DrawRandomShape>)->Name("BM_DrawShape160");
+BENCHMARK(BM_DrawShape<Demo320, DrawRandomShape<kFullScreen>>)->Name("BM_DrawShape320");
+BENCHMARK(BM_DrawShape<Demo160, DrawRandomShape<kWindow>>)->Name("BM_DrawShape160");
 BENCHMARK(BM_Filter320);
 BENCHMARK(BM_Filter160);
-BENCHMARK(BM_Copy<Demo320, pass320::ShowPicture>)->Name("BM_Copy320");
-BENCHMARK(BM_Copy<Demo160, pass160::ShowPicture>)->Name("BM_Copy160");
+BENCHMARK(BM_Copy<Demo320, ShowPicture<kFullScreen>>)->Name("BM_Copy320");
+BENCHMARK(BM_Copy<Demo160, ShowPicture<kWindow>>)->Name("BM_Copy160");
 BENCHMARK(BM_Platform320);
 BENCHMARK(BM_Platform160);

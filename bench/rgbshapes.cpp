@@ -2,7 +2,6 @@
 // kernel 0 with each true-colour filter header, and the copy to the banked screen; beside
 // them each step alone, and the platform calls a pass makes, to show where a pass spends
 // its time.
-#define VGAKIT_ALL_VARIANTS
 #include <benchmark/benchmark.h>
 
 #include "lib/filter2.h"
@@ -27,7 +26,7 @@ struct Demo {
   Picture P1{}, P2{};
   Rate rate;
   Demo() {
-    if (StartDemo(P1, P2, rate) != kStarted) std::abort();
+    if (StartDemo("bench_rgbshapes", P1, P2, rate) != 0) std::abort();
     // A canvas with some shapes on it already, as after a while of running.
     for (int i = 0; i < 200; ++i) DrawRandomShape(P1);
   }

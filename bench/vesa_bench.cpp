@@ -28,7 +28,7 @@ struct Screen {
 void BM_DrawPictureRGB(benchmark::State& state) {
   Screen s;
   for (auto _ : state) {
-    DrawPictureRGB(80, 25, s.picture);
+    vgakit::picture2::DrawPictureRGB(80, 25, s.picture);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 57600);

@@ -182,7 +182,7 @@ int16_t load(Reader& in, Picture& P) {
 }  // namespace
 
 int16_t LoadBMP(const char* file, Picture& P) {
-  std::FILE* f = std::fopen(file, "rb");
+  std::FILE* f = dos::fopen(file, "rb");
   if (!f) return 1;
   Reader in{f, {}, 0, 0, false};
   int16_t code = load(in, P);

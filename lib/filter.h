@@ -18,7 +18,3 @@ namespace vgakit::filter {
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 
 }  // namespace vgakit::filter
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::filter::Filter;
-#endif

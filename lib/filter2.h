@@ -17,7 +17,3 @@ namespace vgakit::filter2 {
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 
 }  // namespace vgakit::filter2
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::filter2::Filter;
-#endif

@@ -17,7 +17,3 @@ namespace vgakit::filter3 {
 void Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 
 }  // namespace vgakit::filter3
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::filter3::Filter;
-#endif

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/filter_rows.h"
 #include "lib/filters_table.h"
 
 namespace vgakit::filter_core {
@@ -11,7 +12,57 @@ bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
   return uint32_t(x) * y * bpp <= 0xFFFF;
 }
 
+const char* PathName(Path path) {
+  switch (path) {
+    case Path::plain: return "plain";
+    case Path::portable: return "portable";
+    case Path::avx2: return "avx2";
+    case Path::avx512: return "avx512";
+  }
+  return "?";
+}
+
+bool PathRuns(Path path) {
+  switch (path) {
+    case Path::plain:
+    case Path::portable: return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case Path::avx2: return __builtin_cpu_supports("avx2");
+    case Path::avx512: return __builtin_cpu_supports("avx512bw");
+#else
+    case Path::avx2:
+    case Path::avx512: return false;
+#endif
+  }
+  return false;
+}
+
 namespace {
+
+// The widest vectors the host has, except on the first AMD cores with AVX2 (family 17h,
+// model 1), which split every 32-byte operation in two: there the 16-byte loop is as fast
+// and the 32-byte one a third slower (measured with bench_side_by_side).
+Path FastestPath() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();  // this runs among the static initialisers
+#endif
+  if (PathRuns(Path::avx512)) return Path::avx512;
+#if defined(__x86_64__) || defined(__i386__)
+  if (PathRuns(Path::avx2) && !__builtin_cpu_is("znver1")) return Path::avx2;
+#endif
+  return Path::portable;
+}
+
+Path current_path = FastestPath();
+
+// The constant-kernel rows of `path` (not the plain one) for kernel `kernel`.
+filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == Path::avx512) return filter_rows::Avx512(step_index).rows[kernel];
+  if (path == Path::avx2) return filter_rows::Avx2(step_index).rows[kernel];
+#endif
+  return filter_rows::Portable(step_index).rows[kernel];
+}
 
 // The offset of the kernel that Filt selects: rounded down to a multiple of 10 and at most
 // that of the last kernel (370), so that no offset reads outside the table.
@@ -57,7 +108,8 @@ void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t
 
 // Filters a contiguous block into another one that does not overlap it.
 void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_t bpp,
-               const int8_t* k) {
+               uint16_t offset) {
+  const int8_t* k = &Filters[offset];
   const size_t row = size_t(x) * bpp;
   const size_t size = row * y;
   if (x < 3 || y < 3) {  // no interior: border pixels only
@@ -69,6 +121,10 @@ void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_
   for (size_t v = 1; v + 1 < y; ++v) {
     std::memcpy(dst + v * row, src + v * row, bpp);
     std::memcpy(dst + (v + 1) * row - bpp, src + (v + 1) * row - bpp, bpp);
+  }
+  if (current_path != Path::plain && (bpp == 1 || bpp == 3)) {
+    ConstRowsOf(current_path, bpp == 1 ? 0 : 1, offset / 10)(src, dst, row, y);
+    return;
   }
   switch (k[9]) {  // the divisors of the table
     case 1: InteriorRows<1>(src, dst, row, y, bpp, k); break;
@@ -106,6 +162,12 @@ bool Overlap(const Span& a, const Span& b) {
 
 }  // namespace
 
+Path SetPath(Path path) {
+  const Path previous = current_path;
+  if (PathRuns(path)) current_path = path;
+  return previous;
+}
+
 bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
   return size != 0 && Overlap(SpanOf(a, size), SpanOf(b, size));
 }
@@ -124,7 +186,7 @@ int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, ui
 
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt) {
-  const int8_t* k = &Filters[KernelOffset(Filt)];
+  const uint16_t k = KernelOffset(Filt);
   const uint32_t size = uint32_t(x) * y * bpp;
   if (size == 0) return;
   const Span s = SpanOf(source, size);

@@ -10,6 +10,22 @@
 
 namespace vgakit::filter_core {
 
+// The ways Apply can compute the interior bytes; every one gives the same bytes. `plain`
+// reads the kernel from the table as it runs; the others have each kernel built in as
+// constants, `portable` for the baseline instruction set, `avx2` and `avx512` (x86-64) for
+// the wider vectors of hosts that have them.
+enum class Path { plain, portable, avx2, avx512 };
+
+// "plain", "portable", "avx2" or "avx512".
+const char* PathName(Path path);
+
+// True when this host can run `path`.
+bool PathRuns(Path path);
+
+// Makes Apply use `path` from now on when the host runs it (else nothing changes) and
+// returns the path used before. Apply starts with the fastest one the host runs.
+Path SetPath(Path path);
+
 // True when x * y pixels of `bpp` bytes fit one pixel block (at most 65535 bytes).
 bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp);
 

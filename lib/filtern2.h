@@ -16,7 +16,3 @@ namespace vgakit::filtern2 {
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 
 }  // namespace vgakit::filtern2
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::filtern2::Filter;
-#endif

@@ -12,7 +12,3 @@ namespace vgakit::picture {
 void DrawPictureRGB(uint16_t xoffset, uint16_t yoffset, Picture& P, uint8_t which);
 
 }  // namespace vgakit::picture
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::picture::DrawPictureRGB;
-#endif

@@ -22,7 +22,3 @@ void DrawPictureRGB(int16_t x1, int16_t y1, Picture& P1);
 void DrawPictureRGB(Picture& P1);
 
 }  // namespace vgakit::picture2
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::picture2::DrawPictureRGB;
-#endif

@@ -2,6 +2,7 @@
 // The library and the programs include this header and nothing else of pc/.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "pc/far_ptr.h"
 
@@ -43,10 +44,14 @@ extern TickPointer my_clock;
 inline constexpr uint16_t FP_SEG(const TickPointer& p) { return p.seg; }
 inline constexpr uint16_t FP_OFF(const TickPointer& p) { return p.off; }
 
-// The program's pseudo-random generator: 32-bit state times 22695477 plus 1, bits 16..30.
 namespace dos {
+// The program's pseudo-random generator: 32-bit state times 22695477 plus 1, bits 16..30.
 void srand(uint32_t seed);
 int rand();
+// The C runtime's fopen. A relative name is looked up in the program's current directory
+// (the machine's --dir); a file opened for reading that is not there is looked for among the
+// sample pictures installed with the programs.
+std::FILE* fopen(const char* name, const char* mode);
 }  // namespace dos
 
 // Ends the program at once with `status`, through the platform's restore path.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/files.h"
 #include "pc/machine.h"
 
 using pc::Machine;
@@ -56,6 +57,11 @@ void srand(uint32_t seed) { g_rand_state = seed; }
 int rand() {
   g_rand_state = g_rand_state * 22695477u + 1u;
   return int((g_rand_state >> 16) & 0x7FFF);
+}
+std::FILE* fopen(const char* name, const char* mode) {
+  Machine& m = Machine::current();
+  m.sync();
+  return pc::open_program_file(m.options().program_dir, name, mode);
 }
 }  // namespace dos
 

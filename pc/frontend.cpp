@@ -6,6 +6,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#ifdef VGAKIT_HAVE_WINDOW
+#include "pc/window/window_front_end.h"
+#endif
+#ifdef VGAKIT_HAVE_TERMINAL
+#include "pc/terminal/terminal_front_end.h"
+#endif
+
 namespace pc {
 
 namespace {
@@ -98,13 +105,6 @@ std::thread start_front_end_thread(std::function<void()> body) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return thread;
 }
-
-#ifdef VGAKIT_HAVE_WINDOW
-std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, std::string* error);
-#endif
-#ifdef VGAKIT_HAVE_TERMINAL
-std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options, std::string* error);
-#endif
 
 DisplayKind resolve_display(DisplayKind requested) {
   if (requested != DisplayKind::automatic) return requested;

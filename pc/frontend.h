@@ -80,6 +80,9 @@ KeyWord bios_char_key(char c, KeyMods mods);
 // whose waits they interrupt. A crash on it still reaches the platform's handler.
 std::thread start_front_end_thread(std::function<void()> body);
 
+// Settles `automatic` display to what this host can show.
+DisplayKind resolve_display(DisplayKind requested);
+
 // The front end for `kind` (already resolved, not automatic); null for none, or when that
 // front end was not built or cannot start (the reason goes to `error`).
 std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions& options,

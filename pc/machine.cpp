@@ -128,7 +128,9 @@ int Machine::getch() {
 void Machine::interrupt(int number, REGPACK& regs) {
   sync();
   if (on_interrupt) on_interrupt(number, regs);
-  if (number == 0x10) video_bios_interrupt(*this, regs);
+  if (number != 0x10) return;
+  VbeConfig vbe{options_.vbe, options_.vbe_granularity_kb};
+  video_bios_interrupt({memory_, vga_, console_, vbe}, regs);
 }
 
 uint8_t Machine::in(uint16_t port) {
@@ -167,7 +169,9 @@ void Machine::record_screenshot(const std::string& name) {
   std::filesystem::create_directories(options_.record_dir, ec);
   Frame frame = vga_.compose();
   std::string base = options_.record_dir + "/" + name;
-  bool ok = write_png(frame, base + ".png");
+  std::FILE* png = std::fopen((base + ".png").c_str(), "wb");
+  bool ok = png && write_png(frame, png);
+  if (png) ok = (std::fclose(png) == 0) && ok;
   if (ok && frame.mode == DisplayMode::text80x25) {
     std::FILE* f = std::fopen((base + ".txt").c_str(), "w");
     std::string lines = text_lines(frame);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/printable.h"
+
 namespace pc {
 
 ClockKind MachineOptions::clock_kind() const {
@@ -24,22 +26,6 @@ bool parse_uint(const std::string& text, uint64_t max, uint64_t* out) {
   if (v > max) return false;
   *out = v;
   return true;
-}
-
-// Control characters of an argument shown as \xHH, so that a message quoting it is one line.
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* error) {
@@ -74,6 +60,13 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     } else if (name == "record") {
       if (value.empty()) return bad("expected a directory");
       o->record_dir = value;
+    } else if (name == "screenshot") {
+      if (value == "exact") o->scaled_screenshots = false;
+      else if (value == "scaled") o->scaled_screenshots = true;
+      else return bad("expected exact or scaled");
+    } else if (name == "dir") {
+      if (value.empty()) return bad("expected a directory");
+      o->program_dir = value;
     } else if (name == "clock") {
       if (value == "real") o->clock = ClockKind::real;
       else if (value == "virtual") o->clock = ClockKind::virtual_clock;
@@ -142,6 +135,16 @@ const OptionHelp kOptionHelp[] = {
      "screenshots DIR/0001.png, 0002.png, ... one each time the program reads a code from the "
      "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end",
      "off"},
+    {"--screenshot=exact|scaled",
+     "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
+     "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
+     "the window shows it, for viewers that ignore pHYs",
+     "exact"},
+    {"--dir=DIR",
+     "the program's current directory: the files it opens are looked up there; a picture it "
+     "reads that is not there comes from the sample pictures installed with the programs "
+     "(PREFIX/share/vgakit beside PREFIX/bin)",
+     "the current directory"},
     {"--clock=real|virtual", "real: host time; virtual: deterministic",
      "virtual with --display=none, else real"},
     {"--ticks=N", "the tick count at start", "virtual: 0; real: ticks since host midnight"},

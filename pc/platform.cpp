@@ -12,23 +12,19 @@
 #include <optional>
 #include <string>
 
+#include "pc/emergency.h"
 #include "pc/machine.h"
 
 namespace pc {
 
 namespace {
 
-std::atomic<void (*)()> g_emergency{nullptr};
-std::atomic<bool> g_emergency_done{false};
 // Set once an asynchronous exit was asked for; a second request ends the process at once.
 volatile sig_atomic_t g_exit_asked = 0;
 volatile sig_atomic_t g_alarms = 0;
 double g_grace_seconds = 5;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction g_saved_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
-bool g_fatal_installed = false;
 
 void say(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
@@ -101,17 +97,10 @@ void on_alarm(int) {
   }
 }
 
-void on_fatal(int sig) {
-  emergency_restore();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void install(int sig, void (*handler)(int), struct sigaction* saved, int flags = 0) {
+void install(int sig, void (*handler)(int), struct sigaction* saved) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
-  sa.sa_flags = flags;
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, saved);
 }
@@ -123,26 +112,6 @@ std::string base_name(const char* path) {
 }
 
 }  // namespace
-
-void set_emergency_restore(void (*restore)()) {
-  g_emergency = restore;
-  g_emergency_done = false;
-  // A crash must not leave the host terminal unusable either.
-  if (restore && !g_fatal_installed) {
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-      install(kFatalSignals[i], on_fatal, &g_saved_fatal[i], SA_NODEFER);
-    g_fatal_installed = true;
-  } else if (!restore && g_fatal_installed) {
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-      sigaction(kFatalSignals[i], &g_saved_fatal[i], nullptr);
-    g_fatal_installed = false;
-  }
-}
-
-void emergency_restore() {
-  void (*restore)() = g_emergency.load();
-  if (restore && !g_emergency_done.exchange(true)) restore();
-}
 
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
@@ -160,6 +129,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   if (options.version) {
     std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
     return 0;
+  }
+  if (!options.program_dir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.program_dir, ec)) {
+      std::fprintf(err, "%s: --dir: no directory '%s'%s%s\n", program.c_str(),
+                   escaped(options.program_dir).c_str(), ec ? ": " : "",
+                   ec ? ec.message().c_str() : "");
+      return 2;
+    }
   }
   if (!options.record_dir.empty()) {
     std::error_code ec, ignored;

@@ -1,6 +1,5 @@
 // What main() does for every program: machine options -> machine -> the program's entry
-// point -> host restored -> exit status; and the last-resort restore for a process that must
-// end at once.
+// point -> host restored -> exit status.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -23,13 +22,5 @@ using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(
 // `make` builds the front end for a display other than none (tests pass their own).
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make = make_front_end,
                   std::FILE* out = stdout, std::FILE* err = stderr);
-
-// A front end that changes host state (terminal modes, the cursor, ...) registers a function
-// that puts it back using only async-signal-safe calls (write, tcsetattr). The platform calls
-// it when the process has to end at once: a second interrupt, a time-out the program does not
-// reach a sync point for, a fatal signal. Null removes it.
-void set_emergency_restore(void (*restore)());
-// Calls the registered function once; safe inside a signal handler.
-void emergency_restore();
 
 }  // namespace pc

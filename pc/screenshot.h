@@ -2,6 +2,7 @@
 // text mode, its 25 lines as text.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,17 @@ RgbImage render_rgb(const Frame& frame);
 // The text screen's lines, trailing blanks cut, each ended by a line feed.
 std::string text_lines(const Frame& frame);
 
-// Writes `frame` as a PNG; with `pixel_aspect` the file records 5:6 pixels for the
-// 320 x 200 modes. Returns false when the file cannot be written.
-bool write_png(const Frame& frame, const std::string& path, bool pixel_aspect = false);
+// How a PNG holds the screen: the mode's own pixels (320 x 200, text 640 x 400), or scaled.
+struct PngShape {
+  // A pHYs chunk giving the pixels' shape on a 4:3 screen: 5 wide by 6 high in every mode.
+  bool pixel_aspect = false;
+  // The picture scaled to this size, nearest neighbour as the window draws it (0: unscaled).
+  int width = 0, height = 0;
+};
+
+// Writes `frame` as a PNG to `file`, which stays open. Returns false when it cannot.
+bool write_png(const Frame& frame, std::FILE* file, const PngShape& shape = {});
+// Writes `frame` to a new file at `path` (never through a link or over an existing file).
+bool write_png(const Frame& frame, const std::string& path, const PngShape& shape = {});
 
 }  // namespace pc

@@ -1,8 +1,11 @@
-// The PNG writer of the screenshots (libpng); the browser build has its own write_png.
+// The PNG writer of the screenshots (libpng); the browser build hands screenshots to the
+// page instead (pc/web).
+#include <fcntl.h>
 #include <png.h>
 
 #include <cstdio>
 
+#include "pc/files.h"
 #include "pc/screenshot.h"
 
 namespace pc {
@@ -42,27 +45,64 @@ bool encode_png(std::FILE* file, const PngLayout& l) {
 
 }  // namespace
 
-bool write_png(const Frame& f, const std::string& path, bool pixel_aspect) {
+namespace {
+
+// Nearest neighbour, sampling at each output pixel's centre.
+std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int bytes_per_pixel,
+                            int to_width, int to_height) {
+  std::vector<uint8_t> out(size_t(to_width) * to_height * bytes_per_pixel);
+  uint8_t* p = out.data();
+  for (int y = 0; y < to_height; ++y) {
+    const uint8_t* row =
+        rows + size_t((2 * int64_t(y) + 1) * height / (2 * int64_t(to_height))) * width *
+                   bytes_per_pixel;
+    for (int x = 0; x < to_width; ++x) {
+      const uint8_t* q = row + size_t((2 * int64_t(x) + 1) * width / (2 * int64_t(to_width))) *
+                                   bytes_per_pixel;
+      for (int k = 0; k < bytes_per_pixel; ++k) *p++ = q[k];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
   PngLayout layout;
   png_color palette[256];
   RgbImage img;
+  int bytes_per_pixel = 3;
   if (f.mode == DisplayMode::indexed320x200) {
     for (int i = 0; i < 256; ++i)
       palette[i] = {dac_to_8bit(f.dac[i * 3]), dac_to_8bit(f.dac[i * 3 + 1]),
                     dac_to_8bit(f.dac[i * 3 + 2])};
-    layout.width = f.width, layout.height = f.height, layout.stride = size_t(f.width);
+    layout.width = f.width, layout.height = f.height;
     layout.colour_type = PNG_COLOR_TYPE_PALETTE;
     layout.palette = palette;
     layout.rows = f.pixels.data();
+    bytes_per_pixel = 1;
   } else {
     img = render_rgb(f);
-    layout.width = img.width, layout.height = img.height, layout.stride = size_t(img.width) * 3;
+    layout.width = img.width, layout.height = img.height;
     layout.rows = img.rgb.data();
   }
-  layout.pixel_aspect = pixel_aspect && f.mode != DisplayMode::text80x25;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::vector<uint8_t> resized;
+  if (shape.width > 0 && shape.height > 0) {
+    resized = scaled(layout.rows, layout.width, layout.height, bytes_per_pixel, shape.width,
+                     shape.height);
+    layout.width = shape.width, layout.height = shape.height;
+    layout.rows = resized.data();
+  } else {
+    layout.pixel_aspect = shape.pixel_aspect;
+  }
+  layout.stride = size_t(layout.width) * bytes_per_pixel;
+  return encode_png(file, layout);
+}
+
+bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
+  std::FILE* file = create_new_file(AT_FDCWD, path);
   if (!file) return false;
-  bool ok = encode_png(file, layout);
+  bool ok = write_png(f, file, shape);
   return (std::fclose(file) == 0) && ok;
 }
 

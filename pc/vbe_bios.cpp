@@ -5,10 +5,12 @@
 // every register as it was (AL is not 0x4F: "not supported"); no-10f answers but knows no
 // mode (empty mode list, 0x4F01 and 0x4F02 refuse 0x10F); no-info fails only 0x4F00.
 // Success is AX = 0x004F, failure AX = 0x014F.
+#include "pc/vbe_bios.h"
+
 #include <cstring>
 
-#include "pc/machine.h"
-#include "pc/video_bios.h"
+#include "pc/memory.h"
+#include "pc/vga.h"
 
 namespace pc {
 
@@ -26,9 +28,16 @@ static_assert(kOemStringOff + sizeof kOemString <= kModeListOff);
 
 constexpr uint16_t kBytesPerLine = 960;
 
-bool offers_10f(const Machine& m) { return m.options().vbe != VbeKind::no_10f; }
+// What the functions work on.
+struct Bios {
+  Memory& memory;
+  Vga& vga;
+  const VbeConfig& config;
+};
 
-uint32_t granularity_bytes(const Machine& m) { return uint32_t(m.options().vbe_granularity_kb) * 1024; }
+bool offers_10f(const Bios& m) { return m.config.kind != VbeKind::no_10f; }
+
+uint32_t granularity_bytes(const Bios& m) { return uint32_t(m.config.granularity_kb) * 1024; }
 
 // A 256-byte block at ES:DI; offsets wrap inside the segment as the BIOS's would.
 class Block {
@@ -46,8 +55,8 @@ class Block {
 };
 
 // The ROM's data, written where the controller block points.
-void write_rom_tables(Machine& m) {
-  Memory& mem = m.memory();
+void write_rom_tables(const Bios& m) {
+  Memory& mem = m.memory;
   std::memcpy(mem.at(kVideoBiosSeg, kOemStringOff), kOemString, sizeof kOemString);
   uint16_t at = kModeListOff;
   if (offers_10f(m)) mem.write16(kVideoBiosSeg, at, kMode10F), at += 2;
@@ -55,10 +64,10 @@ void write_rom_tables(Machine& m) {
 }
 
 // 0x4F00: controller information.
-uint16_t controller_info(Machine& m, const REGPACK& regs) {
-  if (m.options().vbe == VbeKind::no_info) return kFailed;
+uint16_t controller_info(const Bios& m, const REGPACK& regs) {
+  if (m.config.kind == VbeKind::no_info) return kFailed;
   write_rom_tables(m);
-  Block b(m.memory(), regs.r_es, regs.r_di);
+  Block b(m.memory, regs.r_es, regs.r_di);
   b.put8(0, 'V'), b.put8(1, 'E'), b.put8(2, 'S'), b.put8(3, 'A');
   b.put16(4, 0x0102);                                       // version 1.2
   b.put_far(6, kVideoBiosSeg, kOemStringOff);
@@ -69,13 +78,13 @@ uint16_t controller_info(Machine& m, const REGPACK& regs) {
 }
 
 // 0x4F01: mode information for CX.
-uint16_t mode_info(Machine& m, const REGPACK& regs) {
+uint16_t mode_info(const Bios& m, const REGPACK& regs) {
   if (regs.r_cx != kMode10F || !offers_10f(m)) return kFailed;
-  Block b(m.memory(), regs.r_es, regs.r_di);
+  Block b(m.memory, regs.r_es, regs.r_di);
   b.put16(0, 0x001B);    // supported, optional fields present, colour, graphics; no teletype
   b.put8(2, 0x07);       // window A: exists, readable, writable
   b.put8(3, 0x00);       // no window B
-  b.put16(4, m.options().vbe_granularity_kb);
+  b.put16(4, m.config.granularity_kb);
   b.put16(6, uint16_t(kWindowBytes / 1024));
   b.put16(8, kWindowSeg);
   b.put16(10, 0);
@@ -97,35 +106,35 @@ uint16_t mode_info(Machine& m, const REGPACK& regs) {
 }
 
 // 0x4F02: set mode BX, 0x10F; bit 15 keeps video memory. No linear-buffer form (bit 14).
-uint16_t set_mode(Machine& m, const REGPACK& regs) {
+uint16_t set_mode(const Bios& m, const REGPACK& regs) {
   if ((regs.r_bx & 0x7FFF) != kMode10F || !offers_10f(m)) return kFailed;
   // Window A back at 0; video memory cleared unless bit 15 asks to keep it.
-  m.vga().set_mode(DisplayMode::rgb320x200, (regs.r_bx & 0x8000) != 0);
+  m.vga.set_mode(DisplayMode::rgb320x200, (regs.r_bx & 0x8000) != 0);
   return kOk;
 }
 
 // 0x4F03: current mode in BX.
-uint16_t current_mode(Machine& m, REGPACK& regs) {
-  regs.r_bx = m.vga().mode() == DisplayMode::rgb320x200 ? kMode10F
-                                                         : m.memory().read8(kBiosDataSeg, kVideoModeOff);
+uint16_t current_mode(const Bios& m, REGPACK& regs) {
+  regs.r_bx = m.vga.mode() == DisplayMode::rgb320x200 ? kMode10F
+                                                         : m.memory.read8(kBiosDataSeg, kVideoModeOff);
   return kOk;
 }
 
 // 0x4F05: BL window (only A, 0), BH 0 set position DX, BH 1 read it into DX. Positions are
 // in granularity units; with granularity 0 the window cannot move, so only position 0 is
 // accepted. A position past the end of video memory is refused.
-uint16_t window_control(Machine& m, REGPACK& regs) {
+uint16_t window_control(const Bios& m, REGPACK& regs) {
   uint8_t bh = uint8_t(regs.r_bx >> 8), bl = uint8_t(regs.r_bx);
   if (bl != 0) return kFailed;
   uint32_t unit = granularity_bytes(m);
   if (bh == 0) {
     uint32_t bytes = uint32_t(regs.r_dx) * unit;
     if ((unit == 0 && regs.r_dx != 0) || bytes >= kVideoMemoryBytes) return kFailed;
-    m.vga().set_window_position(bytes);
+    m.vga.set_window_position(bytes);
     return kOk;
   }
   if (bh == 1) {
-    regs.r_dx = unit == 0 ? 0 : uint16_t(m.vga().window_position() / unit);
+    regs.r_dx = unit == 0 ? 0 : uint16_t(m.vga.window_position() / unit);
     return kOk;
   }
   return kFailed;
@@ -133,8 +142,9 @@ uint16_t window_control(Machine& m, REGPACK& regs) {
 
 }  // namespace
 
-void vbe_bios_interrupt(Machine& m, REGPACK& regs) {
-  if (m.options().vbe == VbeKind::absent) return;
+void vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs) {
+  const Bios m{memory, vga, config};
+  if (m.config.kind == VbeKind::absent) return;
   switch (uint8_t(regs.r_ax)) {
     case 0x00: regs.r_ax = controller_info(m, regs); break;
     case 0x01: regs.r_ax = mode_info(m, regs); break;

@@ -1,14 +1,22 @@
 // Interrupt 0x10, the video BIOS: mode set, cursor, teletype output; AH = 0x4F goes to the
-// VESA BIOS Extension.
+// VESA BIOS Extension. It reaches only the devices it drives.
 #pragma once
 #include "pc/dos.h"
+#include "pc/vbe_bios.h"
 
 namespace pc {
 
-class Machine;
+class Console;
+class Memory;
+class Vga;
 
-void video_bios_interrupt(Machine& machine, REGPACK& regs);
-// AH = 0x4F: the VBE functions, as the machine's --vbe option configures them.
-void vbe_bios_interrupt(Machine& machine, REGPACK& regs);
+struct VideoBiosDevices {
+  Memory& memory;
+  Vga& vga;
+  Console& console;
+  VbeConfig vbe;
+};
+
+void video_bios_interrupt(const VideoBiosDevices& devices, REGPACK& regs);
 
 }  // namespace pc

@@ -7,18 +7,13 @@
 
 #include "lib/picture_record.h"
 #include "lib/vesa1.h"
+#include "lib/video_mode.h"
 #include "vbefill/draw24pixel.h"
 
 namespace {
 
-void set_bios_mode(uint8_t mode) {
-  REGPACK r{};
-  r.r_ax = mode;
-  intr(0x10, &r);
-}
-
 int give_up(const char* what) {
-  set_bios_mode(0x03);
+  SetVideoMode(0x03);
   std::fprintf(stderr, "vbefill: %s\n", what);
   return 1;
 }
@@ -26,7 +21,7 @@ int give_up(const char* what) {
 }  // namespace
 
 int dos_main() {
-  set_bios_mode(0x13);
+  SetVideoMode(0x13);
   if (!IsVBE()) return give_up("no VESA BIOS Extension (function 0x4F00 failed)");
   if (!VESASetMode(0x10F))
     return give_up("the VESA BIOS does not offer mode 0x10F (320 x 200, 24 bits per pixel)");
@@ -38,7 +33,7 @@ int dos_main() {
   float end = ticks == 0 ? 0.0f : float(18.2 / ticks);
 
   getch();
-  set_bios_mode(0x03);
+  SetVideoMode(0x03);
   cprintf("Frames per second:%f\n", double(end));
   return 0;
 }

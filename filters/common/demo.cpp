@@ -4,12 +4,6 @@
 
 namespace vgakit::filterdemo {
 
-void SetVideoMode(uint8_t mode) {
-  REGPACK regs{};
-  regs.r_ax = mode;
-  intr(0x10, &regs);
-}
-
 uint16_t LoadedBitCount() {
   // With a core header LoadBMP rewrites only biSize of the info header.
   return BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;

@@ -1,14 +1,12 @@
-// What the five image-filter demos share: the BIOS mode set, the bit count of the picture
-// LoadBMP read last, and the release of a picture's blocks.
+// What the five image-filter demos share: the bit count of the picture LoadBMP read last,
+// the release of a picture's blocks, and the way out.
 #pragma once
 #include <cstdint>
 
 #include "lib/picture_record.h"
+#include "lib/video_mode.h"
 
 namespace vgakit::filterdemo {
-
-// BIOS video mode set (int 0x10, AH = 0).
-void SetVideoMode(uint8_t mode);
 
 // The bits per pixel of the file LoadBMP read last, from whichever header it had.
 uint16_t LoadedBitCount();

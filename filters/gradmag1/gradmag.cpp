@@ -8,6 +8,7 @@
 #include "lib/picture.h"
 
 using namespace vgakit::filterdemo;
+using vgakit::filter::Filter;
 
 int GradientMagnitudeDemo(uint16_t first, uint16_t second) {
   Picture P0{}, P1{}, P2{};

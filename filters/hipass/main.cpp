@@ -8,6 +8,7 @@
 namespace {
 
 using namespace vgakit::filterdemo;
+using vgakit::filter::Filter;
 
 // Exit statuses besides the loader's codes 1 to 5.
 constexpr int kExitHeapExhausted = 6;

@@ -25,6 +25,8 @@ const char* const kErrorLines[] = {
 }  // namespace
 
 using namespace vgakit::filterdemo;
+using vgakit::filter2::Filter;
+using vgakit::picture2::DrawPictureRGB;
 
 int dos_main() {
   Picture P1{};

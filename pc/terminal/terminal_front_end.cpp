@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pc/platform.h"
+#include "pc/emergency.h"
 #include "pc/screenshot.h"
 #include "pc/terminal/terminal_keys.h"
 

@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "pc/screenshot.h"
 #include "pc/web/web_host.h"
+#include "pc/window/window_front_end.h"
 
 namespace pc {
 
@@ -124,12 +125,13 @@ void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* 
   }
 }
 
-// In the browser the screenshots of --record go to the page, which keeps them by name.
-bool write_png(const Frame& frame, const std::string& path, bool) {
+// In the browser the screenshots of --record go to the page, which keeps them under the
+// name of the file opened for them (the file itself stays empty).
+bool write_png(const Frame& frame, std::FILE* file, const PngShape&) {
   std::vector<uint8_t> rgba;
   int width, height;
   rgba_from(frame, &rgba, &width, &height);
-  web_host_screenshot(path.c_str(), rgba.data(), width, height);
+  web_host_screenshot(fileno(file), rgba.data(), width, height);
   return true;
 }
 

@@ -10,8 +10,8 @@
 extern "C" {
 // Shows `width` x `height` RGBA pixels on the canvas.
 void web_host_present(const uint8_t* rgba, int width, int height);
-// Hands a --record screenshot to the page, named by its path.
-void web_host_screenshot(const char* path, const uint8_t* rgba, int width, int height);
+// Hands a --record screenshot to the page, named by the path of the file open as `fd`.
+void web_host_screenshot(int fd, const uint8_t* rgba, int width, int height);
 // Gives the browser one turn of its event loop (Asyncify suspension).
 void web_host_yield();
 // Sleeps in the browser until a key arrives or `ms` pass.

@@ -4,8 +4,9 @@ mergeInto(LibraryManager.library, {
   web_host_present: function(ptr, width, height) {
     Module.host.present(HEAPU8.subarray(ptr, ptr + width * height * 4), width, height);
   },
-  web_host_screenshot: function(path, ptr, width, height) {
-    Module.host.screenshot(UTF8ToString(path), HEAPU8.subarray(ptr, ptr + width * height * 4),
+  web_host_screenshot__deps: ['$FS'],
+  web_host_screenshot: function(fd, ptr, width, height) {
+    Module.host.screenshot(FS.getStream(fd).path, HEAPU8.subarray(ptr, ptr + width * height * 4),
                            width, height);
   },
   web_host_yield: function() {

@@ -1,8 +1,11 @@
 // The window front end: SDL2 on a thread of its own, so that drawing and the window
 // system's events never hold up the program. The program's thread hands over frames and
 // takes keys; both sides meet under one mutex.
+#include "pc/window/window_front_end.h"
+
 #include <SDL.h>
 #include <errno.h>
+#include <fcntl.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -11,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pc/frontend.h"
+#include "pc/files.h"
 #include "pc/screenshot.h"
 
 namespace pc {
@@ -68,7 +71,8 @@ class WindowFrontEnd : public FrontEnd {
  public:
   explicit WindowFrontEnd(const MachineOptions& options)
       : aspect_(options.aspect),
-        shot_dir_(options.record_dir.empty() ? "." : options.record_dir) {}
+        scaled_shots_(options.scaled_screenshots),
+        shot_dir_(options.record_dir) {}
   ~WindowFrontEnd() override { restore(); }
 
   bool start(std::string* error) {
@@ -264,16 +268,24 @@ class WindowFrontEnd : public FrontEnd {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_) {
-      int out_w = 0, out_h = 0;
-      SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-      double shape_w = aspect_ ? 4.0 : texture_w_, shape_h = aspect_ ? 3.0 : texture_h_;
-      double scale = std::min(out_w / shape_w, out_h / shape_h);
-      SDL_Rect dest;
-      dest.w = int(shape_w * scale + 0.5), dest.h = int(shape_h * scale + 0.5);
-      dest.x = (out_w - dest.w) / 2, dest.y = (out_h - dest.h) / 2;
+      SDL_Rect dest = picture_rect();
       SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
     }
     SDL_RenderPresent(renderer_);
+  }
+
+  // Where the picture shown goes in the window.
+  SDL_Rect picture_rect() {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    bool text = shown_.mode == DisplayMode::text80x25;
+    double shape_w = aspect_ ? 4.0 : text ? 640 : shown_.width;
+    double shape_h = aspect_ ? 3.0 : text ? 400 : shown_.height;
+    double scale = std::min(out_w / shape_w, out_h / shape_h);
+    SDL_Rect dest;
+    dest.w = int(shape_w * scale + 0.5), dest.h = int(shape_h * scale + 0.5);
+    dest.x = (out_w - dest.w) / 2, dest.y = (out_h - dest.h) / 2;
+    return dest;
   }
 
   void on_key(const SDL_Keysym& k, bool repeat) {
@@ -326,29 +338,42 @@ class WindowFrontEnd : public FrontEnd {
     }
   }
 
-  // Ctrl+F5: the screen as shown, as the PNG --record writes, with the 5:6 pixel aspect.
-  // Asked for before the program's first frame arrived, it is taken with that frame.
+  // Ctrl+F5: the screen as shown, as the PNG --record writes with the pixels' shape in a pHYs
+  // chunk, or (--screenshot=scaled) at the size the window shows it. Asked for before the
+  // program's first frame arrived, it is taken with that frame. A new file each time: the
+  // first free PROGRAM-NNNN.png, never written through a link.
   void save_screenshot() {
     shot_asked_ = !have_shown_;
     if (shot_asked_) return;
-    namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(shot_dir_, ec);
+    if (!shot_dir_.empty()) std::filesystem::create_directories(shot_dir_, ec);
+    PngShape shape;
+    shape.pixel_aspect = true;
+    if (scaled_shots_) {
+      SDL_Rect rect = picture_rect();
+      shape.width = rect.w, shape.height = rect.h;
+    }
     std::string path;
-    for (int n = 1; n < 10000; ++n) {
+    std::FILE* file = nullptr;
+    for (int n = 1; n < 10000 && !file; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "-%04d.png", n);
-      path = (fs::path(shot_dir_) / (std::string(program_invocation_short_name) + name)).string();
-      if (!fs::exists(path, ec)) break;
+      path = std::string(program_invocation_short_name) + name;
+      if (!shot_dir_.empty()) path = (std::filesystem::path(shot_dir_) / path).string();
+      file = create_new_file(AT_FDCWD, path);
+      if (!file && errno != EEXIST) break;
     }
-    if (write_png(shown_, path, true))
-      std::fprintf(stderr, "vgakit: screenshot saved to %s\n", path.c_str());
+    bool ok = file && write_png(shown_, file, shape);
+    if (file) ok = std::fclose(file) == 0 && ok;
+    if (ok)
+      std::fprintf(stderr, "vgakit: screenshot saved to %s\n", escaped(path).c_str());
     else
-      std::fprintf(stderr, "vgakit: cannot write the screenshot %s\n", path.c_str());
+      std::fprintf(stderr, "vgakit: cannot write the screenshot '%s'\n", escaped(path).c_str());
   }
 
   const bool aspect_;
-  const std::string shot_dir_;
+  const bool scaled_shots_;
+  const std::string shot_dir_;  // empty: the current directory
   std::thread thread_;
 
   mutable std::mutex mutex_;

@@ -4,12 +4,6 @@
 
 namespace vgakit::shapedemo {
 
-void SetVideoMode(uint8_t mode) {
-  REGPACK regs{};
-  regs.r_ax = mode;
-  intr(0x10, &regs);
-}
-
 float Seconds() { return float(double(uint16_t(*my_clock)) / 18.2); }
 
 int OutOfMemory(const char* program, const char* picture) {

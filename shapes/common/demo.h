@@ -1,15 +1,13 @@
-// What the five shape demos share, 256-colour and true-colour alike: the BIOS mode set, the
-// random pair of their shape tables, the clock in seconds for the rate, and the way out when
-// a picture finds no memory.
+// What the five shape demos share, 256-colour and true-colour alike: the random pair of
+// their shape tables, the clock in seconds for the rate, and the way out when a picture
+// finds no memory.
 #pragma once
 #include <cstdint>
 
+#include "lib/video_mode.h"
 #include "pc/dos.h"
 
 namespace vgakit::shapedemo {
-
-// BIOS video mode set (int 0x10, AH = 0).
-void SetVideoMode(uint8_t mode);
 
 // A pair drawn until first < second, as rand() % m each; both start at 5 and the pair is
 // drawn at least once.

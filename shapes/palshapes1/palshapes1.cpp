@@ -3,19 +3,15 @@
 // freezes the screen and "x" ends the demo.
 #include "lib/filter.h"
 #include "shapes/palette/paldemo.h"
-#include "shapes/palette/shapes320.h"
 
-namespace vgakit::palshapes1 {
-namespace Shapes = vgakit::shapes320;
-constexpr uint16_t W = 320, H = 200;
-constexpr uint8_t R = 90;
-constexpr uint16_t kScreenRow = 0;  // the whole screen
-#include "shapes/palette/demo_pass.inc"
-}  // namespace vgakit::palshapes1
-
-using namespace vgakit::palshapes1;
 using namespace vgakit::paldemo;
 using namespace vgakit::shapedemo;
+using vgakit::filter::Filter;
+
+namespace {
+constexpr Canvas C = kFullScreen;
+constexpr uint16_t W = C.W, H = C.H;
+}  // namespace
 
 int dos_main() {
   StartDemo();
@@ -25,14 +21,14 @@ int dos_main() {
   char mode = 'b';
   ClearPicture(P1);
   while (mode != 'x') {
-    DrawRandomShape(P1);
+    DrawRandomShape<C>(P1);
     if (mode == 'a') {
       // The block of the previous filtered pass goes back first (none the first time).
       farfree(P2.picture);
       if (Filter(P1, P2, 0) == 1) return OutOfMemory("palshapes1", "filtered picture");
-      ShowPicture(P2);
+      ShowPicture<C>(P2);
     } else if (mode == 'b') {
-      ShowPicture(P1);
+      ShowPicture<C>(P1);
     }
     if (kbhit()) mode = char(getch());
   }

@@ -4,19 +4,15 @@
 // restarts their measurement.
 #include "lib/filtern2.h"
 #include "shapes/palette/paldemo.h"
-#include "shapes/palette/shapes160.h"
 
-namespace vgakit::palshapes2 {
-namespace Shapes = vgakit::shapes160;
-constexpr uint16_t W = 160, H = 120;
-constexpr uint8_t R = 45;
-constexpr uint16_t kScreenRow = 50;  // the canvas's first screen row
-#include "shapes/palette/demo_pass.inc"
-}  // namespace vgakit::palshapes2
-
-using namespace vgakit::palshapes2;
 using namespace vgakit::paldemo;
 using namespace vgakit::shapedemo;
+using vgakit::filtern2::Filter;
+
+namespace {
+constexpr Canvas C = kWindow;
+constexpr uint16_t W = C.W, H = C.H;
+}  // namespace
 
 int dos_main() {
   StartDemo();
@@ -29,7 +25,7 @@ int dos_main() {
   float start = Seconds(), end, fr;
   ClearPicture(P1);
   while (mode != 'x') {
-    DrawRandomShape(P1);
+    DrawRandomShape<C>(P1);
     end = Seconds();
     frames = frames + 1;
     if (start < end) {
@@ -38,9 +34,9 @@ int dos_main() {
     }
     if (mode == 'a') {
       Filter(P1, P2, 0);
-      ShowPicture(P2);
+      ShowPicture<C>(P2);
     } else if (mode == 'b') {
-      ShowPicture(P1);
+      ShowPicture<C>(P1);
     }
     if (kbhit()) {
       mode = char(getch());

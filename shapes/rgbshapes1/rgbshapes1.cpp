@@ -4,20 +4,27 @@
 #include "lib/picture2.h"
 #include "shapes/truecolour/rgbdemo.h"
 
-namespace {
+using namespace vgakit::rgbdemo;
+using vgakit::filter2::Filter;
+using vgakit::picture2::DrawPictureRGB;
+using vgakit::shapedemo::OutOfMemory;
 
-constexpr const char* kProgram = "rgbshapes1";
-
-// "a" alone filters, with kernel 0.
-int16_t KernelOffset(char key) { return key == 'a' ? 0 : -1; }
-
-// The block of the previous filtered pass (or of start-up) goes back first; Filter then
-// allocates a new one, and reports 1 when the heap has no room for it.
-int16_t FilterCanvas(Picture& P1, Picture& P2, uint16_t Filt) {
-  farfree(P2.picture);
-  return Filter(P1, P2, Filt);
+int dos_main() {
+  Picture P1{}, P2{};
+  Rate rate;
+  if (int status = StartDemo("rgbshapes1", P1, P2, rate)) return status;
+  for (char mode = 'b'; mode != 'x'; ReadKey(mode, rate)) {
+    DrawRandomShape(P1);
+    RateStep(rate);
+    if (mode == 'a') {
+      // The block of the previous filtered pass (or of start-up) goes back first; Filter
+      // then allocates a new one, and reports 1 when the heap has no room for it.
+      farfree(P2.picture);
+      if (Filter(P1, P2, 0) == 1) return OutOfMemory("rgbshapes1", "filtered picture");
+      DrawPictureRGB(kScreenX, kScreenY, P2);
+    } else if (mode == 'b') {
+      DrawPictureRGB(kScreenX, kScreenY, P1);
+    }
+  }
+  return EndDemo(rate);
 }
-
-}  // namespace
-
-#include "shapes/truecolour/demo_main.inc"

@@ -4,19 +4,23 @@
 #include "lib/picture2.h"
 #include "shapes/truecolour/rgbdemo.h"
 
-namespace {
+using namespace vgakit::rgbdemo;
+using vgakit::filter3::Filter;
+using vgakit::picture2::DrawPictureRGB;
 
-constexpr const char* kProgram = "rgbshapes2";
-
-// "a" alone filters, with kernel 0.
-int16_t KernelOffset(char key) { return key == 'a' ? 0 : -1; }
-
-// Into the picture prepared at start: no memory is needed.
-int16_t FilterCanvas(Picture& P1, Picture& P2, uint16_t Filt) {
-  Filter(P1, P2, Filt);
-  return 0;
+int dos_main() {
+  Picture P1{}, P2{};
+  Rate rate;
+  if (int status = StartDemo("rgbshapes2", P1, P2, rate)) return status;
+  for (char mode = 'b'; mode != 'x'; ReadKey(mode, rate)) {
+    DrawRandomShape(P1);
+    RateStep(rate);
+    if (mode == 'a') {
+      Filter(P1, P2, 0);  // into the picture prepared at start: no memory is needed
+      DrawPictureRGB(kScreenX, kScreenY, P2);
+    } else if (mode == 'b') {
+      DrawPictureRGB(kScreenX, kScreenY, P1);
+    }
+  }
+  return EndDemo(rate);
 }
-
-}  // namespace
-
-#include "shapes/truecolour/demo_main.inc"

@@ -6,26 +6,38 @@
 #include "lib/picture2.h"
 #include "shapes/truecolour/rgbdemo.h"
 
-namespace {
+using namespace vgakit::rgbdemo;
+using vgakit::filter3::Filter;
+using vgakit::picture2::DrawPictureRGB;
 
-constexpr const char* kProgram = "rgbshapes3";
+namespace {
 
 // Key i selects kernel i (Filt = 10 i); kernel 37 has no key.
 constexpr char kKernelKeys[] = "aqwertyuiopsdfghjklz/cvnm1234567890-=";
 static_assert(sizeof kKernelKeys - 1 == 37);
 
+// The kernel offset the key selects, or -1 when it is not a kernel key.
 int16_t KernelOffset(char key) {
   if (key == '\0') return -1;
   const char* found = std::strchr(kKernelKeys, key);
   return found ? int16_t(10 * (found - kKernelKeys)) : int16_t(-1);
 }
 
-// Into the picture prepared at start: no memory is needed.
-int16_t FilterCanvas(Picture& P1, Picture& P2, uint16_t Filt) {
-  Filter(P1, P2, Filt);
-  return 0;
-}
-
 }  // namespace
 
-#include "shapes/truecolour/demo_main.inc"
+int dos_main() {
+  Picture P1{}, P2{};
+  Rate rate;
+  if (int status = StartDemo("rgbshapes3", P1, P2, rate)) return status;
+  for (char mode = 'b'; mode != 'x'; ReadKey(mode, rate)) {
+    DrawRandomShape(P1);
+    RateStep(rate);
+    if (int16_t Filt = KernelOffset(mode); Filt >= 0) {
+      Filter(P1, P2, uint16_t(Filt));  // into the picture prepared at start
+      DrawPictureRGB(kScreenX, kScreenY, P2);
+    } else if (mode == 'b') {
+      DrawPictureRGB(kScreenX, kScreenY, P1);
+    }
+  }
+  return EndDemo(rate);
+}

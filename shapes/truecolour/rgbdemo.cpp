@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "lib/vesa1.h"
-#include "shapes/truecolour/rgbshapes.h"
+#include "shapes/truecolour/primitives.h"
 
 namespace vgakit::rgbdemo {
 
 using shapedemo::RandomPair;
 using shapedemo::Seconds;
-using shapedemo::SetVideoMode;
+using namespace rgbshapes;
 
 namespace {
 
@@ -33,20 +33,20 @@ void RestartRate(Rate& rate) {
   rate.frames = 1;
 }
 
-StartResult StartDemo(Picture& P1, Picture& P2, Rate& rate) {
+int StartDemo(const char* program, Picture& P1, Picture& P2, Rate& rate) {
   SetVideoMode(0x13);
   IsVBE();
   VESASetMode(0x10F);
   dos::srand(*my_clock);
   P1 = {kCanvasWidth, kCanvasHeight, farmalloc(kCanvasBytes), nullptr};
   P2 = {kCanvasWidth, kCanvasHeight, farmalloc(kCanvasBytes), nullptr};
-  if (P1.picture == nullptr) return kNoCanvas;
-  if (P2.picture == nullptr) return kNoSecondPicture;
+  if (P1.picture == nullptr) return shapedemo::OutOfMemory(program, "canvas");
+  if (P2.picture == nullptr) return shapedemo::OutOfMemory(program, "filtered picture");
   rate = {};
   RestartRate(rate);
   // One block from offset 0 of its segment, 57,600 bytes: contiguous.
   std::memset(P1.picture.host(), 0, kCanvasBytes);
-  return kStarted;
+  return 0;
 }
 
 void RateStep(Rate& rate) {

@@ -21,13 +21,11 @@ struct Rate {
   float fr;          // passes per second; 0 until a rate has been computed
 };
 
-// Result of StartDemo.
-enum StartResult : int8_t { kStarted = 0, kNoCanvas = 1, kNoSecondPicture = 2 };
-
 // Mode 0x13, VBE detection and mode 0x10F, the generator seeded from the tick word, the
 // canvas P1 and the second picture P2 (160 x 120 each), the measurement started (no rate
-// yet), and P1 cleared to black; P2 is not cleared.
-StartResult StartDemo(Picture& P1, Picture& P2, Rate& rate);
+// yet), and P1 cleared to black; P2 is not cleared. Returns 0, or when the canvas or the
+// second picture finds no memory the way out of shapedemo::OutOfMemory for `program`.
+int StartDemo(const char* program, Picture& P1, Picture& P2, Rate& rate);
 // frames = 1 and start = now: at start-up and after every key.
 void RestartRate(Rate& rate);
 // One pass's measurement: end = now, one more frame, and a new rate when time has passed.

@@ -134,6 +134,24 @@ class WindowTest : public ::testing::Test {
     return {img.pixels[i * 3], img.pixels[i * 3 + 1], img.pixels[i * 3 + 2]};
   }
 
+  // The first screenshot the program said it saved, made absolute; empty if none comes.
+  static constexpr const char* kSaved = "screenshot saved to ";
+  std::string saved_path() {
+    std::string path;
+    wait_until(
+        [&] {
+          std::string e = err();
+          size_t at = e.find(kSaved), end = e.find('\n', at);
+          if (at == std::string::npos || end == std::string::npos) return false;
+          at += std::string(kSaved).size();
+          path = e.substr(at, end - at);
+          return true;
+        },
+        kPatience);
+    if (!path.empty() && path[0] != '/') path = dir_ + "/" + path;
+    return path;
+  }
+
   std::string out() { return frontend_tests::read_text(dir_ + "/out.txt"); }
   std::string err() { return frontend_tests::read_text(dir_ + "/err.txt"); }
   const std::string& display() const { return server_->display(); }
@@ -242,24 +260,14 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   x("xdotool keydown ctrl+F5");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   x("xdotool keyup ctrl+F5");
-  const std::string said = "screenshot saved to ";
-  std::string e, path;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        e = err();
-        size_t at = e.find(said), end = e.find('\n', at);
-        if (at == std::string::npos || end == std::string::npos) return false;
-        path = e.substr(at + said.size(), end - at - said.size());
-        return true;
-      },
-      kPatience))
-      << e;
+  std::string path = saved_path();
+  ASSERT_FALSE(path.empty()) << err();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any later ones written
-  e = err();
+  std::string e = err();
   size_t shots = 0;
-  for (size_t at = e.find(said); at != std::string::npos; at = e.find(said, at + 1)) ++shots;
+  for (size_t at = e.find(kSaved); at != std::string::npos; at = e.find(kSaved, at + 1)) ++shots;
   EXPECT_EQ(shots, 1u) << e;
-  if (path[0] != '/') path = dir_ + "/" + path;
+  EXPECT_EQ(path, dir_ + "/shots/frontend_probe-0001.png");
   PngImage shot = testing_support::read_png(path);
   ASSERT_TRUE(shot.ok) << path;
   EXPECT_EQ(shot.width, 320);
@@ -284,6 +292,38 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   x("xdotool key q");
   EXPECT_EQ(child->wait(kPatience), 3);
   EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
+}
+
+TEST_F(WindowTest, AScaledScreenshotIsThePictureAsTheWindowShowsIt) {
+  auto child = start({"--screenshot=scaled"});
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window);
+  PngImage shown;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        shown = grab(window);
+        return at(shown, 240, 180) == kRed && at(shown, 959, 719) == kWhite;
+      },
+      kPatience));
+  x("xdotool key ctrl+F5");
+  std::string path = saved_path();
+  ASSERT_FALSE(path.empty()) << err();
+  // Saved in the current directory, named as it was made there.
+  EXPECT_EQ(path, dir_ + "/frontend_probe-0001.png");
+  PngImage shot = testing_support::read_png(path);
+  ASSERT_TRUE(shot.ok) << path;
+  ASSERT_EQ(shot.width, shown.width);
+  ASSERT_EQ(shot.height, shown.height);
+  EXPECT_NEAR(shot.pixel_aspect, 1.0, 1e-9);  // square pixels: no pHYs chunk
+  int differ = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int px = 0; px < shot.width; ++px) differ += at(shot, px, y) != at(shown, px, y);
+  EXPECT_EQ(differ, 0);
+  x("xdotool key space");
+  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience)) << out();
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(kPatience), 3);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {

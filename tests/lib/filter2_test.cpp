@@ -1,6 +1,5 @@
 // The true-colour filters against the plain 256-colour reference applied to each channel
 // alone, and against results worked out by hand.
-#define VGAKIT_ALL_VARIANTS
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 // The 256-colour screen routines on the emulated frame buffer.
-#define VGAKIT_ALL_VARIANTS
 #include "lib/picture.h"
 
 #include <gtest/gtest.h>

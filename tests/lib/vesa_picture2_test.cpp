@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#define VGAKIT_ALL_VARIANTS
 #include "lib/picture2.h"
 #include "tests/lib/vesa_support.h"
 

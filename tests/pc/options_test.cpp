@@ -26,6 +26,8 @@ TEST(Options, Defaults) {
   EXPECT_EQ(o.display, pc::DisplayKind::automatic);
   EXPECT_TRUE(o.keys.empty());
   EXPECT_TRUE(o.record_dir.empty());
+  EXPECT_TRUE(o.program_dir.empty());
+  EXPECT_FALSE(o.scaled_screenshots);
   EXPECT_FALSE(o.ticks);
   EXPECT_EQ(o.polls_per_tick, 1u);
   EXPECT_EQ(o.vbe, pc::VbeKind::present);
@@ -54,6 +56,9 @@ TEST(Options, Accepted) {
       {"--keys=a 3:<up>", [](auto& o) { return o.keys.size() == 2 && o.keys[1].not_before_poll == 3; }},
       {"--keys=", [](auto& o) { return o.keys.empty(); }},
       {"--record=out/shots", [](auto& o) { return o.record_dir == "out/shots"; }},
+      {"--dir=../pictures", [](auto& o) { return o.program_dir == "../pictures"; }},
+      {"--screenshot=scaled", [](auto& o) { return o.scaled_screenshots; }},
+      {"--screenshot=exact", [](auto& o) { return !o.scaled_screenshots; }},
       {"--clock=real", [](auto& o) { return o.clock == pc::ClockKind::real; }},
       {"--clock=virtual", [](auto& o) { return o.clock == pc::ClockKind::virtual_clock; }},
       {"--ticks=0", [](auto& o) { return o.ticks == 0u; }},
@@ -89,6 +94,7 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
       {"--display=tv", "--display"},     {"--display", "--display"},
       {"--keys=<bogus>", "<bogus>"},      {"--keys=0:a", "0:a"},
       {"--record=", "--record"},          {"--clock=fast", "--clock"},
+      {"--dir=", "--dir"},                {"--screenshot=big", "--screenshot"},
       {"--ticks=-1", "--ticks"},          {"--ticks=1573040", "--ticks"},
       {"--ticks=1e3", "--ticks"},         {"--ticks=", "--ticks"},
       {"--polls-per-tick=0", "--polls-per-tick"}, {"--polls-per-tick=x", "--polls-per-tick"},

@@ -58,6 +58,60 @@ TEST(Screenshot, Mode13IsIndexedWithTheDacAsPalette) {
   fs::remove_all(dir);
 }
 
+// Each shape of PNG for a text screen and a 256-colour one: the mode's own pixels, with the
+// pHYs chunk for their 5:6 shape or without, and scaled nearest neighbour, each output pixel
+// the source pixel under its centre.
+TEST(Screenshot, TheModesOwnPixelsWithTheirShapeOrScaled) {
+  std::string dir = testing_support::make_temp_dir();
+  MachineFixture f;
+  cprintf("scaled");
+  pc::Frame text = f.machine().vga().compose();
+  f.set_mode(0x13);
+  far_ptr<uint8_t> vga(0xA000, 0);
+  for (uint16_t i = 0; i < 64000; ++i) vga[i] = uint8_t((i % 320) * 3 + (i / 320) * 7);
+  pc::Frame indexed = f.machine().vga().compose();
+
+  struct Case {
+    const char* name;
+    const pc::Frame* frame;
+    pc::PngShape shape;
+    int width, height;
+    double pixel_aspect;
+  } cases[] = {
+      {"text", &text, {}, 640, 400, 1.0},
+      {"text-shape", &text, {true, 0, 0}, 640, 400, 5.0 / 6.0},
+      {"text-scaled", &text, {true, 960, 720}, 960, 720, 1.0},
+      {"indexed", &indexed, {}, 320, 200, 1.0},
+      {"indexed-shape", &indexed, {true, 0, 0}, 320, 200, 5.0 / 6.0},
+      {"indexed-scaled", &indexed, {false, 1000, 700}, 1000, 700, 1.0},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir + "/" + c.name + ".png";
+    ASSERT_TRUE(pc::write_png(*c.frame, path, c.shape)) << c.name;
+    testing_support::PngImage img = testing_support::read_png(path);
+    ASSERT_TRUE(img.ok) << c.name;
+    EXPECT_EQ(img.width, c.width) << c.name;
+    EXPECT_EQ(img.height, c.height) << c.name;
+    EXPECT_NEAR(img.pixel_aspect, c.pixel_aspect, 1e-9) << c.name;
+    if (c.shape.width == 0) continue;
+    testing_support::PngImage exact =
+        testing_support::read_png(dir + "/" + (c.frame == &text ? "text" : "indexed") + ".png");
+    ASSERT_EQ(img.indexed, exact.indexed);
+    EXPECT_EQ(img.palette, exact.palette);
+    size_t bytes = img.indexed ? 1 : 3;
+    int mismatches = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        int sx = int((x + 0.5) * exact.width / img.width);
+        int sy = int((y + 0.5) * exact.height / img.height);
+        for (size_t k = 0; k < bytes; ++k)
+          mismatches += img.pixels[(size_t(y) * img.width + x) * bytes + k] !=
+                        exact.pixels[(size_t(sy) * exact.width + sx) * bytes + k];
+      }
+    EXPECT_EQ(mismatches, 0) << c.name;
+  }
+}
+
 TEST(Screenshot, TextModeIsRenderedWithItsLines) {
   std::string dir = testing_support::make_temp_dir();
   auto o = recording(dir, "a");

@@ -94,8 +94,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       name = fs::path(entry).filename().string();
     fs::copy_file(from, fs::path(r.dir) / name, fs::copy_options::overwrite_existing);
   }
-  std::string binary = std::string(VGAKIT_BIN_DIR) + "/" + program;
-  std::vector<std::string> argv_s = {binary, "--display=none", "--record=record"};
+  std::string binary = program[0] == '/' ? program : std::string(VGAKIT_BIN_DIR) + "/" + program;
+  std::vector<std::string> argv_s = {binary};
+  if (how.machine_options) argv_s.insert(argv_s.end(), {"--display=none", "--record=record"});
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::string out_path = r.dir + "/.stdout", err_path = r.dir + "/.stderr";
 

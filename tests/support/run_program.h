@@ -20,7 +20,7 @@ struct RunResult {
   int shots() const;
 };
 
-// Runs bin/`program` in a fresh directory with --display=none --record=record and `args`.
+// Runs bin/`program` (or `program` itself, an absolute path) in a fresh directory with --display=none --record=record and `args`.
 // `files` are copied into the directory first (absolute paths; each keeps its base name,
 // or "path=name" to rename).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
@@ -31,6 +31,7 @@ struct RunOptions {
   std::vector<std::string> env;     // in the child: "NAME=value" sets, "NAME" removes
   int signal = 0;                   // sent to the program signal_after seconds after start
   double signal_after = 0;
+  bool machine_options = true;      // false: `args` alone (a command that is no DOS program)
 };
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& files, const RunOptions& how);

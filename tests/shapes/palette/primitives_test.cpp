@@ -1,6 +1,5 @@
 // The 256-colour shape primitives at both row strides, against the definitions: the documented
 // cases worked out by hand, and the independent point model of palette_model.h.
-#define VGAKIT_ALL_VARIANTS
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "shapes/palette/shapes160.h"
-#include "shapes/palette/shapes320.h"
+#include "shapes/palette/primitives.h"
 #include "tests/shapes/palette/palette_model.h"
 #include "tests/support/machine_fixture.h"
 
@@ -36,13 +34,15 @@ struct Build {
   void (*FillCircle2)(int16_t, uint8_t, uint8_t, uint8_t, Picture*);
 };
 
-#define VGAKIT_BUILD(NS, S)                                                           \
-  Build{#NS, S, &NS::DrawPixelXY, &NS::VertLine1, &NS::VertLine2, &NS::HorizLine1,     \
-        &NS::HorizLine2, &NS::Line1, &NS::Box1, &NS::FillBox1, &NS::Circle1,           \
-        &NS::Circle2, &NS::FillCircle1, &NS::FillCircle2}
-const Build kBuilds[] = {VGAKIT_BUILD(vgakit::shapes320, 320),
-                         VGAKIT_BUILD(vgakit::shapes160, 160)};
-#undef VGAKIT_BUILD
+template <uint16_t S>
+constexpr Build BuildOf(const char* name) {
+  using Shapes = vgakit::palette::Shapes<S>;
+  return {name, S, &Shapes::DrawPixelXY, &Shapes::VertLine1, &Shapes::VertLine2,
+          &Shapes::HorizLine1, &Shapes::HorizLine2, &Shapes::Line1, &Shapes::Box1,
+          &Shapes::FillBox1, &Shapes::Circle1, &Shapes::Circle2, &Shapes::FillCircle1,
+          &Shapes::FillCircle2};
+}
+const Build kBuilds[] = {BuildOf<320>("shapes320"), BuildOf<160>("shapes160")};
 void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 
 constexpr uint8_t kBackground = 7;
@@ -88,7 +88,7 @@ class Primitives : public ::testing::TestWithParam<Build> {
 };
 
 INSTANTIATE_TEST_SUITE_P(BothStrides, Primitives, ::testing::ValuesIn(kBuilds),
-                         [](const auto& info) { return std::string(info.param.name + 8); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The outlines' (dx, dy) steps as worked out by hand; each step paints its eight mirror
 // images around the centre (50, 50).

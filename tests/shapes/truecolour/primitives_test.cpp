@@ -9,10 +9,13 @@
 
 #include "lib/picture2.h"
 #include "lib/vesa1.h"
-#include "shapes/truecolour/rgbshapes.h"
+#include "shapes/truecolour/primitives.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
+
+using namespace vgakit::rgbshapes;
+using vgakit::picture2::DrawPictureRGB;
 
 constexpr int kW = 160, kH = 120, kBytes = kW * kH * 3;
 constexpr uint8_t kR = 0x11, kG = 0x22, kB = 0x33;

@@ -37,16 +37,3 @@ void FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uin
                  Picture* P);
 
 }  // namespace vgakit::rgbshapes
-
-#ifndef VGAKIT_ALL_VARIANTS
-using vgakit::rgbshapes::Box1;
-using vgakit::rgbshapes::CalcOffset;
-using vgakit::rgbshapes::Circle1;
-using vgakit::rgbshapes::DrawPixelXY;
-using vgakit::rgbshapes::FillBox1;
-using vgakit::rgbshapes::FillCircle1;
-using vgakit::rgbshapes::HorizLine2;
-using vgakit::rgbshapes::Line1;
-using vgakit::rgbshapes::PutIt;
-using vgakit::rgbshapes::VertLine2;
-#endif

@@ -1,4 +1,4 @@
-#include "shapes/truecolour/rgbshapes.h"
+#include "shapes/truecolour/primitives.h"
 
 #include <cmath>
 

@@ -1,7 +1,11 @@
-// The 256-colour shape primitives, written once for a row stride `S` that the including
-// header declares in its own namespace (see shapes320.h and shapes160.h). Pixel (X, Y) is
-// byte Y * S + X of P->picture; every index is a 16-bit offset that wraps inside the
-// block's segment. Nothing is clipped or checked.
+#include "shapes/palette/primitives.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vgakit::palette {
+
+namespace {
 
 // The canvas byte at a 16-bit offset.
 inline uint8_t& CanvasByte(Picture* P, uint16_t offset) { return P->picture[offset]; }
@@ -17,59 +21,19 @@ inline void StoreRun(Picture* P, uint16_t offset, uint32_t count, uint8_t color)
   for (uint32_t i = 0; i < count; ++i) CanvasByte(P, uint16_t(offset + i)) = color;
 }
 
-inline void DrawPixelXY(int16_t x, uint8_t y, uint8_t color, Picture* P) {
-  uint16_t offset = uint16_t(y * S + x);
-  CanvasByte(P, offset) = color;
+// The fixed-point height for the cosine `n` (16.16): radius * SIN_ACOS[n >> 6] >> 16.
+// Radii 1 and 2 step onto the rim, index 1024, one past the table: the height there is 0.
+inline int16_t RimHeight(uint8_t radius, int32_t n) {
+  int32_t index = n >> 6;
+  int32_t height = index < 1024 ? SIN_ACOS[index] : 0;
+  return int16_t((radius * height) >> 16);
 }
 
-// Rows count up to y2 inclusive; a counter wider than 8 bits lets y2 = 255 end too.
-inline void VertLine1(int16_t x, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  for (unsigned row = y1; row <= y2; ++row) DrawPixelXY(x, uint8_t(row), color, P);
-}
-
-inline void VertLine2(int16_t x, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  uint16_t offset = uint16_t(y1 * S + x);
-  for (unsigned row = y1; row <= y2; ++row) {
-    CanvasByte(P, offset) = color;
-    offset = uint16_t(offset + S);
-  }
-}
-
-inline void HorizLine1(int16_t x1, int16_t x2, uint8_t y, uint8_t color, Picture* P) {
-  for (int32_t x = x1; x <= x2; ++x) DrawPixelXY(int16_t(x), y, color, P);
-}
-
-inline void HorizLine2(int16_t x1, int16_t x2, uint8_t y, uint8_t color, Picture* P) {
-  if (x1 > x2) return;
-  uint16_t offset = uint16_t(y * S + x1);
-  StoreRun(P, offset, uint32_t(int32_t(x2) - x1 + 1), color);
-}
-
-// 256 points at t = a / 256, a = 0..255; each coordinate truncated toward zero.
-inline void Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  const double dx = double(int32_t(x2) - x1);
-  const double dy = double(int32_t(y2) - int32_t(y1));
-  for (double a = 0; a < 256; a = a + 1) {
-    double t = a / 256;
-    int32_t Y = int32_t(y1 + dy * t);
-    int32_t X = int32_t(x1 + dx * t);
-    DrawPixelXY(int16_t(X), uint8_t(Y), color, P);
-  }
-}
-
-inline void Box1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  HorizLine2(x1, x2, y1, color, P);
-  HorizLine2(x1, x2, y2, color, P);
-  VertLine2(x1, y1, y2, color, P);
-  VertLine2(x2, y1, y2, color, P);
-}
-
-inline void FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  for (unsigned row = y1; row <= y2; ++row) HorizLine2(x1, x2, uint8_t(row), color, P);
-}
+inline int32_t InverseRadius16(uint8_t radius) { return int32_t((1.0 / radius) * 65536); }
 
 // The eight mirror images of the point (dx, dy) around the centre at `offset`, in the
 // order the outlines store them.
+template <uint16_t S>
 inline void StoreOctants(Picture* P, uint16_t offset, int16_t dx, int16_t dy, uint8_t color) {
   uint16_t dxoffset = uint16_t(dx * S);
   uint16_t dyoffset = uint16_t(dy * S);
@@ -83,49 +47,104 @@ inline void StoreOctants(Picture* P, uint16_t offset, int16_t dx, int16_t dy, ui
   CanvasByte(P, uint16_t(offset + dy + dxoffset)) = color;
 }
 
-inline void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
+}  // namespace
+
+template <uint16_t S>
+void Shapes<S>::DrawPixelXY(int16_t x, uint8_t y, uint8_t color, Picture* P) {
+  uint16_t offset = uint16_t(y * S + x);
+  CanvasByte(P, offset) = color;
+}
+
+// Rows count up to y2 inclusive; a counter wider than 8 bits lets y2 = 255 end too.
+template <uint16_t S>
+void Shapes<S>::VertLine1(int16_t x, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
+  for (unsigned row = y1; row <= y2; ++row) DrawPixelXY(x, uint8_t(row), color, P);
+}
+
+template <uint16_t S>
+void Shapes<S>::VertLine2(int16_t x, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
+  uint16_t offset = uint16_t(y1 * S + x);
+  for (unsigned row = y1; row <= y2; ++row) {
+    CanvasByte(P, offset) = color;
+    offset = uint16_t(offset + S);
+  }
+}
+
+template <uint16_t S>
+void Shapes<S>::HorizLine1(int16_t x1, int16_t x2, uint8_t y, uint8_t color, Picture* P) {
+  for (int32_t x = x1; x <= x2; ++x) DrawPixelXY(int16_t(x), y, color, P);
+}
+
+template <uint16_t S>
+void Shapes<S>::HorizLine2(int16_t x1, int16_t x2, uint8_t y, uint8_t color, Picture* P) {
+  if (x1 > x2) return;
+  uint16_t offset = uint16_t(y * S + x1);
+  StoreRun(P, offset, uint32_t(int32_t(x2) - x1 + 1), color);
+}
+
+// 256 points at t = a / 256, a = 0..255; each coordinate truncated toward zero.
+template <uint16_t S>
+void Shapes<S>::Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
+  const double dx = double(int32_t(x2) - x1);
+  const double dy = double(int32_t(y2) - int32_t(y1));
+  for (double a = 0; a < 256; a = a + 1) {
+    double t = a / 256;
+    int32_t Y = int32_t(y1 + dy * t);
+    int32_t X = int32_t(x1 + dx * t);
+    DrawPixelXY(int16_t(X), uint8_t(Y), color, P);
+  }
+}
+
+template <uint16_t S>
+void Shapes<S>::Box1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
+  HorizLine2(x1, x2, y1, color, P);
+  HorizLine2(x1, x2, y2, color, P);
+  VertLine2(x1, y1, y2, color, P);
+  VertLine2(x2, y1, y2, color, P);
+}
+
+template <uint16_t S>
+void Shapes<S>::FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
+  for (unsigned row = y1; row <= y2; ++row) HorizLine2(x1, x2, uint8_t(row), color, P);
+}
+
+template <uint16_t S>
+void Shapes<S>::Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
   float n = 0;
   float invradius = 1.0f / float(radius);
   int16_t dx = 0;
   int16_t dy = int16_t(radius - 1);
   uint16_t offset = uint16_t(y * S + x);
   while (dx <= dy) {
-    StoreOctants(P, offset, dx, dy, color);
+    StoreOctants<S>(P, offset, dx, dy, color);
     dx = int16_t(dx + 1);
     n = n + invradius;
     dy = int16_t(radius * std::sin(std::acos(double(n))));
   }
 }
 
-// The fixed-point height for the cosine `n` (16.16): radius * SIN_ACOS[n >> 6] >> 16.
-// Radii 1 and 2 step onto the rim, index 1024, one past the table: the height there is 0.
-inline int16_t RimHeight(uint8_t radius, int32_t n) {
-  int32_t index = n >> 6;
-  int32_t height = index < 1024 ? SIN_ACOS[index] : 0;
-  return int16_t((radius * height) >> 16);
-}
-
-inline int32_t InverseRadius16(uint8_t radius) { return int32_t((1.0 / radius) * 65536); }
-
-inline void Circle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
+template <uint16_t S>
+void Shapes<S>::Circle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
   int32_t invradius = InverseRadius16(radius);
   int32_t n = 0;
   int16_t dx = 0;
   int16_t dy = int16_t(radius - 1);
   uint16_t offset = uint16_t(y * S + x);
   while (dx <= dy) {
-    StoreOctants(P, offset, dx, dy, color);
+    StoreOctants<S>(P, offset, dx, dy, color);
     dx = int16_t(dx + 1);
     n = n + invradius;
     dy = RimHeight(radius, n);
   }
 }
 
-inline void FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
+template <uint16_t S>
+void Shapes<S>::FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
   for (unsigned r = radius; r >= 1; --r) Circle1(x, y, uint8_t(r), color, P);
 }
 
-inline void FillCircle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
+template <uint16_t S>
+void Shapes<S>::FillCircle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
   int32_t invradius = InverseRadius16(radius);
   int32_t n = 0;
   int16_t dx = 0;
@@ -150,3 +169,8 @@ inline void FillCircle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Pic
     dy = RimHeight(radius, n);
   }
 }
+
+template struct Shapes<320>;
+template struct Shapes<160>;
+
+}  // namespace vgakit::palette

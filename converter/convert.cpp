@@ -1,0 +1,337 @@
+#include "converter/convert.h"
+
+#include <fcntl.h>
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libimagequant.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "pc/printable.h"
+
+namespace converter {
+
+namespace {
+
+// A path in quotes, control characters as \xHH, so that a message naming it stays one line.
+std::string named(const std::string& path) { return "'" + pc::escaped(path) + "'"; }
+
+struct StbFree {
+  void operator()(void* p) const { stbi_image_free(p); }
+};
+
+// c * a + bg * (max - a), rounded, over max.
+template <typename T>
+void composite(T* rgba, size_t pixels, const std::array<uint8_t, 3>& background, uint32_t max,
+               uint8_t* out_bytes) {
+  T* out = reinterpret_cast<T*>(out_bytes);
+  uint32_t scale = max / 255;  // 1 or 257: an 8-bit background in the source's range
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t a = rgba[4 * i + 3];
+    for (int k = 0; k < 3; ++k) {
+      uint64_t c = rgba[4 * i + k];
+      uint64_t bg = uint64_t(background[k]) * scale;
+      out[3 * i + k] = T((c * a + bg * (max - a) + max / 2) / max);
+    }
+  }
+}
+
+}  // namespace
+
+bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
+            std::string* error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       std::fclose);
+  if (!file) {
+    *error = named(path) + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = named(path) + ": is a directory, not a picture";
+    return false;
+  }
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_file(file.get(), &w, &h, &channels)) {
+    *error = named(path) + ": not a picture that can be read (" + stbi_failure_reason() + ")";
+    return false;
+  }
+  if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxSourcePixels) {
+    *error = named(path) + ": " + std::to_string(w) + " x " + std::to_string(h) +
+             " pixels is beyond the " + std::to_string(kMaxSourcePixels >> 20) +
+             " megapixels accepted";
+    return false;
+  }
+  bool wide = stbi_is_16_bit_from_file(file.get());
+  std::unique_ptr<void, StbFree> pixels(
+      wide ? static_cast<void*>(stbi_load_from_file_16(file.get(), &w, &h, &channels, 4))
+           : static_cast<void*>(stbi_load_from_file(file.get(), &w, &h, &channels, 4)));
+  if (!pixels) {
+    *error = named(path) + ": cannot decode the picture (" + stbi_failure_reason() + ")";
+    return false;
+  }
+  size_t count = size_t(w) * size_t(h);
+  out->width = w, out->height = h, out->wide = wide;
+  out->bytes.assign(count * 3 * (wide ? 2 : 1), 0);
+  if (wide)
+    composite(static_cast<uint16_t*>(pixels.get()), count, background, 65535, out->bytes.data());
+  else
+    composite(static_cast<uint8_t*>(pixels.get()), count, background, 255, out->bytes.data());
+  return true;
+}
+
+RgbImage fit_to(const Source& source, int width, int height, Fit fit,
+                const std::array<uint8_t, 3>& background) {
+  // The part of the source used (s0..s1, t0..t1 of its width and height) and the rectangle
+  // of the output it fills.
+  double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+  int dw = width, dh = height;
+  double source_aspect = double(source.width) / source.height;
+  double target_aspect = double(width) * kPixelAspect / height;
+  if (fit == Fit::contain) {
+    if (source_aspect > target_aspect)
+      dh = std::max(1, int(std::lround(height * target_aspect / source_aspect)));
+    else
+      dw = std::max(1, int(std::lround(width * source_aspect / target_aspect)));
+  } else if (fit == Fit::cover) {
+    if (source_aspect > target_aspect) {
+      double used = target_aspect / source_aspect;
+      s0 = (1 - used) / 2, s1 = s0 + used;
+    } else {
+      double used = source_aspect / target_aspect;
+      t0 = (1 - used) / 2, t1 = t0 + used;
+    }
+  }
+  int bytes_per = source.wide ? 2 : 1;
+  std::vector<uint8_t> resized(size_t(dw) * dh * 3 * bytes_per);
+  // Catmull-Rom both ways: an interpolating cubic, sharp and close to a windowed sinc; the
+  // filter is widened to the scale when shrinking, so every source pixel contributes.
+  stbir_resize_region(source.bytes.data(), source.width, source.height,
+                      source.width * 3 * bytes_per, resized.data(), dw, dh, dw * 3 * bytes_per,
+                      source.wide ? STBIR_TYPE_UINT16 : STBIR_TYPE_UINT8, 3,
+                      STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                      STBIR_FILTER_CATMULLROM, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
+                      nullptr, float(s0), float(t0), float(s1), float(t1));
+  RgbImage out;
+  out.width = width, out.height = height;
+  out.rgb.resize(size_t(width) * height * 3);
+  for (size_t i = 0; i < out.rgb.size(); ++i) out.rgb[i] = background[i % 3];
+  int x0 = (width - dw) / 2, y0 = (height - dh) / 2;
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw * 3; ++x) {
+      size_t from = size_t(y) * dw * 3 + x;
+      uint8_t v;
+      if (source.wide) {
+        uint16_t wide_value;
+        std::memcpy(&wide_value, &resized[from * 2], 2);
+        v = uint8_t((uint32_t(wide_value) * 255 + 32767) / 65535);
+      } else {
+        v = resized[from];
+      }
+      out.rgb[(size_t(y0 + y) * width + x0) * 3 + x] = v;
+    }
+  return out;
+}
+
+IndexedImage quantise(const RgbImage& image, Dither dither) {
+  IndexedImage out;
+  out.width = image.width, out.height = image.height;
+  out.pixels.assign(size_t(image.width) * image.height, 0);
+  std::vector<uint8_t> rgba(out.pixels.size() * 4);
+  for (size_t i = 0; i < out.pixels.size(); ++i) {
+    std::memcpy(&rgba[4 * i], &image.rgb[3 * i], 3);
+    rgba[4 * i + 3] = 255;
+  }
+  liq_attr* attr = liq_attr_create();
+  liq_set_max_colors(attr, 256);
+  // The DAC keeps the top six bits of each channel: palette colours are chosen among the 64
+  // levels a channel can show, each v written as (v << 2) | (v >> 4).
+  liq_set_min_posterization(attr, 2);
+  liq_set_speed(attr, 4);
+  liq_image* img = liq_image_create_rgba(attr, rgba.data(), image.width, image.height, 0);
+  liq_result* result = nullptr;
+  if (img && liq_image_quantize(img, attr, &result) == LIQ_OK) {
+    liq_set_dithering_level(result, dither == Dither::diffusion ? 1.0f : 0.0f);
+    liq_write_remapped_image(result, img, out.pixels.data(), out.pixels.size());
+    const liq_palette* palette = liq_get_palette(result);
+    for (unsigned i = 0; i < palette->count && i < 256; ++i) {
+      const liq_color& c = palette->entries[i];
+      uint8_t rgb[3] = {c.r, c.g, c.b};
+      for (int k = 0; k < 3; ++k) {
+        uint8_t v = uint8_t(rgb[k] >> 2);
+        out.palette[3 * i + k] = uint8_t((v << 2) | (v >> 4));
+      }
+    }
+    liq_result_destroy(result);
+  } else {
+    out.width = out.height = 0;  // libimagequant could not make a palette
+  }
+  if (img) liq_image_destroy(img);
+  liq_attr_destroy(attr);
+  return out;
+}
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+
+// File header and info header for a bottom-up uncompressed picture.
+std::vector<uint8_t> headers(int width, int height, int bits, uint32_t table_bytes,
+                             uint32_t pixel_bytes) {
+  std::vector<uint8_t> b;
+  b.push_back('B'), b.push_back('M');
+  put32(b, 14 + 40 + table_bytes + pixel_bytes);
+  put32(b, 0);
+  put32(b, 14 + 40 + table_bytes);
+  put32(b, 40);
+  put32(b, uint32_t(width)), put32(b, uint32_t(height));
+  put16(b, 1), put16(b, uint16_t(bits));
+  put32(b, 0);              // uncompressed
+  put32(b, pixel_bytes);
+  put32(b, 2835), put32(b, 2835);  // 72 dots per inch
+  put32(b, bits == 8 ? 256 : 0), put32(b, 0);
+  return b;
+}
+
+uint32_t row_bytes(int width, int bytes_per_pixel) {
+  return (uint32_t(width) * bytes_per_pixel + 3) & ~3u;
+}
+
+}  // namespace
+
+std::vector<uint8_t> bmp8(const IndexedImage& image) {
+  uint32_t row = row_bytes(image.width, 1);
+  std::vector<uint8_t> b = headers(image.width, image.height, 8, 1024, row * image.height);
+  for (int i = 0; i < 256; ++i) {
+    b.push_back(image.palette[3 * i + 2]), b.push_back(image.palette[3 * i + 1]);
+    b.push_back(image.palette[3 * i]), b.push_back(0);
+  }
+  for (int y = image.height - 1; y >= 0; --y) {
+    const uint8_t* p = &image.pixels[size_t(y) * image.width];
+    b.insert(b.end(), p, p + image.width);
+    b.resize(b.size() + row - image.width, 0);
+  }
+  return b;
+}
+
+std::vector<uint8_t> bmp24(const RgbImage& image) {
+  uint32_t row = row_bytes(image.width, 3);
+  std::vector<uint8_t> b = headers(image.width, image.height, 24, 0, row * image.height);
+  for (int y = image.height - 1; y >= 0; --y) {
+    const uint8_t* p = &image.rgb[size_t(y) * image.width * 3];
+    for (int x = 0; x < image.width; ++x, p += 3) b.push_back(p[2]), b.push_back(p[1]), b.push_back(p[0]);
+    b.resize(b.size() + row - uint32_t(image.width) * 3, 0);
+  }
+  return b;
+}
+
+namespace {
+
+// A file written under a temporary name in its final directory, renamed into place by
+// commit(); removed if never committed.
+class PendingFile {
+ public:
+  PendingFile(const std::string& dir, const std::string& name)
+      : final_(dir + "/" + name), temp_(dir + "/." + name + ".XXXXXX") {}
+  ~PendingFile() {
+    if (!temp_.empty() && written_) unlink(temp_.c_str());
+  }
+  bool write(const std::vector<uint8_t>& bytes, std::string* error) {
+    int fd = mkstemp(temp_.data());
+    if (fd < 0) return fail(error);
+    written_ = true;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int saved = errno;
+        close(fd);
+        errno = n < 0 ? saved : ENOSPC;
+        return fail(error);
+      }
+      done += size_t(n);
+    }
+    if (close(fd) != 0) return fail(error);
+    return true;
+  }
+  bool commit(std::string* error) {
+    if (rename(temp_.c_str(), final_.c_str()) != 0) return fail(error);
+    written_ = false;
+    return true;
+  }
+
+ private:
+  bool fail(std::string* error) {
+    *error = named(final_) + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  std::string final_, temp_;
+  bool written_ = false;
+};
+
+}  // namespace
+
+bool convert_picture(const std::string& input, const std::string& dir, const Options& options,
+                     std::string* error) {
+  Source source;
+  if (!decode(input, options.background, &source, error)) return false;
+  IndexedImage screen =
+      quantise(fit_to(source, 320, 200, options.fit, options.background), options.dither);
+  RgbImage small = fit_to(source, 160, 120, options.fit, options.background);
+  source = Source{};
+  if (screen.width == 0) {
+    *error = named(input) + ": no palette could be made for the picture";
+    return false;
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir)) {
+    *error = named(dir) + ": cannot make the directory" + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  PendingFile file8(dir, "butrscrn.bmp"), file24(dir, "butr24.bmp");
+  return file8.write(bmp8(screen), error) && file24.write(bmp24(small), error) &&
+         file8.commit(error) && file24.commit(error);
+}
+
+bool parse_fit(const std::string& text, Fit* fit) {
+  if (text == "contain") *fit = Fit::contain;
+  else if (text == "cover") *fit = Fit::cover;
+  else if (text == "stretch") *fit = Fit::stretch;
+  else return false;
+  return true;
+}
+
+bool parse_dither(const std::string& text, Dither* dither) {
+  if (text == "none") *dither = Dither::none;
+  else if (text == "diffusion") *dither = Dither::diffusion;
+  else return false;
+  return true;
+}
+
+bool parse_background(const std::string& text, std::array<uint8_t, 3>* rgb) {
+  if (text.size() != 6) return false;
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  for (int k = 0; k < 3; ++k) (*rgb)[k] = uint8_t(std::stoul(text.substr(2 * k, 2), nullptr, 16));
+  return true;
+}
+
+}  // namespace converter

@@ -1,0 +1,72 @@
+// Any picture the decoder reads, made into the two files the image-filter demos load:
+// butrscrn.bmp (320 x 200, 256 colours the DAC can show) and butr24.bmp (160 x 120, 24 bits).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+enum class Fit { contain, cover, stretch };
+enum class Dither { none, diffusion };
+
+struct Options {
+  Fit fit = Fit::contain;
+  Dither dither = Dither::diffusion;
+  std::array<uint8_t, 3> background{0, 0, 0};  // red, green, blue under transparent pixels
+};
+
+// Red, green, blue per pixel, rows top first.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// One palette index per pixel and 256 palette entries (red, green, blue, 8 bits each, every
+// one a value the 6-bit DAC shows exactly).
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  std::array<uint8_t, 768> palette{};
+};
+
+// The largest source picture accepted, in pixels (decoded at up to 8 bytes a pixel).
+constexpr uint64_t kMaxSourcePixels = 64u << 20;
+
+// The screen shows the 320 x 200 modes at 4:3, so each pixel is 5 wide by 6 high; `contain`
+// and `cover` keep the picture's proportions as the screen shows them.
+constexpr double kPixelAspect = 5.0 / 6.0;
+
+// A decoded source picture, its alpha composited on the background; 16-bit channels stay
+// 16-bit until resampled.
+struct Source {
+  int width = 0, height = 0;
+  bool wide = false;            // two bytes (host order) a channel instead of one
+  std::vector<uint8_t> bytes;   // red, green, blue per pixel, rows top first
+};
+
+// Reads and decodes `path`; false with `error` naming the file and the problem.
+bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
+            std::string* error);
+// The source resampled to width x height as `fit` asks (letterbox on the background).
+RgbImage fit_to(const Source& source, int width, int height, Fit fit,
+                const std::array<uint8_t, 3>& background);
+// 256 colours from libimagequant, each representable by the DAC, with or without dithering.
+IndexedImage quantise(const RgbImage& image, Dither dither);
+
+// The files' bytes: bottom-up rows padded to four bytes, info header, uncompressed.
+std::vector<uint8_t> bmp8(const IndexedImage& image);
+std::vector<uint8_t> bmp24(const RgbImage& image);
+
+// Converts `input` into dir/butrscrn.bmp and dir/butr24.bmp (dir is made when missing).
+// Both files appear together or not at all; false with one line in `error`.
+bool convert_picture(const std::string& input, const std::string& dir, const Options& options,
+                     std::string* error);
+
+// Parses one --fit=, --dither= or --background= value; false when it is not one.
+bool parse_fit(const std::string& text, Fit* fit);
+bool parse_dither(const std::string& text, Dither* dither);
+bool parse_background(const std::string& text, std::array<uint8_t, 3>* rgb);
+
+}  // namespace converter

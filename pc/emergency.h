@@ -1,0 +1,14 @@
+// The last-resort restore of host state for a process that must end at once: a second
+// interrupt, a time-out the program does not reach a sync point for, a fatal signal.
+#pragma once
+
+namespace pc {
+
+// A front end that changes host state (terminal modes, the cursor, ...) registers a function
+// that puts it back using only async-signal-safe calls (write, tcsetattr). While one is
+// registered, a crash (SIGSEGV, SIGABRT, ...) calls it before the process ends. Null removes it.
+void set_emergency_restore(void (*restore)());
+// Calls the registered function once; safe inside a signal handler.
+void emergency_restore();
+
+}  // namespace pc
