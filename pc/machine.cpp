@@ -87,6 +87,7 @@ void Machine::present_if_due() {
 
 bool Machine::kbhit() {
   sync();
+  if (front_end_) front_end_->blocking_point();
   timer_.on_poll();
   keyboard_.release_script(timer_.polls());
   return keyboard_.has_code();
@@ -135,6 +136,7 @@ void Machine::interrupt(int number, REGPACK& regs) {
 
 uint8_t Machine::in(uint16_t port) {
   sync();
+  if (front_end_) front_end_->blocking_point();
   return vga_.read_port(port);
 }
 
@@ -146,6 +148,7 @@ void Machine::out(uint16_t port, uint8_t value) {
 
 uint16_t Machine::tick_word() {
   sync();
+  if (front_end_) front_end_->blocking_point();
   if (on_tick_read) on_tick_read();
   return timer_.tick_word();
 }

@@ -1,7 +1,10 @@
 // The browser front end: the page's canvas shows the frames and its key events come in.
-// The program runs on the page's own thread, so the front end gives the browser a turn (an
-// Asyncify suspension, resumed by a MessageChannel message) whenever a frame has gone out
-// and some host time has passed, and sleeps in the browser while the program waits for a key.
+// The program runs on the page's own thread, so at the machine's blocking points (keyboard
+// poll, tick word, status port) the front end gives the browser a turn once 10 ms of host
+// time have passed since the last (an Asyncify suspension, resumed by a MessageChannel
+// message, which has no timer clamp), and while the program waits in getch it sleeps in
+// the browser until a key or its time-out. Only those calls suspend, so only the code on
+// their call paths needs Asyncify's instrumentation (pc/web/CMakeLists.txt).
 #include <emscripten.h>
 
 #include <chrono>
@@ -46,15 +49,16 @@ constexpr double kTurnSeconds = 0.010;
 
 class WebFrontEnd : public FrontEnd {
  public:
-  void present(const Frame& frame) override {
-    show(frame);
-    // A new picture: the browser paints it in its next turn.
-    give_turn_if_due();
-  }
+  // The page draws the picture at the browser's next paint.
+  void present(const Frame& frame) override { show(frame); }
 
-  void pump(Keyboard& keyboard) override {
-    take_keys(keyboard);
-    give_turn_if_due();
+  void pump(Keyboard& keyboard) override { take_keys(keyboard); }
+
+  void blocking_point() override {
+    Clock::time_point now = Clock::now();
+    if (now - last_turn_ < std::chrono::duration<double>(kTurnSeconds)) return;
+    web_host_yield();
+    last_turn_ = Clock::now();
   }
 
   void wait(Keyboard& keyboard, double seconds) override {
@@ -77,13 +81,6 @@ class WebFrontEnd : public FrontEnd {
   void show(const Frame& frame) {
     rgba_from(frame, &rgba_, &width_, &height_);
     web_host_present(rgba_.data(), width_, height_);
-  }
-
-  void give_turn_if_due() {
-    Clock::time_point now = Clock::now();
-    if (now - last_turn_ < std::chrono::duration<double>(kTurnSeconds)) return;
-    web_host_yield();
-    last_turn_ = Clock::now();
   }
 
   void take_keys(Keyboard& keyboard) {

@@ -15,7 +15,8 @@ const compiled = WebAssembly.compileStreaming(fetch('vgakit.wasm'));
 const pictures = fetch('vgakit.data').then((r) => r.arrayBuffer());
 
 // What the page offers the tests and the curious: the current run and its screenshots.
-const vgakit = {run: null, screens: [], ended: null};
+// firstFrame: milliseconds from the page's start to the first frame drawn.
+const vgakit = {run: null, screens: [], ended: null, firstFrame: null};
 window.vgakit = vgakit;
 
 // The machine options of the address, as the programs take them on the command line.
@@ -75,6 +76,7 @@ function draw() {
   }
   context.putImageData(image, 0, 0);
   pending = null;
+  if (vgakit.firstFrame === null) vgakit.firstFrame = performance.now();
 }
 function paint() {
   draw();
@@ -84,8 +86,12 @@ function paint() {
 }
 requestAnimationFrame(paint);
 
+// The frame's pixels, copied out of the module's memory into an image kept for its size.
+const images = new Map();
 function frameImage(pixels, width, height) {
-  const image = new ImageData(width, height);
+  const size = `${width}x${height}`;
+  if (!images.has(size)) images.set(size, new ImageData(width, height));
+  const image = images.get(size);
   image.data.set(pixels);
   return image;
 }
