@@ -287,18 +287,27 @@ class PendingFile {
 
 }  // namespace
 
-bool convert_picture(const std::string& input, const std::string& dir, const Options& options,
-                     std::string* error) {
+bool convert_to_bytes(const std::string& input, const Options& options,
+                      std::vector<uint8_t>* screen_bmp, std::vector<uint8_t>* small_bmp,
+                      std::string* error) {
   Source source;
   if (!decode(input, options.background, &source, error)) return false;
   IndexedImage screen =
       quantise(fit_to(source, 320, 200, options.fit, options.background), options.dither);
   RgbImage small = fit_to(source, 160, 120, options.fit, options.background);
-  source = Source{};
   if (screen.width == 0) {
     *error = named(input) + ": no palette could be made for the picture";
     return false;
   }
+  *screen_bmp = bmp8(screen);
+  *small_bmp = bmp24(small);
+  return true;
+}
+
+bool convert_picture(const std::string& input, const std::string& dir, const Options& options,
+                     std::string* error) {
+  std::vector<uint8_t> screen, small;
+  if (!convert_to_bytes(input, options, &screen, &small, error)) return false;
 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -307,7 +316,7 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
     return false;
   }
   PendingFile file8(dir, "butrscrn.bmp"), file24(dir, "butr24.bmp");
-  return file8.write(bmp8(screen), error) && file24.write(bmp24(small), error) &&
+  return file8.write(screen, error) && file24.write(small, error) &&
          file8.commit(error) && file24.commit(error);
 }
 

@@ -59,6 +59,10 @@ IndexedImage quantise(const RgbImage& image, Dither dither);
 std::vector<uint8_t> bmp8(const IndexedImage& image);
 std::vector<uint8_t> bmp24(const RgbImage& image);
 
+// The two files' bytes made from `input`; false with one line in `error`.
+bool convert_to_bytes(const std::string& input, const Options& options,
+                      std::vector<uint8_t>* screen_bmp, std::vector<uint8_t>* small_bmp,
+                      std::string* error);
 // Converts `input` into dir/butrscrn.bmp and dir/butr24.bmp (dir is made when missing).
 // Both files appear together or not at all; false with one line in `error`.
 bool convert_picture(const std::string& input, const std::string& dir, const Options& options,

@@ -1,7 +1,9 @@
 #include "lib/bmp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 BMP1 BMPFILEHEADER;
 BMP2 BMPINFOHEADER;
@@ -34,6 +36,29 @@ int get(Reader& in) {
 // A byte as an unsigned 8-bit value: the end of file gives 255.
 uint8_t byte(Reader& in) { return uint8_t(get(in)); }
 
+// The next n bytes into dst, as n calls of byte() would give them (255 past the end), a
+// buffer at a time.
+void read_bytes(Reader& in, uint8_t* dst, size_t n) {
+  while (n > 0) {
+    if (in.pos == in.len) {
+      if (!in.at_end) {
+        in.len = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
+        in.pos = 0;
+        in.at_end = in.len == 0;
+      }
+      if (in.at_end) {
+        std::memset(dst, 0xFF, n);
+        return;
+      }
+    }
+    const size_t k = std::min(n, in.len - in.pos);
+    std::memcpy(dst, in.buffer + in.pos, k);
+    in.pos += k;
+    dst += k;
+    n -= k;
+  }
+}
+
 void skip(Reader& in, uint32_t n) {
   for (; n > 0; --n) get(in);
 }
@@ -61,14 +86,12 @@ void read_colour_table(Reader& in, Picture& P, bool info_header) {
   }
 }
 
+// The pixel readers write whole rows through host pointers: P.picture is the block just
+// allocated, at offset 0 and at most 65535 bytes, so no row wraps its offsets.
 void read_uncompressed8(Reader& in, Picture& P) {
   uint16_t padding = row_padding(P.x);
   for (int32_t row = int32_t(P.y) - 1; row >= 0; --row) {
-    uint16_t offset = uint16_t(uint32_t(row) * P.x);
-    for (uint16_t c = 0; c < P.x; ++c) {
-      P.picture[offset] = byte(in);
-      ++offset;
-    }
+    read_bytes(in, (P.picture + uint16_t(uint32_t(row) * P.x)).host(), P.x);
     skip(in, padding);
   }
 }
@@ -110,16 +133,18 @@ void read_rle8(Reader& in, Picture& P) {
   }
 }
 
+// Blue, green, red in the file; red, green, blue in the picture.
 void read_pixels24(Reader& in, Picture& P) {
-  uint16_t padding = row_padding(3 * uint32_t(P.x));
+  const uint32_t bytes = 3 * uint32_t(P.x);
+  uint16_t padding = row_padding(bytes);
+  std::vector<uint8_t> line(bytes);
   for (int32_t row = int32_t(P.y) - 1; row >= 0; --row) {
-    uint16_t offset = uint16_t(3 * (uint32_t(row) * P.x));
-    for (uint16_t c = 0; c < P.x; ++c) {
-      uint8_t blue = byte(in), green = byte(in), red = byte(in);
-      P.picture[offset] = red;
-      P.picture[uint16_t(offset + 1)] = green;
-      P.picture[uint16_t(offset + 2)] = blue;
-      offset = uint16_t(offset + 3);
+    read_bytes(in, line.data(), bytes);
+    uint8_t* out = (P.picture + uint16_t(row * bytes)).host();
+    for (uint32_t i = 0; i < bytes; i += 3) {
+      out[i] = line[i + 2];
+      out[i + 1] = line[i + 1];
+      out[i + 2] = line[i];
     }
     skip(in, padding);
   }
@@ -129,11 +154,12 @@ void read_pixels24(Reader& in, Picture& P) {
 far_ptr<uint8_t> allocate_pixels(uint64_t bytes) {
   if (bytes > kMaxBlock) return nullptr;
   far_ptr<uint8_t> block = farmalloc(bytes);
-  if (block) std::memset(block.host(), 0, size_t(bytes));  // blocks start at offset 0: no wrap
+  if (block) _fmemset(block, 0, uint32_t(bytes));
   return block;
 }
 
-// Steps 2 to 8 of a load from the open file: the result code.
+// Loads from the open file: the headers, then by the bit count the pixel block, the palette
+// and colour table, and the rows. Returns the result code; the caller closes the file.
 int16_t load(Reader& in, Picture& P) {
   fill(in, &BMPFILEHEADER, sizeof BMPFILEHEADER);
   fill(in, &BMPINFOHEADER.biSize, sizeof BMPINFOHEADER.biSize);

@@ -8,12 +8,11 @@
 namespace vgakit::filter {
 
 // Allocates a Source.x x Source.y block into Dest.picture (also when that fails: null) and
-// fills it with Source through the kernel at offset `Filt` of `Filters`: the first and last
-// row and column copied, every other pixel the kernel's sum divided by its divisor, 0 when
-// that is zero or less, else its low eight bits. Dest.x and Dest.y become Source's on
+// fills it with Source through the kernel of `Filters` that `Filt` selects: the first and
+// last row and column copied, every other pixel the kernel's sum divided by its divisor, 0
+// when that is zero or less, else its low eight bits. Dest.x and Dest.y become Source's on
 // success; Dest.palette is never touched; an earlier block of Dest is not released.
-// A `Filt` that is not a multiple of 10 from 0 to 370 selects the kernel it falls in, the
-// last one beyond 370. Dest may be the same record as Source.
+// Dest may be the same record as Source.
 // Returns 0, or 1 when the block cannot be allocated (also for more than 65535 pixels).
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 

@@ -9,10 +9,9 @@
 namespace vgakit::filter2 {
 
 // Allocates Source.x * Source.y * 3 bytes into Dest.picture (an earlier block there is not
-// released) and fills them with Source seen through the kernel at Filt (10 x kernel number;
-// any other value selects the kernel it falls in, the last one beyond 370). Returns 0 with
-// Dest.x, Dest.y set to Source's, or 1 with Dest.picture null and nothing else changed when
-// the block cannot be allocated: the heap is exhausted or the picture would exceed 65535
+// released) and fills them with Source seen through the kernel that Filt selects. Returns 0
+// with Dest.x, Dest.y set to Source's, or 1 with Dest.picture null and nothing else changed
+// when the block cannot be allocated: the heap is exhausted or the picture would exceed 65535
 // bytes. Dest.palette is never touched; Source may be the same record as Dest.
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 

@@ -10,9 +10,8 @@
 namespace vgakit::filter3 {
 
 // Writes every pixel byte of Dest (Dest.x, Dest.y equal to Source's, Dest.picture a block of
-// x * y * 3 bytes) with Source seen through the kernel at Filt (10 x kernel number; any
-// other value selects the kernel it falls in, the last one beyond 370); nothing else in Dest
-// is written. Writes nothing at all when the sizes differ, when the picture would exceed
+// x * y * 3 bytes) with Source seen through the kernel that Filt selects; nothing else in
+// Dest is written. Writes nothing at all when the sizes differ, when the picture would exceed
 // 65535 bytes, or when the two blocks share bytes (Source being Dest included).
 void Filter(const Picture& Source, Picture& Dest, uint16_t Filt);
 

@@ -64,8 +64,9 @@ filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
   return filter_rows::Portable(step_index).rows[kernel];
 }
 
-// The offset of the kernel that Filt selects: rounded down to a multiple of 10 and at most
-// that of the last kernel (370), so that no offset reads outside the table.
+// The offset of the kernel that Filt selects, for every filter: 10 x the kernel number
+// selects that kernel, any other Filt the kernel it falls in (rounded down to a multiple of
+// 10), and one beyond 370 the last kernel, so that no offset reads outside the table.
 uint16_t KernelOffset(uint16_t Filt) {
   constexpr uint16_t kLast = (kKernelCount - 1) * 10;
   const uint16_t offset = uint16_t(Filt - Filt % 10);
@@ -191,12 +192,14 @@ void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t 
   if (size == 0) return;
   const Span s = SpanOf(source, size);
   const Span d = SpanOf(dest, size);
-  if (s.count == 1 && d.count == 1 && !Overlap(s, d)) {
+  if (s.count == 1 && d.count == 1 && !Overlap(s, d) && pc::host_contiguous(s.begin[0], size) &&
+      pc::host_contiguous(d.begin[0], size)) {
     ApplyHost(source.host(), dest.host(), x, y, bpp, k);
     return;
   }
-  // A block whose offsets wrap, or two blocks that share bytes: filter through copies, so
-  // the result is the same as for two separate, unwrapped blocks.
+  // A block whose offsets wrap, or that lies partly in window A, or two blocks that share
+  // bytes: filter through copies, so the result is the same as for two separate, unwrapped
+  // blocks.
   std::vector<uint8_t> in(size), out(size);
   for (uint32_t i = 0; i < size; ++i) in[i] = source[uint16_t(i)];
   ApplyHost(in.data(), out.data(), x, y, bpp, k);

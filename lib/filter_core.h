@@ -36,8 +36,7 @@ bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
 // Writes all x * y * bpp bytes of `dest`: border pixels (first and last row and column) are
 // copied from `source`, every other byte is the kernel that Filt selects applied to the
 // same byte of the 3 x 3 neighbouring pixels (signed 16-bit sum, truncating division, 0 for
-// a result of zero or less, else its low eight bits). Filt is rounded down to a multiple of
-// 10 and at most 370, so no offset reads outside the table. The size must fit a block. The
+// a result of zero or less, else its low eight bits). The size must fit a block. The
 // result is that of filtering a copy of `source`, also when the blocks wrap or overlap.
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt);

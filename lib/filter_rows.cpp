@@ -10,7 +10,7 @@ namespace {
 struct PortableIsa {
   template <int kKernel, size_t kStep>
   static void Rows(const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
-    ConstRows<kKernel, kStep>(src, dst, row, rows);
+    KernelRows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 
@@ -19,7 +19,7 @@ struct Avx2Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
-    ConstRows<kKernel, kStep>(src, dst, row, rows);
+    KernelRows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 
@@ -27,7 +27,7 @@ struct Avx512Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx512bw"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                        size_t row, size_t rows) {
-    ConstRows<kKernel, kStep>(src, dst, row, rows);
+    KernelRows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 #endif

@@ -5,6 +5,7 @@
 // of 16-bit lanes. Built once for the portable instruction set and, on x86-64, once more for
 // each wider vector unit that the host may have (chosen at run time by filter_core).
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -69,6 +70,126 @@ template <int kKernel, size_t kStep>
       out[j] = Stored<k[9]>(sum);
     }
   }
+}
+
+// A kernel's three columns (left, centre, right; each the coefficients of the rows above,
+// at and below) as integer multiples of at most three base columns, so that the sum is
+// regrouped as base columns summed down the rows first and then across: exact, since the
+// sum is taken modulo 2^16 either way.
+struct ColumnPlan {
+  int base[3][3];
+  int bases;
+  int which[3];  // the base column c is a multiple of; -1 for a column of zeros
+  int times[3];  // and the multiple
+};
+
+constexpr ColumnPlan PlanColumns(const int8_t* k) {
+  ColumnPlan p{};
+  for (int c = 0; c < 3; ++c) {
+    const int col[3] = {k[c], k[3 + c], k[6 + c]};
+    p.which[c] = -1;
+    if (col[0] == 0 && col[1] == 0 && col[2] == 0) continue;
+    for (int b = 0; b < p.bases && p.which[c] < 0; ++b) {
+      // col = m * base b for an integer m: taken from the first nonzero coefficient.
+      int first = 0;
+      while (p.base[b][first] == 0) ++first;
+      if (col[first] % p.base[b][first] != 0) continue;
+      const int m = col[first] / p.base[b][first];
+      if (col[0] == m * p.base[b][0] && col[1] == m * p.base[b][1] && col[2] == m * p.base[b][2])
+        p.which[c] = b, p.times[c] = m;
+    }
+    if (p.which[c] < 0) {
+      for (int r = 0; r < 3; ++r) p.base[p.bases][r] = col[r];
+      p.which[c] = p.bases++, p.times[c] = 1;
+    }
+  }
+  return p;
+}
+
+// Vector operations per 16 output bytes (two vectors of 8 lanes), roughly, of the two forms:
+// a load and two unpacks for each row of bytes read, two additions for each term, two more
+// for each coefficient other than 1 and -1 (a multiplication or a shift); and for the column
+// form two stores for each base column and two loads for each column that reads one.
+constexpr int DirectCost(const int8_t* k) {
+  int cost = 0;
+  for (int i = 0; i < 9; ++i)
+    if (k[i] != 0) cost += 5 + (k[i] == 1 || k[i] == -1 ? 0 : 2);
+  return cost;
+}
+
+constexpr int ColumnCost(const int8_t* k) {
+  const ColumnPlan p = PlanColumns(k);
+  int cost = 0;
+  for (int r = 0; r < 3; ++r) {
+    bool used = false;
+    for (int b = 0; b < p.bases; ++b) used = used || p.base[b][r] != 0;
+    if (used) cost += 3;
+  }
+  for (int b = 0; b < p.bases; ++b) {
+    for (int r = 0; r < 3; ++r) {
+      const int c = p.base[b][r];
+      if (c != 0) cost += 2 + (c == 1 || c == -1 ? 0 : 2);
+    }
+    cost += 2;  // stored
+  }
+  for (int c = 0; c < 3; ++c)
+    if (p.which[c] >= 0) cost += 4 + (p.times[c] == 1 || p.times[c] == -1 ? 0 : 2);
+  return cost;
+}
+
+// The kernel's sum regrouped by columns (see ColumnPlan), a strip of at most kStrip output
+// bytes of a row at a time: the base columns of the strip and its neighbours summed down the
+// three rows into small buffers, then the buffers summed across.
+template <int kKernel, size_t kStep>
+[[gnu::always_inline]] inline void ColumnRows(const uint8_t* __restrict src,
+                                              uint8_t* __restrict dst, size_t row,
+                                              size_t rows) {
+  constexpr const int8_t* k = &Filters[10 * kKernel];
+  constexpr ColumnPlan p = PlanColumns(k);
+  constexpr size_t kStrip = 512;
+  uint16_t t[3][kStrip + 2 * kStep];
+  for (size_t v = 1; v + 1 < rows; ++v) {
+    const uint8_t* up = src + (v - 1) * row;
+    const uint8_t* mid = up + row;
+    const uint8_t* down = mid + row;
+    uint8_t* out = dst + v * row;
+    for (size_t j0 = kStep; j0 + kStep < row; j0 += kStrip) {
+      const size_t n = std::min(kStrip, row - kStep - j0);
+      const size_t first = j0 - kStep;  // the byte of buffer index 0
+      for (size_t i = 0; i < n + 2 * kStep; ++i) {
+        const uint8_t a = up[first + i], b = mid[first + i], c = down[first + i];
+        if constexpr (p.bases > 0)
+          t[0][i] = uint16_t(Tap<p.base[0][0]>(a) + Tap<p.base[0][1]>(b) + Tap<p.base[0][2]>(c));
+        if constexpr (p.bases > 1)
+          t[1][i] = uint16_t(Tap<p.base[1][0]>(a) + Tap<p.base[1][1]>(b) + Tap<p.base[1][2]>(c));
+        if constexpr (p.bases > 2)
+          t[2][i] = uint16_t(Tap<p.base[2][0]>(a) + Tap<p.base[2][1]>(b) + Tap<p.base[2][2]>(c));
+      }
+      for (size_t i = 0; i < n; ++i) {
+        uint16_t sum = 0;
+        if constexpr (p.which[0] >= 0) sum = uint16_t(sum + t[p.which[0]][i] * p.times[0]);
+        if constexpr (p.which[1] >= 0)
+          sum = uint16_t(sum + t[p.which[1]][i + kStep] * p.times[1]);
+        if constexpr (p.which[2] >= 0)
+          sum = uint16_t(sum + t[p.which[2]][i + 2 * kStep] * p.times[2]);
+        out[j0 + i] = Stored<k[9]>(sum);
+      }
+    }
+  }
+}
+
+// The cheaper of the two forms for the kernel: by columns where that saves operations (the
+// box and weighted means, the compass, Sobel and Prewitt kernels), tap by tap for the
+// sparse ones.
+template <int kKernel, size_t kStep>
+[[gnu::always_inline]] inline void KernelRows(const uint8_t* __restrict src,
+                                              uint8_t* __restrict dst, size_t row,
+                                              size_t rows) {
+  constexpr const int8_t* k = &Filters[10 * kKernel];
+  if constexpr (ColumnCost(k) <= DirectCost(k))
+    ColumnRows<kKernel, kStep>(src, dst, row, rows);
+  else
+    ConstRows<kKernel, kStep>(src, dst, row, rows);
 }
 
 }  // namespace vgakit::filter_rows

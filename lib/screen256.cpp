@@ -1,7 +1,5 @@
 #include "lib/screen256.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint16_t kStatusPort = 0x3DA;
@@ -29,36 +27,21 @@ void DrawPixelXY(int16_t x, uint8_t y, uint8_t color) {
 }
 
 // Both walks below are the pixel-by-pixel walk of DrawPixelXY (16-bit column, row modulo
-// 256, 16-bit source counter), done a row at a time: a row whose screen bytes and source
-// bytes do not wrap inside their segments is one block copy, any other row goes pixel by pixel.
+// 256, 16-bit source counter), done a row at a time: a row's screen bytes, and its source
+// bytes, are consecutive offsets that wrap inside their segments.
 void DrawPicture(uint16_t xoffset, uint16_t yoffset, Picture& P) {
-  uint8_t* screen = VGA.host();
   uint16_t counter = 0;
   for (uint16_t r = 0; r < P.y; ++r) {
     uint8_t row = uint8_t(yoffset + r);
-    uint16_t start = screen_offset(xoffset, row);
-    if (uint32_t(start) + P.x <= 0x10000 && uint32_t(P.picture.off) + counter + P.x <= 0x10000) {
-      std::memcpy(screen + start, (P.picture + counter).host(), P.x);
-      counter = uint16_t(counter + P.x);
-    } else {
-      for (uint16_t c = 0; c < P.x; ++c) {
-        DrawPixelXY(int16_t(uint16_t(xoffset + c)), row, P.picture[counter]);
-        ++counter;
-      }
-    }
+    _fmemcpy(VGA + screen_offset(xoffset, row), P.picture + counter, P.x);
+    counter = uint16_t(counter + P.x);
   }
 }
 
 void UnDrawPicture(uint16_t xoffset, uint16_t yoffset, Picture& P, uint8_t color) {
-  uint8_t* screen = VGA.host();
   for (uint16_t r = 0; r < P.y; ++r) {
     uint8_t row = uint8_t(yoffset + r);
-    uint16_t start = screen_offset(xoffset, row);
-    if (uint32_t(start) + P.x <= 0x10000) {
-      std::memset(screen + start, color, P.x);
-    } else {
-      for (uint16_t c = 0; c < P.x; ++c) DrawPixelXY(int16_t(uint16_t(xoffset + c)), row, color);
-    }
+    _fmemset(VGA + screen_offset(xoffset, row), color, P.x);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/far_ptr.h"
 
@@ -28,6 +29,33 @@ void farfree(far_ptr<void> block);
 // A block in the program's data segment that lives until exit (what a static array would be);
 // reachable by the BIOS through segment:offset. Null when the data segment is full.
 far_ptr<void> farstatic(uint16_t bytes);
+
+// The runtime's far block copy and fill: `n` bytes from dest on (and from src on), each
+// pointer's offset wrapping modulo 65536 inside its own segment, as the byte-by-byte walk
+// through far pointers does. The two blocks of a copy do not share bytes. Both return dest.
+// A block that does not wrap and lies all in window A or all outside it is one host copy or
+// fill, inline so that a short one of a constant size stays a few moves.
+namespace pc {
+// A copy or fill that wraps or meets an edge of window A: one run per stretch up to the
+// nearest segment end or window edge.
+far_ptr<void> far_copy_in_runs(far_ptr<void> dest, far_ptr<void> src, uint32_t n);
+far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n);
+}  // namespace pc
+
+inline far_ptr<void> _fmemcpy(far_ptr<void> dest, far_ptr<void> src, uint32_t n) {
+  if (n > 0x10000u - dest.off || n > 0x10000u - src.off ||
+      !pc::host_contiguous(dest.linear(), n) || !pc::host_contiguous(src.linear(), n)) [[unlikely]]
+    return pc::far_copy_in_runs(dest, src, n);
+  std::memcpy(dest.host(), src.host(), n);
+  return dest;
+}
+
+inline far_ptr<void> _fmemset(far_ptr<void> dest, int c, uint32_t n) {
+  if (n > 0x10000u - dest.off || !pc::host_contiguous(dest.linear(), n)) [[unlikely]]
+    return pc::far_fill_in_runs(dest, c, n);
+  std::memset(dest.host(), c, n);
+  return dest;
+}
 
 // Formatted console output: at the text cursor of the emulated screen (drawn with the
 // BIOS font in graphics modes) and on the host's standard output.

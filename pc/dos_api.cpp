@@ -1,6 +1,9 @@
-// The plain DOS-facing functions, each a call into the current machine.
+// The plain DOS-facing functions: calls into the current machine, and the far block copy
+// and fill on its memory.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "pc/dos.h"
@@ -27,6 +30,49 @@ int getch() { return Machine::current().getch(); }
 far_ptr<void> farmalloc(uint32_t bytes) { return Machine::current().heap().allocate(bytes); }
 void farfree(far_ptr<void> block) { Machine::current().heap().release(block); }
 far_ptr<void> farstatic(uint16_t bytes) { return Machine::current().data_block(bytes); }
+
+namespace {
+
+constexpr uint32_t kSegmentBytes = 0x10000;
+
+// The bytes from p's offset to the end of its segment, or to the edge of window A (a view of
+// video memory, not the bytes of the address space around it) when that comes first.
+uint32_t room(far_ptr<void> p) {
+  const uint32_t linear = p.linear(), end = pc::kWindowLinear + pc::kWindowSpan;
+  uint32_t n = kSegmentBytes - p.off;
+  if (linear < pc::kWindowLinear) n = std::min(n, pc::kWindowLinear - linear);
+  else if (linear < end) n = std::min(n, end - linear);
+  return n;
+}
+
+}  // namespace
+
+namespace pc {
+
+far_ptr<void> far_copy_in_runs(far_ptr<void> dest, far_ptr<void> src, uint32_t n) {
+  far_ptr<void> d = dest, s = src;
+  while (n > 0) {
+    uint32_t run = std::min({n, room(d), room(s)});
+    std::memcpy(d.host(), s.host(), run);
+    d.off = uint16_t(d.off + run);
+    s.off = uint16_t(s.off + run);
+    n -= run;
+  }
+  return dest;
+}
+
+far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n) {
+  far_ptr<void> d = dest;
+  while (n > 0) {
+    uint32_t run = std::min(n, room(d));
+    std::memset(d.host(), c, run);
+    d.off = uint16_t(d.off + run);
+    n -= run;
+  }
+  return dest;
+}
+
+}  // namespace pc
 
 int cprintf(const char* format, ...) {
   Machine& m = Machine::current();
@@ -61,6 +107,9 @@ int rand() {
 std::FILE* fopen(const char* name, const char* mode) {
   Machine& m = Machine::current();
   m.sync();
+  if (mode[0] == 'r') m.note_read(name);
+  if (const pc::PictureFiles* pictures = m.pictures())
+    if (std::FILE* f = pictures->open(name, mode)) return f;
   return pc::open_program_file(m.options().program_dir, name, mode);
 }
 }  // namespace dos

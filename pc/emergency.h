@@ -6,7 +6,9 @@ namespace pc {
 
 // A front end that changes host state (terminal modes, the cursor, ...) registers a function
 // that puts it back using only async-signal-safe calls (write, tcsetattr). While one is
-// registered, a crash (SIGSEGV, SIGABRT, ...) calls it before the process ends. Null removes it.
+// registered, every signal whose default action ends the process (a crash, SIGPIPE, SIGXFSZ,
+// SIGUSR1, ...; SIGINT, SIGTERM, SIGHUP and SIGALRM are the platform's) calls it first, and
+// the process then ends by that signal as it would have. Null removes it.
 void set_emergency_restore(void (*restore)());
 // Calls the registered function once; safe inside a signal handler.
 void emergency_restore();

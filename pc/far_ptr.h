@@ -7,6 +7,25 @@ namespace pc {
 // Base of the emulated address space: 1 MB plus the 64 KB that seg:off can reach past it.
 extern uint8_t* memory_base;
 constexpr uint32_t kAddressSpace = 0x110000;
+// Graphics window A: the 64 KB from linear address 0xA0000 are a view of video memory at the
+// window's position, so moving the window re-points window_base instead of copying.
+constexpr uint32_t kWindowLinear = 0xA0000;
+constexpr uint32_t kWindowSpan = 0x10000;
+extern uint8_t* window_base;
+
+// The host byte that holds linear address `linear` of the address space.
+inline uint8_t* host_address(uint32_t linear) {
+  const uint32_t in_window = linear - kWindowLinear;
+  return in_window < kWindowSpan ? window_base + in_window : memory_base + linear;
+}
+
+// True when the `size` bytes from `linear` (no more than the address space holds) are
+// contiguous on the host: all in window A or all outside it.
+inline bool host_contiguous(uint32_t linear, uint32_t size) {
+  const uint32_t end = linear + size;
+  return end <= kWindowLinear || linear >= kWindowLinear + kWindowSpan ||
+         (linear >= kWindowLinear && end <= kWindowLinear + kWindowSpan);
+}
 }  // namespace pc
 
 // A segment:offset pair. Arithmetic and indexing change only the offset, which wraps
@@ -24,13 +43,15 @@ struct far_ptr {
   constexpr far_ptr(const far_ptr<U>& other) : off(other.off), seg(other.seg) {}
 
   constexpr uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
-  T* host() const { return reinterpret_cast<T*>(pc::memory_base + linear()); }
+  // The host address of the pointee; a range from it is contiguous on the host only where
+  // pc::host_contiguous says so.
+  T* host() const { return reinterpret_cast<T*>(pc::host_address(linear())); }
 
   T& operator*() const { return *host(); }
   T* operator->() const { return host(); }
   T& operator[](uint16_t i) const {
-    return *reinterpret_cast<T*>(pc::memory_base + (uint32_t(seg) << 4) +
-                                 uint16_t(off + i * uint16_t(sizeof(T))));
+    return *reinterpret_cast<T*>(
+        pc::host_address((uint32_t(seg) << 4) + uint16_t(off + i * uint16_t(sizeof(T)))));
   }
   far_ptr operator+(uint16_t n) const { return {seg, uint16_t(off + n * uint16_t(sizeof(T)))}; }
   far_ptr operator-(uint16_t n) const { return {seg, uint16_t(off - n * uint16_t(sizeof(T)))}; }
@@ -55,7 +76,7 @@ struct far_ptr<void> {
   template <class U>
   constexpr far_ptr(const far_ptr<U>& other) : off(other.off), seg(other.seg) {}
   constexpr uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
-  void* host() const { return pc::memory_base + linear(); }
+  void* host() const { return pc::host_address(linear()); }
   constexpr bool is_null() const { return seg == 0 && off == 0; }
   constexpr explicit operator bool() const { return !is_null(); }
   friend constexpr bool operator==(const far_ptr& a, const far_ptr& b) {

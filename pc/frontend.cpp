@@ -112,9 +112,12 @@ DisplayKind resolve_display(DisplayKind requested) {
   return DisplayKind::window;  // the page's canvas
 #endif
 #ifdef VGAKIT_HAVE_WINDOW
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x && *x) || (wayland && *wayland)) return DisplayKind::window;
+  // A window is worth trying where a display server is named; the window front end then
+  // connects, and the platform falls back when none answers.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return DisplayKind::window;
+  }
 #endif
 #ifdef VGAKIT_HAVE_TERMINAL
   if (isatty(STDOUT_FILENO)) return DisplayKind::terminal;

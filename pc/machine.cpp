@@ -2,9 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
+#include <stdexcept>
 
-#include "pc/screenshot.h"
 #include "pc/video_bios.h"
 
 namespace pc {
@@ -35,14 +34,19 @@ static uint32_t start_ticks(const MachineOptions& o) {
 }
 
 Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end,
-                 std::FILE* host_out)
+                 std::FILE* host_out, Recording recording)
     : options_(options),
       timer_(memory_, options.clock_kind(), start_ticks(options), options.polls_per_tick),
       vga_(memory_, timer_),
       console_(memory_, vga_, host_out),
       heap_(kHeapSeg, kHeapEndSeg, options.heap_bytes),
       front_end_(std::move(front_end)),
+      recording_(std::move(recording)),
       previous_(g_current) {
+  std::string error;
+  if (!options.record_dir.empty() && !recording_.active() &&
+      !recording_.claim(options.record_dir, options.record_limit, &error))
+    throw std::runtime_error(error);
   g_exit_request = -1;
   keyboard_.set_script(options.keys);
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
@@ -77,6 +81,7 @@ void Machine::present_if_due() {
   // Programs write the frame buffer directly, so what changed is found by comparing the
   // composed screen with the last one shown (at most at the display's rate).
   Frame frame = vga_.compose();
+  if (capture_) capture_->add(frame, timer_.host_seconds(), 0, true);
   if (!presented_ || !same_picture(frame, *presented_)) {
     front_end_->present(frame);
     presented_ = std::move(frame);
@@ -89,6 +94,8 @@ bool Machine::kbhit() {
   sync();
   if (front_end_) front_end_->blocking_point();
   timer_.on_poll();
+  if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
+    capture_->add(vga_.compose(), timer_.host_seconds());
   keyboard_.release_script(timer_.polls());
   return keyboard_.has_code();
 }
@@ -120,9 +127,9 @@ int Machine::getch() {
   }
   // The screen as the program left it (a wait does not change it), before the code is taken;
   // a run that ends while waiting took no code and gets no shot.
-  char name[16];
-  std::snprintf(name, sizeof name, "%04d", screenshots_ + 1);
-  record_screenshot(name);
+  if (recording_.active()) recording_.shot(++screenshots_, vga_.compose());
+  // Headless, the screen a program waits on goes by at once: the capture holds it a second.
+  if (capture_ && !front_end_) capture_->add(vga_.compose(), timer_.host_seconds(), 1.0);
   return keyboard_.take_code();
 }
 
@@ -163,29 +170,18 @@ far_ptr<void> Machine::data_block(uint16_t bytes) {
   return {kDataSeg, uint16_t(start)};
 }
 
-void Machine::record_exit() { record_screenshot("exit"); }
+void Machine::record_exit() {
+  if (recording_.active()) recording_.exit_shot(vga_.compose());
+}
 
-void Machine::record_screenshot(const std::string& name) {
-  if (options_.record_dir.empty()) return;
-  if (name != "exit") ++screenshots_;
-  std::error_code ec;
-  std::filesystem::create_directories(options_.record_dir, ec);
-  Frame frame = vga_.compose();
-  std::string base = options_.record_dir + "/" + name;
-  std::FILE* png = std::fopen((base + ".png").c_str(), "wb");
-  bool ok = png && write_png(frame, png);
-  if (png) ok = (std::fclose(png) == 0) && ok;
-  if (ok && frame.mode == DisplayMode::text80x25) {
-    std::FILE* f = std::fopen((base + ".txt").c_str(), "w");
-    std::string lines = text_lines(frame);
-    ok = f && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-    if (f) ok = (std::fclose(f) == 0) && ok;
-  }
-  static bool warned = false;
-  if (!ok && !warned) {
-    warned = true;
-    std::fprintf(stderr, "vgakit: cannot write screenshots to %s\n", options_.record_dir.c_str());
-  }
+bool Machine::finish_capture(std::string* error) {
+  if (!capture_) return true;
+  std::unique_ptr<Capture> capture = std::move(capture_);
+  double now = timer_.host_seconds();
+  capture->add(vga_.compose(), now);
+  if (capture->full())
+    std::fprintf(stderr, "vgakit: --capture stopped after %zu frames\n", capture->frames());
+  return capture->finish(now, error);
 }
 
 }  // namespace pc

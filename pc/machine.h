@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/capture.h"
 #include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/frontend.h"
@@ -15,6 +16,8 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/options.h"
+#include "pc/picture_files.h"
+#include "pc/recording.h"
 #include "pc/timer.h"
 #include "pc/vga.h"
 
@@ -28,9 +31,11 @@ struct ProgramExit {
 class Machine {
  public:
   // `options.display` must be resolved (not automatic). The machine becomes the current one
-  // for its lifetime; `host_out` receives console text (null: none).
+  // for its lifetime; `host_out` receives console text (null: none). With `options.record_dir`
+  // the screenshots go to `recording`, or, when that is not claimed, to the directory claimed
+  // here (a directory that cannot be claimed throws std::runtime_error).
   explicit Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end = nullptr,
-                   std::FILE* host_out = nullptr);
+                   std::FILE* host_out = nullptr, Recording recording = {});
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -60,7 +65,18 @@ class Machine {
   void sync();
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
-  // Number of screenshots taken so far.
+  // Files the program reads that come from --picture instead of its directory.
+  void set_pictures(std::unique_ptr<PictureFiles> pictures) { pictures_ = std::move(pictures); }
+  const PictureFiles* pictures() const { return pictures_.get(); }
+  // The file the program last opened (or tried to open) for reading, as it named it.
+  void note_read(const char* name) { last_read_ = name; }
+  const std::string& last_read() const { return last_read_; }
+  // Records the screen into `capture` from now on (--capture).
+  void set_capture(std::unique_ptr<Capture> capture) { capture_ = std::move(capture); }
+  // Writes the capture, if any, with the screen as it is now as its last frame; false with
+  // one line in `error`.
+  bool finish_capture(std::string* error);
+  // Number of numbered screenshots taken so far (those beyond --record-limit are not written).
   int screenshots() const { return screenshots_; }
   // Flushes console text to the host and has the front end put the host display back; once.
   void restore_host();
@@ -74,7 +90,6 @@ class Machine {
 
  private:
   void present_if_due();
-  void record_screenshot(const std::string& name);
 
   MachineOptions options_;
   Memory memory_;
@@ -84,6 +99,10 @@ class Machine {
   Console console_;
   Heap heap_;
   std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<Capture> capture_;
+  std::unique_ptr<PictureFiles> pictures_;
+  std::string last_read_;
+  Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
   std::optional<Frame> presented_;  // the screen the front end shows

@@ -5,6 +5,7 @@
 namespace pc {
 
 uint8_t* memory_base = nullptr;
+uint8_t* window_base = nullptr;
 
 namespace {
 constexpr std::align_val_t kPageAlignment{4096};
@@ -18,11 +19,22 @@ PageAlignedBytes allocate_page_aligned(size_t bytes) {
   return p;
 }
 
-Memory::Memory() : bytes_(allocate_page_aligned(kAddressSpace)), previous_base_(memory_base) {
+Memory::Memory()
+    : bytes_(allocate_page_aligned(kAddressSpace)),
+      previous_base_(memory_base),
+      previous_window_(window_base) {
   memory_base = bytes_.get();
+  set_window_view(nullptr);
 }
 
-Memory::~Memory() { memory_base = previous_base_; }
+Memory::~Memory() {
+  memory_base = previous_base_;
+  window_base = previous_window_;
+}
+
+void Memory::set_window_view(uint8_t* view) {
+  window_base = view ? view : bytes_.get() + kWindowLinear;
+}
 
 uint16_t Memory::read16(uint16_t seg, uint16_t off) {
   return uint16_t(read8(seg, off) | (read8(seg, uint16_t(off + 1)) << 8));

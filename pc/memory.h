@@ -31,7 +31,8 @@ struct PageAlignedDelete {
 using PageAlignedBytes = std::unique_ptr<uint8_t[], PageAlignedDelete>;
 PageAlignedBytes allocate_page_aligned(size_t bytes);
 
-// Owns the address space and points memory_base at it for its lifetime.
+// Owns the address space and points memory_base at it for its lifetime; window A is its own
+// 64 KB at 0xA0000 until a view of video memory is set.
 class Memory {
  public:
   Memory();
@@ -39,7 +40,7 @@ class Memory {
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
 
-  uint8_t* at(uint32_t linear) { return bytes_.get() + linear; }
+  uint8_t* at(uint32_t linear) { return host_address(linear); }
   uint8_t* at(uint16_t seg, uint16_t off) { return at((uint32_t(seg) << 4) + off); }
   uint8_t read8(uint16_t seg, uint16_t off) { return *at(seg, off); }
   void write8(uint16_t seg, uint16_t off, uint8_t v) { *at(seg, off) = v; }
@@ -48,9 +49,13 @@ class Memory {
   uint32_t read32(uint16_t seg, uint16_t off);
   void write32(uint16_t seg, uint16_t off, uint32_t v);
 
+  // Makes window A show the 64 KB at `view` (null: the address space's own bytes again).
+  void set_window_view(uint8_t* view);
+
  private:
   PageAlignedBytes bytes_;
   uint8_t* previous_base_;
+  uint8_t* previous_window_;
 };
 
 }  // namespace pc

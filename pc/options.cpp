@@ -33,6 +33,7 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") { o->help = true; continue; }
     if (arg == "--version") { o->version = true; continue; }
+    if (arg == "--list-kernels") { o->list_kernels = true; continue; }
     size_t eq = arg.find('=');
     if (arg.rfind("--", 0) != 0 || eq == std::string::npos) {
       *error = "unknown option '" + arg + "' (these programs take no arguments; see --help)";
@@ -60,6 +61,9 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     } else if (name == "record") {
       if (value.empty()) return bad("expected a directory");
       o->record_dir = value;
+    } else if (name == "record-limit") {
+      if (!parse_uint(value, 1000000, &n)) return bad("expected 0 to 1000000 screenshots");
+      o->record_limit = uint32_t(n);
     } else if (name == "screenshot") {
       if (value == "exact") o->scaled_screenshots = false;
       else if (value == "scaled") o->scaled_screenshots = true;
@@ -97,6 +101,22 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
       if (value.empty() || *end != '\0' || errno != 0 || !(t > 0) || t > 1e7)
         return bad("expected a positive number of seconds");
       o->timeout_seconds = t;
+    } else if (name == "picture") {
+      if (value.empty()) return bad("expected a picture file");
+      o->picture_path = value;
+    } else if (name == "status-note") {
+      if (value == "on") o->status_note = true;
+      else if (value == "off") o->status_note = false;
+      else return bad("expected on or off");
+    } else if (name == "capture") {
+      if (value.empty()) return bad("expected a file name");
+      o->capture_path = value;
+    } else if (name == "capture-every") {
+      if (!parse_uint(value, 1000000000, &n) || n == 0) return bad("expected a count from 1");
+      o->capture_every = uint32_t(n);
+    } else if (name == "capture-frames") {
+      if (!parse_uint(value, 100000, &n) || n == 0) return bad("expected 1 to 100000");
+      o->capture_frames = uint32_t(n);
     } else if (name == "aspect") {
       if (value == "on") o->aspect = true;
       else if (value == "off") o->aspect = false;
@@ -119,12 +139,6 @@ bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error)
 
 namespace {
 
-struct OptionHelp {
-  const char* option;
-  const char* meaning;
-  const char* fallback;  // the default; empty for none
-};
-
 // The same table as README.md's "Machine options".
 const OptionHelp kOptionHelp[] = {
     {"--display=auto|window|terminal|none", "where the screen goes",
@@ -133,8 +147,14 @@ const OptionHelp kOptionHelp[] = {
     {"--keys=SCRIPT", "keystrokes typed ahead of any the user types", "none"},
     {"--record=DIR",
      "screenshots DIR/0001.png, 0002.png, ... one each time the program reads a code from the "
-     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end",
+     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end. "
+     "DIR is made if need be; it must be empty or hold only an earlier recording (marked by "
+     "DIR/.vgakit-record), whose screenshots are removed first; anything else there, or another "
+     "run recording into it, refuses the run. Each file is made new, never through a link",
      "off"},
+    {"--record-limit=N",
+     "write at most N numbered screenshots (0 to 1000000); DIR/exit.png is written all the same",
+     "1000"},
     {"--screenshot=exact|scaled",
      "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
      "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
@@ -163,7 +183,34 @@ const OptionHelp kOptionHelp[] = {
     {"--timeout=SECONDS", "end the run after this much host time, status 124",
      "60 with --display=none, else none"},
     {"--aspect=on|off", "window: 4:3 aspect correction", "on"},
+    {"--picture=FILE",
+     "the program sees butrscrn.bmp and butr24.bmp converted from FILE (any picture; as "
+     "vgakit-picture converts it by default), and every other file as without it",
+     "off"},
+    {"--status-note=on|off",
+     "after the run, when the exit status is one of the BMP loader's codes (1 to 5) and the "
+     "program opened a file to read, one line on stderr says what was wrong with that file",
+     "on with --picture and from ./run, else off"},
+    {"--capture=FILE.gif",
+     "records what the screen shows as an animated GIF, written when the run ends: a frame "
+     "each time the front end is handed one (at most 25 a second), headless every N-th "
+     "keyboard poll and at each getch (held 1 s); pixels recorded as 5:6 in the file, or with "
+     "--screenshot=scaled every frame 640 x 480, the screen's 4:3",
+     "off"},
+    {"--capture-every=N", "--display=none: a --capture frame every N-th keyboard poll", "100"},
+    {"--capture-frames=N",
+     "--capture stops after N frames (or 64 MB of frames), the run goes on", "600"},
     {"--help, --version", "", ""},
+};
+
+// The keys the window and terminal take for themselves, as README.md's "Window and terminal".
+const OptionHelp kHotkeyHelp[] = {
+    {"Alt+Enter", "window: fullscreen on and off", ""},
+    {"Ctrl+F5",
+     "window: saves the screen as PROGRAM-NNNN.png in the --record directory or else the current "
+     "one",
+     ""},
+    {"Ctrl+C", "terminal: ends the run, status 130 (closing the window does too)", ""},
 };
 
 // Appends `text` wrapped at 78 columns, each line indented by `indent` spaces.
@@ -195,18 +242,35 @@ void append_wrapped(std::string* out, const std::string& text, size_t indent) {
 
 }  // namespace
 
-std::string usage(const std::string& program) {
+std::span<const OptionHelp> machine_option_help() { return kOptionHelp; }
+std::span<const OptionHelp> front_end_key_help() { return kHotkeyHelp; }
+
+std::string usage(const std::string& program, const ProgramGuide& guide) {
   static_assert(kMaxHeapBytes == 524288, "the help text and README give the heap default");
-  std::string out = "Usage: " + program + " [MACHINE OPTION...]\n";
+  static_assert(kDefaultRecordLimit == 1000, "the help text and README give the record limit");
+  std::string out = "Usage: " + program + " [MACHINE OPTION...]";
+  if (!guide.kernel_list.empty()) out += "\n       " + program + " --list-kernels";
+  out += "\n";
+  if (!guide.about.empty()) {
+    append_wrapped(&out, guide.about, 0);
+    out += "\n";
+  }
   append_wrapped(&out,
-                 "A DOS program on vgakit's emulated PC. The program takes no arguments; these "
-                 "options belong to the machine it runs on.",
+                 std::string("A DOS program on vgakit's emulated PC. The program takes no "
+                             "arguments") +
+                     (guide.kernel_list.empty() ? "" : " but --list-kernels, which lists its kernels") +
+                     "; these options belong to the machine it runs on.",
                  0);
   out += "\n";
   for (const OptionHelp& h : kOptionHelp) {
     out += "  " + std::string(h.option) + "\n";
     if (*h.meaning) append_wrapped(&out, h.meaning, 6);
     if (*h.fallback) append_wrapped(&out, std::string("default: ") + h.fallback, 6);
+  }
+  out += "\nKeys of the front ends (the program does not see them):\n";
+  for (const OptionHelp& h : kHotkeyHelp) {
+    out += "  " + std::string(h.option) + "\n";
+    append_wrapped(&out, h.meaning, 6);
   }
   out += "\n";
   append_wrapped(&out,

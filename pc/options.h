@@ -4,6 +4,7 @@
 #include "pc/printable.h"
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,14 @@ enum class DisplayKind { automatic, window, terminal, none };
 // Conventional memory from the heap's first paragraph to 640 KB.
 constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;
 
+// Numbered screenshots a recording writes unless --record-limit says otherwise.
+constexpr uint32_t kDefaultRecordLimit = 1000;
+
 struct MachineOptions {
   DisplayKind display = DisplayKind::automatic;
   std::vector<ScriptedKey> keys;
   std::string record_dir;                 // empty: no screenshots
+  uint32_t record_limit = kDefaultRecordLimit;  // numbered screenshots written at most
   bool scaled_screenshots = false;        // Ctrl+F5: as the window shows it, not the mode's pixels
   std::string program_dir;                // the program's current directory; empty: the process's
   std::optional<ClockKind> clock;         // default: virtual without a display, else real
@@ -33,14 +38,37 @@ struct MachineOptions {
   uint32_t heap_bytes = kMaxHeapBytes;
   std::optional<double> timeout_seconds;  // default: 60 without a display, else none
   bool aspect = true;                     // window: 4:3 aspect correction
+  // --capture: the screen recorded as an animated GIF (empty: off).
+  std::string capture_path;
+  uint32_t capture_every = 100;           // headless: a frame every N-th keyboard poll
+  uint32_t capture_frames = 600;          // at most this many frames
+  // --picture: butrscrn.bmp and butr24.bmp converted from this file (empty: off).
+  std::string picture_path;
+  // --status-note: a line after the run on a picture loader's status (default: with --picture).
+  std::optional<bool> status_note;
   bool help = false;
   bool version = false;
+  bool list_kernels = false;  // a program option, taken by the programs that have the list
 
   ClockKind clock_kind() const;
 };
 
 // Parses argv[1..]; on failure returns false with one line naming the problem.
 bool parse_options(int argc, char** argv, MachineOptions* options, std::string* error);
-std::string usage(const std::string& program);
+// What --help and --list-kernels say about the program itself; empty texts say nothing.
+struct ProgramGuide {
+  std::string about;         // what it shows and the keys it takes
+  std::string kernel_list;   // the text of --list-kernels; empty: the option is refused
+};
+std::string usage(const std::string& program, const ProgramGuide& guide = {});
+
+// The rows of --help: the machine options, and the keys the front ends keep for themselves.
+struct OptionHelp {
+  const char* option;
+  const char* meaning;
+  const char* fallback;  // the default; empty for none
+};
+std::span<const OptionHelp> machine_option_help();
+std::span<const OptionHelp> front_end_key_help();
 
 }  // namespace pc

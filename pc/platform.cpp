@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pc/emergency.h"
+#include "pc/files.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -23,6 +25,7 @@ namespace {
 volatile sig_atomic_t g_exit_asked = 0;
 volatile sig_atomic_t g_alarms = 0;
 double g_grace_seconds = 5;
+ProgramGuide g_guide;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
 
@@ -111,7 +114,25 @@ std::string base_name(const char* path) {
   return name;
 }
 
+// What was wrong with the file the program read last, when `status` is a loader's code.
+std::string load_status_note(Machine& machine, int status) {
+  const std::string& name = machine.last_read();
+  if (name.empty()) return "";
+  std::vector<uint8_t> head;
+  const std::vector<uint8_t>* converted = machine.pictures() ? machine.pictures()->bytes(name) : nullptr;
+  if (converted) {
+    head.assign(converted->begin(), converted->begin() + std::min<size_t>(64, converted->size()));
+  } else if (std::FILE* f = open_program_file(machine.options().program_dir, name.c_str(), "rb")) {
+    head.resize(64);
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+  }
+  return explain_load_status(name, status, head);
+}
+
 }  // namespace
+
+void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
 
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
@@ -122,8 +143,16 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
   }
+  if (options.list_kernels && g_guide.kernel_list.empty()) {
+    std::fprintf(err, "%s: unknown option '--list-kernels' (see --help)\n", program.c_str());
+    return 2;
+  }
   if (options.help) {
-    std::fputs(usage(program).c_str(), out);
+    std::fputs(usage(program, g_guide).c_str(), out);
+    return 0;
+  }
+  if (options.list_kernels) {
+    std::fputs(g_guide.kernel_list.c_str(), out);
     return 0;
   }
   if (options.version) {
@@ -139,14 +168,22 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       return 2;
     }
   }
-  if (!options.record_dir.empty()) {
-    std::error_code ec, ignored;
-    std::filesystem::create_directories(options.record_dir, ec);
-    if (!std::filesystem::is_directory(options.record_dir, ignored)) {
-      std::fprintf(err, "%s: --record: cannot make the directory '%s'%s%s\n", program.c_str(),
-                   options.record_dir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
-      return 2;
-    }
+  Recording recording;
+  if (!options.record_dir.empty() &&
+      !recording.claim(options.record_dir, options.record_limit, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+
+
+  auto pictures = std::make_unique<PictureFiles>();
+  if (!options.picture_path.empty() && !pictures->convert(options.picture_path, &error)) {
+    std::fprintf(err, "%s: --picture: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+  if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
   }
 
   // Automatic display: the first front end that starts, else none.
@@ -183,6 +220,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
 
   int status;
+  std::string status_note;  // printed once the host is restored
   struct sigaction saved[std::size(kHandledSignals)];
   // The terminal front end draws on the terminal: console text reaches it through the
   // emulated screen, and stdout only once the terminal is back.
@@ -191,7 +229,12 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   std::optional<HeldOutput> held;
   if (drawn_on_out) held.emplace();
   {
-    Machine machine(options, std::move(front_end), held ? held->file() : out);
+    Machine machine(options, std::move(front_end), held ? held->file() : out,
+                    std::move(recording));
+    if (!options.picture_path.empty()) machine.set_pictures(std::move(pictures));
+    if (!options.capture_path.empty())
+      machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames,
+                                                    options.scaled_screenshots));
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
@@ -213,11 +256,19 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       status = 70;
     }
     machine.record_exit();
+    if (!options.capture_path.empty()) {
+      std::string capture_error;
+      if (!machine.finish_capture(&capture_error))
+        std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+    }
+    if (options.status_note.value_or(!options.picture_path.empty()))
+      status_note = load_status_note(machine, status);
   }  // the machine restores the front end's host state here
   arm_timer(0);
   for (size_t i = 0; i < std::size(kHandledSignals); ++i)
     sigaction(kHandledSignals[i], &saved[i], nullptr);
   if (held) held->write_to(out);
+  if (!status_note.empty()) std::fprintf(err, "%s: %s\n", program.c_str(), status_note.c_str());
   std::fflush(out);
   return status;
 }

@@ -23,4 +23,8 @@ using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make = make_front_end,
                   std::FILE* out = stdout, std::FILE* err = stderr);
 
+// What --help says about the program and what --list-kernels prints (see ProgramGuide);
+// main() sets it before platform_main.
+void set_program_guide(ProgramGuide guide);
+
 }  // namespace pc

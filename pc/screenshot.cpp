@@ -1,5 +1,7 @@
 #include "pc/screenshot.h"
 
+#include <cstdio>
+
 #include "pc/console.h"
 
 namespace pc {
@@ -64,6 +66,23 @@ std::string text_lines(const Frame& f) {
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + '\n';
+  }
+  return out;
+}
+
+std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int bytes_per_pixel,
+                            int to_width, int to_height) {
+  std::vector<uint8_t> out(size_t(to_width) * to_height * bytes_per_pixel);
+  uint8_t* p = out.data();
+  for (int y = 0; y < to_height; ++y) {
+    const uint8_t* row =
+        rows + size_t((2 * int64_t(y) + 1) * height / (2 * int64_t(to_height))) * width *
+                   bytes_per_pixel;
+    for (int x = 0; x < to_width; ++x) {
+      const uint8_t* q = row + size_t((2 * int64_t(x) + 1) * width / (2 * int64_t(to_width))) *
+                                   bytes_per_pixel;
+      for (int k = 0; k < bytes_per_pixel; ++k) *p++ = q[k];
+    }
   }
   return out;
 }

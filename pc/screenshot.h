@@ -32,6 +32,11 @@ struct PngShape {
   int width = 0, height = 0;
 };
 
+// Pixels of `bytes_per_pixel` bytes scaled nearest neighbour, as the window draws them: each
+// output pixel takes the source pixel under its centre.
+std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int bytes_per_pixel,
+                            int to_width, int to_height);
+
 // Writes `frame` as a PNG to `file`, which stays open. Returns false when it cannot.
 bool write_png(const Frame& frame, std::FILE* file, const PngShape& shape = {});
 // Writes `frame` to a new file at `path` (never through a link or over an existing file).

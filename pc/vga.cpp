@@ -56,35 +56,31 @@ std::array<uint8_t, 768> default_palette() {
 
 }  // namespace
 
+// Video memory is followed by a window's worth of bytes that read 0xFF, for a window
+// placed less than 64 KB from its end.
 Vga::Vga(Memory& memory, Timer& timer)
-    : memory_(memory), timer_(timer), vram_(allocate_page_aligned(kVideoMemoryBytes)) {}
-
-void Vga::flush_window() {
-  uint32_t n = std::min<uint32_t>(kWindowBytes, kVideoMemoryBytes - window_pos_);
-  std::memcpy(vram_.get() + window_pos_, memory_.at(kWindowSeg, 0), n);
+    : memory_(memory), timer_(timer),
+      vram_(allocate_page_aligned(kVideoMemoryBytes + kWindowBytes)) {
+  show_window();
 }
 
-void Vga::load_window() {
-  uint32_t n = std::min<uint32_t>(kWindowBytes, kVideoMemoryBytes - window_pos_);
-  std::memcpy(memory_.at(kWindowSeg, 0), vram_.get() + window_pos_, n);
-  if (n < kWindowBytes) std::memset(memory_.at(kWindowSeg, 0) + n, 0xFF, kWindowBytes - n);
+Vga::~Vga() { memory_.set_window_view(nullptr); }
+
+void Vga::show_window() {
+  const uint32_t end = window_pos_ + kWindowBytes;
+  if (end > kVideoMemoryBytes)
+    std::memset(vram_.get() + kVideoMemoryBytes, 0xFF, end - kVideoMemoryBytes);
+  memory_.set_window_view(vram_.get() + window_pos_);
 }
 
 void Vga::set_window_position(uint32_t bytes) {
   if (bytes >= kVideoMemoryBytes) bytes = kVideoMemoryBytes - 1;
-  flush_window();
   window_pos_ = bytes;
-  load_window();
-}
-
-const uint8_t* Vga::video_memory() {
-  flush_window();
-  return vram_.get();
+  show_window();
 }
 
 void Vga::set_mode(DisplayMode mode, bool keep_memory) {
   mode_ = mode;
-  flush_window();
   window_pos_ = 0;
   if (mode == DisplayMode::indexed320x200) dac_ = default_palette();
   if (!keep_memory) {
@@ -95,7 +91,7 @@ void Vga::set_mode(DisplayMode mode, bool keep_memory) {
       std::memset(vram_.get(), 0, kVideoMemoryBytes);
     }
   }
-  load_window();
+  show_window();
   memory_.write8(kBiosDataSeg, kVideoModeOff, uint8_t(mode == DisplayMode::rgb320x200 ? 0x13 : uint16_t(mode)));
   memory_.write16(kBiosDataSeg, kCursorPosOff, 0);
 }

@@ -29,17 +29,22 @@ struct Frame {
 class Vga {
  public:
   Vga(Memory& memory, Timer& timer);
+  ~Vga();
+  Vga(const Vga&) = delete;
+  Vga& operator=(const Vga&) = delete;
 
   // Mode set as the BIOS does it: loads what the mode loads (the default palette for 0x13) and,
   // unless `keep_memory` (bit 7 of the BIOS mode number), clears what the mode clears.
   void set_mode(DisplayMode mode, bool keep_memory = false);
   DisplayMode mode() const { return mode_; }
 
-  // Window A position in bytes of video memory. Moving it keeps memory coherent.
+  // Window A position in bytes of video memory: window A is a view of video memory from
+  // there, so a move copies nothing. Bytes of the window past the end of video memory read
+  // 0xFF after each move; what is written there is not video memory.
   void set_window_position(uint32_t bytes);
   uint32_t window_position() const { return window_pos_; }
-  // Video memory with the window's contents written back.
-  const uint8_t* video_memory();
+  // Video memory (kVideoMemoryBytes).
+  const uint8_t* video_memory() const { return vram_.get(); }
 
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
@@ -49,8 +54,7 @@ class Vga {
   Frame compose();
 
  private:
-  void flush_window();
-  void load_window();
+  void show_window();
 
   Memory& memory_;
   Timer& timer_;

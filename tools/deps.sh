@@ -1,13 +1,16 @@
-# Debian packages the project needs; sourced by ./run, ./test and .ci/run.
+# Debian packages the project needs, and its programs; sourced by ./run, ./test and .ci/run.
 # ensure_packages PKG...: installs the missing ones when it can (as root, or with sudo
 # without a password), else names them and fails. Quiet unless something goes wrong.
 
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev"
-VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libchafa-dev"
-VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux"
+VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
+VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base"
 # The browser build (./run web) and its tests (Chromium driven by playwright-core from npm).
 VGAKIT_WEB_PACKAGES="emscripten"
 VGAKIT_WEB_TEST_PACKAGES="chromium npm"
+
+# The eleven programs, for ./run and ./test.
+VGAKIT_PROGRAMS="rowedge gradmag1 gradmag2 hipass kernelshow palshapes1 palshapes2 rgbshapes1 rgbshapes2 rgbshapes3 vbefill"
 
 missing_packages() {
   local pkg missing=""

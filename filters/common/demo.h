@@ -8,6 +8,11 @@
 
 namespace vgakit::filterdemo {
 
+// Exit statuses of rowedge, gradmag1, gradmag2 and hipass besides 0 and the loader's codes
+// 1 to 5.
+constexpr int kExitHeapExhausted = 6;  // a filtered picture found no room on the heap
+constexpr int kExitWrongPicture = 7;   // butrscrn.bmp loaded but does not fit the demo
+
 // The bits per pixel of the file LoadBMP read last, from whichever header it had.
 uint16_t LoadedBitCount();
 

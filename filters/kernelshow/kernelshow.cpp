@@ -43,7 +43,6 @@ int dos_main() {
   if (IsVBE() == 0) k = 7;
   if (VESASetMode(0x10F) == 0) k = 8;
 
-  bool p2_held = false;  // the show ended with x on a filtered picture
   if (k == 0) {
     DrawPictureRGB(P1);
     getch();
@@ -53,17 +52,14 @@ int dos_main() {
         break;
       }
       DrawPictureRGB(P2);
-      if (getch() == 'x') {
-        p2_held = true;
-        break;
-      }
-      farfree(P2.picture);
+      if (getch() == 'x') break;  // the filtered picture is released on the way out
+      Release(P2);
     }
   }
 
-  SetVideoMode(0x03);
-  Release(P1);  // also the pixel block left by the loader's code 4
-  if (p2_held) farfree(P2.picture);
+  // Text mode back and both pictures released (P1 also holds the pixel block left by the
+  // loader's code 4), then the line for a failure under the text cursor.
+  EndDemo(k, P1, P2);
   if (k >= 1 && k <= 8) cprintf("%s", kErrorLines[k]);
   if (k != 0) getch();
   return k;

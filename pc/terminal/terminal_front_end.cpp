@@ -88,6 +88,11 @@ bool write_all(int fd, const char* data, size_t size) {
 struct SavedTerminal {
   std::atomic<int> fd{-1};
   termios mode{};
+  termios raw{};  // the front end's own mode
+  // Given back to the shell for a while (the run suspended, or continued in the background):
+  // nothing is drawn, and the restore has nothing left to undo on the terminal.
+  std::atomic<bool> released{false};
+  std::atomic<bool> redraw{false};  // the drawing thread draws the whole screen anew
   // Standard error on the same terminal would be written over the picture and lost with the
   // alternate screen: while the terminal is drawn on, a file stands in for it.
   int stderr_fd = -1;  // the terminal's standard error, moved aside
@@ -98,13 +103,76 @@ SavedTerminal g_saved;
 // Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
 // kitty image that was cut off in the middle.
 constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
+// Alternate screen, cursor hidden, screen cleared.
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+
+// SIGWINCH and a resume wake the drawing thread through its pipe.
+std::atomic<int> g_winch_fd{-1};
+void wake_drawer() {
+  int fd = g_winch_fd.load();
+  if (fd >= 0) (void)!write(fd, "w", 1);
+}
+
+// The terminal back as it was found, for now. Only async-signal-safe calls.
+void release_terminal() {
+  int fd = g_saved.fd.load();
+  if (fd < 0 || g_saved.released.exchange(true)) return;
+  write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  tcsetattr(fd, TCSANOW, &g_saved.mode);
+}
+
+// Raw mode and the alternate screen again, and the picture drawn anew; not while the run
+// is in the background (the terminal is the shell's then, and taking it would stop the run
+// with SIGTTOU). Only async-signal-safe calls.
+void take_terminal_back() {
+  int fd = g_saved.fd.load();
+  if (fd < 0 || tcgetpgrp(fd) != getpgrp()) return;
+  g_saved.released = false;
+  tcsetattr(fd, TCSANOW, &g_saved.raw);
+  write_all(fd, kEnterSequence, sizeof kEnterSequence - 1);
+  g_saved.redraw = true;
+  wake_drawer();
+}
+
+// SIGTSTP (Ctrl+Z, or sent): the terminal back to the shell, then the process stops as the
+// signal's default action stops it; once continued, the terminal is taken back.
+void on_suspend(int);
+void install_suspend_handler(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, old);
+}
+void on_suspend(int sig) {
+  int saved_errno = errno;
+  release_terminal();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);  // stopped here until SIGCONT
+  install_suspend_handler(sig, on_suspend, nullptr);
+  take_terminal_back();
+  errno = saved_errno;
+}
+// SIGCONT also after a SIGSTOP, which cannot be caught: the shell may have set its own mode.
+void on_continue(int) {
+  int saved_errno = errno;
+  take_terminal_back();
+  errno = saved_errno;
+}
 
 // Only async-signal-safe calls.
 void restore_terminal() {
   int fd = g_saved.fd.exchange(-1);
   if (fd < 0) return;
-  write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
-  tcsetattr(fd, TCSANOW, &g_saved.mode);
+  if (!g_saved.released.exchange(true)) {
+    write_all(fd, kRestoreSequence, sizeof kRestoreSequence - 1);
+    tcsetattr(fd, TCSANOW, &g_saved.mode);
+  }
   if (g_saved.stderr_fd < 0) return;
   dup2(g_saved.stderr_fd, STDERR_FILENO);
   close(g_saved.stderr_fd);
@@ -136,12 +204,9 @@ void hold_stderr(int fd) {
   g_saved.held_fd = held;
 }
 
-// SIGWINCH wakes the drawing thread through its pipe.
-std::atomic<int> g_winch_fd{-1};
 void on_winch(int) {
   int saved_errno = errno;
-  int fd = g_winch_fd.load();
-  if (fd >= 0) (void)!write(fd, "w", 1);
+  wake_drawer();
   errno = saved_errno;
 }
 
@@ -174,12 +239,22 @@ class TerminalFrontEnd : public FrontEnd {
     }
     wake_read_ = pipe_fds[0], wake_write_ = pipe_fds[1];
 
+    // Raw, but Ctrl+C and Ctrl+Z stay the terminal's signals (SIGINT, SIGTSTP), so that they
+    // act even while the program is busy or blocked and never reads a key. Ctrl+\ is a key;
+    // a signal does not flush output (that would cut a picture in the middle).
     termios raw = g_saved.mode;
     raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG | NOFLSH;
     raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    raw.c_cc[VINTR] = 0x03;
+    raw.c_cc[VSUSP] = 0x1A;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    g_saved.raw = raw;
+    g_saved.released = false;
+    g_saved.redraw = false;
     hold_stderr(fd_);
     g_saved.fd = fd_;
     // The platform calls it on a crash or a forced end; exit() from anywhere calls it too.
@@ -190,9 +265,7 @@ class TerminalFrontEnd : public FrontEnd {
       std::atexit(restore_terminal);
     }
     tcsetattr(fd_, TCSANOW, &raw);
-    // Alternate screen, cursor hidden, screen cleared.
-    static const char enter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-    write_all(fd_, enter, sizeof enter - 1);
+    write_all(fd_, kEnterSequence, sizeof kEnterSequence - 1);
 
     g_winch_fd = wake_write_;
     struct sigaction sa;
@@ -201,6 +274,8 @@ class TerminalFrontEnd : public FrontEnd {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &previous_winch_);
+    install_suspend_handler(SIGTSTP, on_suspend, &previous_tstp_);
+    install_suspend_handler(SIGCONT, on_continue, &previous_cont_);
 
     term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
     // One drawing thread in all: chafa's own workers would take cores from the program.
@@ -239,6 +314,8 @@ class TerminalFrontEnd : public FrontEnd {
     (void)!write(wake_write_, "q", 1);
     drawer_.join();
     sigaction(SIGWINCH, &previous_winch_, nullptr);
+    sigaction(SIGTSTP, &previous_tstp_, nullptr);
+    sigaction(SIGCONT, &previous_cont_, nullptr);
     g_winch_fd = -1;
     set_emergency_restore(nullptr);
     restore_terminal();
@@ -294,10 +371,11 @@ class TerminalFrontEnd : public FrontEnd {
     Frame frame;
     DrawPacer pacer;
     while (true) {
-      // Asleep until a frame, a resize or the stop; a picture held back by the pacer waits
-      // only for its turn.
+      // Asleep until a frame, a resize, the terminal taken back or the stop; a picture held
+      // back by the pacer waits only for its turn, one for a released terminal until then.
       pollfd p{wake_read_, POLLIN, 0};
-      if (poll(&p, 1, dirty ? pacer.wait_ms() : -1) < 0 && errno != EINTR) break;
+      if (poll(&p, 1, dirty && !g_saved.released ? pacer.wait_ms() : -1) < 0 && errno != EINTR)
+        break;
       char buf[64];
       while (read(wake_read_, buf, sizeof buf) > 0) {
       }
@@ -314,8 +392,9 @@ class TerminalFrontEnd : public FrontEnd {
       if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         ws.ws_col = 80, ws.ws_row = 24;
       bool resized = ws.ws_col != drawn_cols || ws.ws_row != drawn_rows;
+      if (g_saved.redraw.exchange(false)) resized = true;
       dirty = have_frame && (dirty || resized);
-      if (!dirty || pacer.wait_ms() > 0) continue;
+      if (!dirty || g_saved.released || pacer.wait_ms() > 0) continue;
       auto start = DrawPacer::Clock::now();
       drawn_cols = ws.ws_col, drawn_rows = ws.ws_row;
       std::string out;
@@ -445,7 +524,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::string input_;  // bytes read and not yet keys: half a sequence
   std::chrono::steady_clock::time_point half_due_;  // when that half counts as it is
   int wake_read_ = -1, wake_write_ = -1;
-  struct sigaction previous_winch_{};
+  struct sigaction previous_winch_{}, previous_tstp_{}, previous_cont_{};
 
   std::mutex mutex_;
   Frame pending_;

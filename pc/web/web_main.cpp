@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "guide/guide.h"
 #include "pc/platform.h"
 #include "pc/web/web_host.h"
 #include "pc/web/web_programs.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
   if (!entry) {
     std::fprintf(err, "no program '%s' in this module\n", name.c_str());
     std::exit(2);
+  }
+  if (const vgakit::guide::Program* program = vgakit::guide::find_program(name)) {
+    pc::set_program_guide({vgakit::guide::about(*program),
+                           program->kernels ? vgakit::guide::kernel_list(*program) : ""});
   }
   // The sample pictures are packaged into /assets, where ./run starts the programs too.
   if (chdir("/assets") != 0) std::fputs("vgakit: no /assets in the module\n", err);

@@ -6,9 +6,15 @@
 #include <SDL.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
+#ifdef VGAKIT_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +29,72 @@ namespace {
 
 constexpr int kDefaultWidth = 960;  // three times 320 x 240
 constexpr int kDefaultHeight = 720;
+constexpr int kIdleWakeMs = 100;
+
+// The video drivers that put a window in front of a person. SDL falls back to others
+// (offscreen, dummy) that show nothing: a run there would wait for keys nobody can type.
+constexpr const char* kShownDrivers[] = {"x11", "wayland", "kmsdrm"};
+
+bool set_in_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// The drivers worth trying on this host, in order: X and Wayland where their sessions say
+// they are (libwayland complains on standard error otherwise), the console's DRM last.
+std::string drivers_to_try() {
+  std::string list;
+  auto add = [&](const char* name) { list += (list.empty() ? "" : ",") + std::string(name); };
+  if (set_in_env("DISPLAY")) add("x11");
+  if (set_in_env("WAYLAND_DISPLAY") ||
+      (set_in_env("XDG_RUNTIME_DIR") &&
+       access((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-0").c_str(), F_OK) == 0))
+    add("wayland");
+  add("kmsdrm");
+  return list;
+}
+
+// Starts SDL's video on a driver that shows a window. SDL_VIDEODRIVER, when set, is the
+// user's choice and is tried alone.
+bool start_video(std::string* error) {
+  bool chosen = set_in_env("SDL_VIDEODRIVER");
+  if (!chosen)
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers_to_try().c_str(), SDL_HINT_OVERRIDE);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (chosen) {
+      *error = SDL_GetError();
+    } else if (set_in_env("DISPLAY") || set_in_env("WAYLAND_DISPLAY")) {
+      const char* display = std::getenv(set_in_env("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+      *error = std::string("no display server answers on ") + display;
+    } else {
+      *error = "no display server (DISPLAY and WAYLAND_DISPLAY are not set, and no DRM "
+               "display can be opened)";
+    }
+    SDL_Quit();
+    return false;
+  }
+  std::string driver = SDL_GetCurrentVideoDriver();
+  for (const char* shown : kShownDrivers)
+    if (driver == shown) return true;
+  *error = "SDL's video driver '" + driver + "' shows no window";
+  SDL_Quit();
+  return false;
+}
+
+#ifdef VGAKIT_HAVE_X11
+// Xlib's own handler ends the process with status 1 on any refused request. A request that
+// fails for a window already gone (at teardown, a wake-up sent from the program's thread can
+// reach the server after the window was destroyed) must not replace the program's status:
+// the first refusal is reported, none ends the run. A lost connection still does.
+int on_x_error(Display*, XErrorEvent* e) {
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true))
+    std::fprintf(stderr, "vgakit: the display server refused a request (error %d, request %d.%d)"
+                 "; the run goes on\n", int(e->error_code), int(e->request_code),
+                 int(e->minor_code));
+  return 0;
+}
+#endif
 
 bool host_key_for(SDL_Keycode sym, bool numlock, HostKey* key) {
   switch (sym) {
@@ -155,7 +227,12 @@ class WindowFrontEnd : public FrontEnd {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+#ifdef VGAKIT_HAVE_X11
+    // Before SDL's video starts: SDL keeps the handler it finds and passes errors on to it.
+    XSetErrorHandler(on_x_error);
+#endif
+    std::string error;
+    if (!start_video(&error)) return fail(error, false);
     std::string title = std::string("vgakit: ") + program_invocation_short_name;
     int height = aspect_ ? kDefaultHeight : kDefaultWidth * 200 / 320;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -176,7 +253,10 @@ class WindowFrontEnd : public FrontEnd {
     DrawPacer pacer;
     while (running) {
       // Asleep until an event; a picture held back by the pacer waits only for its turn.
-      int wait = dirty ? pacer.wait_ms() : -1;
+      // SDL wakes this thread for an event pushed from another one by sending the window a
+      // message: with the window gone (destroyed by another client) that message is lost,
+      // so the stop is also looked for every kIdleWakeMs.
+      int wait = dirty ? std::min(pacer.wait_ms(), kIdleWakeMs) : kIdleWakeMs;
       bool got = wait == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait);
       if (dirty && pacer.wait_ms() == 0) {
         auto start = DrawPacer::Clock::now();
@@ -223,12 +303,13 @@ class WindowFrontEnd : public FrontEnd {
     SDL_Quit();
   }
 
-  void fail(const char* why) {
+  // `why` is copied before SDL goes: SDL_GetError's text lives in SDL's memory.
+  void fail(std::string why, bool started = true) {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    if (started) SDL_Quit();
     std::lock_guard<std::mutex> lock(mutex_);
-    start_error_ = why;
+    start_error_ = std::move(why);
     state_ = State::failed;
     started_.notify_all();
   }

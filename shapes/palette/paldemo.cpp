@@ -1,7 +1,5 @@
 #include "shapes/palette/paldemo.h"
 
-#include <cstring>
-
 #include "shapes/palette/primitives.h"
 #include "shapes/palette/sin_acos.h"
 
@@ -13,10 +11,7 @@ void StartDemo() {
   dos::srand(*my_clock);
 }
 
-void ClearPicture(Picture& P) {
-  // One block starting at its segment's offset 0, at most 65535 bytes: contiguous.
-  std::memset(P.picture.host(), 0, size_t(P.x) * P.y);
-}
+void ClearPicture(Picture& P) { _fmemset(P.picture, 0, uint32_t(P.x) * P.y); }
 
 template <Canvas C>
 void DrawRandomShape(Picture& P1) {
@@ -72,15 +67,14 @@ void DrawRandomShape(Picture& P1) {
 
 template <Canvas C>
 void ShowPicture(const Picture& P) {
-  if (C.W == 320) {
-    std::memcpy((VGA + uint16_t(C.screen_row * 320)).host(), P.picture.host(), size_t(C.W) * C.H);
+  if (C.W == 320) {  // screen rows and canvas rows alike: one block
+    _fmemcpy(VGA + uint16_t(C.screen_row * 320), P.picture, uint32_t(C.W) * C.H);
     return;
   }
-  for (uint16_t row = 0; row < C.H; ++row) {
-    uint16_t screen = uint16_t((row + C.screen_row) * 320);
-    uint16_t canvas = uint16_t(row * C.W);
-    std::memcpy((VGA + screen).host(), (P.picture + canvas).host(), C.W);
-  }
+  // Local copies of both pointers: the stores cannot change them, so they stay in registers.
+  const far_ptr<uint8_t> screen = VGA, canvas = P.picture;
+  for (uint16_t row = 0; row < C.H; ++row)
+    _fmemcpy(screen + uint16_t((row + C.screen_row) * 320), canvas + uint16_t(row * C.W), C.W);
 }
 
 template void DrawRandomShape<kFullScreen>(Picture&);

@@ -1,7 +1,6 @@
 #include "shapes/palette/primitives.h"
 
-#include <cmath>
-#include <cstring>
+#include "shapes/common/circle_steps.h"
 
 namespace vgakit::palette {
 
@@ -13,12 +12,7 @@ inline uint8_t& CanvasByte(Picture* P, uint16_t offset) { return P->picture[offs
 // Stores `color` at `count` consecutive offsets from `offset`, wrapping at 65536 as the
 // byte-by-byte walk would.
 inline void StoreRun(Picture* P, uint16_t offset, uint32_t count, uint8_t color) {
-  uint16_t start = uint16_t(P->picture.off + offset);
-  if (uint32_t(start) + count <= 0x10000u) {
-    std::memset(far_ptr<uint8_t>(P->picture.seg, start).host(), color, count);
-    return;
-  }
-  for (uint32_t i = 0; i < count; ++i) CanvasByte(P, uint16_t(offset + i)) = color;
+  _fmemset(P->picture + offset, color, count);
 }
 
 // The fixed-point height for the cosine `n` (16.16): radius * SIN_ACOS[n >> 6] >> 16.
@@ -110,17 +104,11 @@ void Shapes<S>::FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t
 
 template <uint16_t S>
 void Shapes<S>::Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
-  float n = 0;
-  float invradius = 1.0f / float(radius);
-  int16_t dx = 0;
-  int16_t dy = int16_t(radius - 1);
+  // The heights of this radius, worked out the first time it is drawn.
+  const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(radius);
   uint16_t offset = uint16_t(y * S + x);
-  while (dx <= dy) {
-    StoreOctants<S>(P, offset, dx, dy, color);
-    dx = int16_t(dx + 1);
-    n = n + invradius;
-    dy = int16_t(radius * std::sin(std::acos(double(n))));
-  }
+  for (int16_t dx = 0; dx < int16_t(steps.count); ++dx)
+    StoreOctants<S>(P, offset, dx, steps.dy[dx], color);
 }
 
 template <uint16_t S>

@@ -8,14 +8,11 @@ using namespace vgakit::paldemo;
 using namespace vgakit::shapedemo;
 using vgakit::filter::Filter;
 
-namespace {
 constexpr Canvas C = kFullScreen;
-constexpr uint16_t W = C.W, H = C.H;
-}  // namespace
 
 int dos_main() {
   StartDemo();
-  Picture P1{W, H, farmalloc(W * H), nullptr};
+  Picture P1{C.W, C.H, farmalloc(C.W * C.H), nullptr};
   Picture P2{};  // pixels come from Filter on every "a" pass
   if (P1.picture == nullptr) return OutOfMemory("palshapes1", "canvas");
   char mode = 'b';

@@ -9,15 +9,12 @@ using namespace vgakit::paldemo;
 using namespace vgakit::shapedemo;
 using vgakit::filtern2::Filter;
 
-namespace {
 constexpr Canvas C = kWindow;
-constexpr uint16_t W = C.W, H = C.H;
-}  // namespace
 
 int dos_main() {
   StartDemo();
-  Picture P1{W, H, farmalloc(W * H), nullptr};
-  Picture P2{W, H, farmalloc(W * H), nullptr};
+  Picture P1{C.W, C.H, farmalloc(C.W * C.H), nullptr};
+  Picture P2{C.W, C.H, farmalloc(C.W * C.H), nullptr};
   if (P1.picture == nullptr) return OutOfMemory("palshapes2", "canvas");
   if (P2.picture == nullptr) return OutOfMemory("palshapes2", "filtered picture");
   char mode = 'b';

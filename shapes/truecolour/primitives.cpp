@@ -1,8 +1,7 @@
 #include "shapes/truecolour/primitives.h"
 
-#include <cmath>
-
 #include "lib/vesa1.h"
+#include "shapes/common/circle_steps.h"
 
 namespace vgakit::rgbshapes {
 
@@ -78,12 +77,11 @@ void FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t
 }
 
 void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
-  float n = 0;
-  const float invradius = 1.0f / float(radius);
-  int16_t dx = 0;
-  int16_t dy = int16_t(radius - 1);
+  // The heights of this radius, worked out the first time it is drawn.
+  const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(radius);
   const uint16_t offset = uint16_t(kRowPixels * y + x);
-  while (dx <= dy) {
+  for (int16_t dx = 0; dx < int16_t(steps.count); ++dx) {
+    const int16_t dy = steps.dy[dx];
     const int16_t dxoffset = int16_t(kRowPixels * dx);
     const int16_t dyoffset = int16_t(kRowPixels * dy);
     // Each pixel number is a 16-bit sum, widened with its sign.
@@ -95,9 +93,6 @@ void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t
     PutIt(int16_t(offset - dx + dyoffset), R, G, B, P);
     PutIt(int16_t(offset + dx + dyoffset), R, G, B, P);
     PutIt(int16_t(offset + dy + dxoffset), R, G, B, P);
-    ++dx;
-    n += invradius;
-    dy = int16_t(radius * std::sin(std::acos(double(n))));
   }
 }
 

@@ -1,7 +1,5 @@
 #include "shapes/truecolour/rgbdemo.h"
 
-#include <cstring>
-
 #include "lib/vesa1.h"
 #include "shapes/truecolour/primitives.h"
 
@@ -44,8 +42,7 @@ int StartDemo(const char* program, Picture& P1, Picture& P2, Rate& rate) {
   if (P2.picture == nullptr) return shapedemo::OutOfMemory(program, "filtered picture");
   rate = {};
   RestartRate(rate);
-  // One block from offset 0 of its segment, 57,600 bytes: contiguous.
-  std::memset(P1.picture.host(), 0, kCanvasBytes);
+  _fmemset(P1.picture, 0, kCanvasBytes);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // A DOS program for the front-end tests: four coloured quadrants in mode 0x13 until a key,
 // then text mode echoing every code that getch returns, one key per line. 'q' ends it with
 // status 3, 'e' with a line on standard error and status 4, '$' spins without ever calling
-// the platform again, '#' aborts.
+// the platform again, '#' aborts, '%' blocks opening the FIFO "fifo" (retried when a signal
+// cuts the wait short) and never calls the platform again.
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,5 +41,10 @@ int dos_main() {
       while (true) spins = spins + 1;
     }
     if (c == '#') std::abort();
+    if (c == '%') {
+      while (true) {
+        if (std::FILE* f = std::fopen("fifo", "r")) std::fclose(f);
+      }
+    }
   }
 }

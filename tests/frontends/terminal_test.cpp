@@ -3,6 +3,7 @@
 // as it was found however the run ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -140,12 +141,16 @@ class TerminalTest : public ::testing::Test {
     dir_ = testing_support::make_temp_dir();
   }
 
-  // Runs the probe in the pane; afterwards the shell prints its status and the terminal's
-  // mode.
-  void start(Tmux& tmux, const std::string& args = "") {
-    std::string binary = std::string(VGAKIT_BIN_DIR) + "/frontend_probe";
-    tmux.line("cd " + quote(dir_) + " && sh -c 'echo $$ > pid; exec " + binary +
-              " --display=terminal " + args + "'; echo status=$?; stty -a");
+  std::string probe(const std::string& args, const std::string& limit = "") {
+    return "sh -c 'echo $$ > pid; " + limit + "exec " + std::string(VGAKIT_BIN_DIR) +
+           "/frontend_probe --display=terminal " + args + "'";
+  }
+  // Runs the probe in the pane (after `limit`, a ulimit, and with its standard output into
+  // `pipe`, if given); afterwards the shell prints the probe's status and the terminal's mode.
+  void start(Tmux& tmux, const std::string& args = "", const std::string& limit = "",
+             const std::string& pipe = "") {
+    tmux.line("cd " + quote(dir_) + " && { " + probe(args, limit) +
+              "; echo status=$? >/dev/tty; }" + pipe + "; stty -a");
   }
   pid_t pid() { return pid_t(std::atoi(frontend_tests::read_text(dir_ + "/pid").c_str())); }
 
@@ -278,6 +283,8 @@ TEST_F(TerminalTest, RefitsThePictureWhenTheTerminalIsResized) {
 }
 
 TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
+  // Every signal whose default action ends the process ends it with that signal's status,
+  // the terminal restored first.
   struct Case {
     const char* how;
     const char* args;
@@ -285,31 +292,110 @@ TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
     int signal;        // then sent to the program, if not 0
     int status;
     const char* said;  // on standard error, to be read on the terminal afterwards
+    const char* limit = "";  // a ulimit for the run
+    const char* pipe = "";   // where its standard output goes
+    bool text_mode = true;   // false: the keys end the picture and the run
   } cases[] = {
       {"Ctrl+C", "", "C-c", 0, 130, ""},
       {"SIGTERM", "", "", SIGTERM, 143, ""},
       {"SIGHUP", "", "", SIGHUP, 129, ""},
       {"SIGQUIT", "", "", SIGQUIT, 131, ""},
+      {"SIGUSR1", "", "", SIGUSR1, 128 + SIGUSR1, ""},
+      {"SIGTRAP", "", "", SIGTRAP, 128 + SIGTRAP, ""},
+      {"SIGSYS", "", "", SIGSYS, 128 + SIGSYS, ""},
       {"abort", "", "'#'", 0, 134, ""},
       // Written while the picture is up, not lost with the alternate screen.
       {"error line", "", "e", 0, 4, "frontend_probe: a line on standard error"},
       // Spins without a sync point: the time-out's hard path ends the process.
       {"time-out", "--timeout=2", "'$'", 0, 124, "vgakit: time-out"},
+      // The console text of the key goes to a pipe nobody reads any more.
+      {"SIGPIPE", "", "a", 0, 128 + SIGPIPE, "", "", " | head -c 1 >/dev/null"},
+      // The first screenshot, taken as the key is read, is beyond the file size limit.
+      {"SIGXFSZ", "--record=shots", "Space", 0, 128 + SIGXFSZ, "", "ulimit -f 0; ", "", false},
+      {"SIGXCPU", "", "'$'", 0, 128 + SIGXCPU, "", "ulimit -S -t 1; "},
   };
   for (const Case& c : cases) {
     Tmux tmux(100, 40);
     std::filesystem::remove(dir_ + "/pid");
-    start(tmux, c.args);
+    start(tmux, c.args, c.limit, c.pipe);
     ASSERT_TRUE(picture_drawn(tmux, 100, 40)) << c.how;
-    tmux.keys("Space");
-    ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
-        << c.how;
+    if (c.text_mode) {
+      tmux.keys("Space");
+      ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
+          << c.how;
+    }
     if (*c.keys) tmux.keys(c.keys);
     if (c.signal) kill(pid(), c.signal);
     EXPECT_EQ(status(tmux), c.status) << c.how << "\n" << tmux.text();
     expect_terminal_restored(tmux, c.how);
     EXPECT_NE(tmux.text().find(c.said), std::string::npos) << c.how << "\n" << tmux.text();
   }
+}
+
+// The process's state letter in /proc (T: stopped).
+char process_state(pid_t pid) {
+  std::string stat = frontend_tests::read_text("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Ctrl+Z, or SIGTSTP sent, suspends the run with the terminal given back to the shell; fg
+// takes it back (raw mode, alternate screen, the picture drawn anew) and the run goes on.
+TEST_F(TerminalTest, SuspendGivesTheTerminalBackAndFgTakesItAgain) {
+  for (bool by_key : {true, false}) {
+    const char* how = by_key ? "Ctrl+Z" : "SIGTSTP";
+    Tmux tmux(100, 40);
+    std::filesystem::remove(dir_ + "/pid");
+    tmux.line("cd " + quote(dir_) + " && " + probe(""));
+    ASSERT_TRUE(picture_drawn(tmux, 100, 40)) << how;
+    if (by_key)
+      tmux.keys("C-z");
+    else
+      kill(pid(), SIGTSTP);
+    EXPECT_TRUE(wait_until([&] { return process_state(pid()) == 'T'; }, 10)) << how;
+    tmux.line("stty -a");
+    ASSERT_TRUE(wait_until([&] { return tmux.text().find("eol2") != std::string::npos; }, 10))
+        << how << "\n" << tmux.text();
+    expect_terminal_restored(tmux, how);
+
+    tmux.line("fg");
+    EXPECT_TRUE(picture_drawn(tmux, 100, 40)) << how << ": not drawn again\n" << tmux.text();
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "1") << how;
+    // Raw again: a key reaches the program at once, without Enter and without an echo.
+    tmux.keys("Space");
+    EXPECT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
+        << how << "\n" << tmux.text();
+    tmux.keys("q");
+    tmux.line("echo status=$?; stty -a");
+    EXPECT_EQ(status(tmux), 3) << how;
+    expect_terminal_restored(tmux, how);
+  }
+}
+
+// A program blocked outside the platform (opening a FIFO nobody writes) never reads a key:
+// Ctrl+C is still an interrupt, and the second one ends the run at once.
+TEST_F(TerminalTest, CtrlCInterruptsAProgramBlockedOutsideThePlatform) {
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  Tmux tmux(100, 40);
+  start(tmux);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40));
+  tmux.keys("Space");
+  ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10));
+  tmux.keys("%");
+  std::string wchan;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        wchan = frontend_tests::read_text("/proc/" + std::to_string(pid()) + "/wchan");
+        return wchan.find("partner") != std::string::npos || wchan.find("fifo") != std::string::npos;
+      },
+      10))
+      << "not blocked on the FIFO: " << wchan;
+  tmux.keys("C-c");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  tmux.keys("C-c");
+  EXPECT_EQ(status(tmux), 130) << tmux.text();
+  expect_terminal_restored(tmux, "Ctrl+C twice");
+  EXPECT_NE(tmux.text().find("vgakit: interrupted"), std::string::npos) << tmux.text();
 }
 
 TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {

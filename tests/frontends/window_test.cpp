@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -365,6 +366,22 @@ TEST_F(WindowTest, TheDisplayGoingAwayEndsTheRunWithoutACrash) {
   EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
 }
 
+// The window destroyed by another client while the program waits for a key, then the run
+// ended: every request SDL makes for that window is refused, and none of that decides the
+// run's status.
+TEST_F(WindowTest, TheStatusIsTheProgramsWhateverTheDisplayServerRefuses) {
+  auto child = start();
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
+  ASSERT_TRUE(frontend_tests::destroy_window(display(), window));
+  // SDL answers the focus and pointer events that follow with requests for the window.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  kill(child->pid(), SIGTERM);
+  EXPECT_EQ(child->wait(kPatience), 143) << err();
+}
+
 TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   auto child = start();
   ASSERT_FALSE(find_window(child->pid()).empty()) << err();
@@ -376,6 +393,60 @@ TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
   EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
   kill(child->pid(), SIGTERM);
   EXPECT_EQ(child->wait(kPatience), 143);
+}
+
+// No display to show a window on: an explicit window ends at once with one line (status 2);
+// the automatic choice runs without a display. None of these needs a display server.
+TEST(WindowStart, WithoutAUsableDisplayTheRunEndsAtOnceWithOneLine) {
+#ifndef VGAKIT_HAVE_WINDOW
+  GTEST_SKIP() << "the window front end was not built";
+#endif
+  // A display number no server has.
+  int unused = 900;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused)) ||
+         std::filesystem::exists("/tmp/.X" + std::to_string(unused) + "-lock"))
+    ++unused;
+  const std::string nobody = ":" + std::to_string(unused);
+  struct Case {
+    const char* how;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // the line on standard error starts with it
+  } cases[] = {
+      // SDL's message is copied before SDL is shut down (it was read from freed memory).
+      {"SDL's x11 driver asked for, no DISPLAY", {"SDL_VIDEODRIVER=x11"},
+       {"--display=window", "--keys=a"}, 2, "frontend_probe: cannot open a window: x11"},
+      {"no DISPLAY", {}, {"--display=window"}, 2,
+       "frontend_probe: cannot open a window: no display server"},
+      {"a DISPLAY no server answers on", {"DISPLAY=" + nobody}, {"--display=window"}, 2,
+       "frontend_probe: cannot open a window: no display server answers on " + nobody},
+      {"a driver that shows nothing", {"SDL_VIDEODRIVER=offscreen"}, {"--display=window"}, 2,
+       "frontend_probe: cannot open a window: SDL's video driver 'offscreen' shows no window"},
+      // Automatic: no window, no terminal (the test's child has none), so headless; the
+      // probe waits for a key the script does not hold.
+      {"automatic, a DISPLAY no server answers on", {"DISPLAY=" + nobody}, {}, 125,
+       "frontend_probe: cannot open a window: no display server answers on " + nobody +
+           "; running without a display\n"},
+  };
+  std::string dir = testing_support::make_temp_dir();
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {std::string(VGAKIT_BIN_DIR) + "/frontend_probe"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+                                    "XDG_RUNTIME_DIR=", "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Child child(argv, env, dir, dir + "/out.txt", dir + "/err.txt");
+    EXPECT_EQ(child.wait(kPatience), c.status) << c.how;
+    std::string e = frontend_tests::read_text(dir + "/err.txt");
+    EXPECT_EQ(e.rfind(c.said, 0), 0u) << c.how << ":\n" << e;
+    if (c.status == 2) {
+      EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << c.how << ":\n" << e;
+      for (char ch : e)
+        EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F))
+            << c.how << ": byte " << int(static_cast<unsigned char>(ch)) << " in\n" << e;
+    }
+  }
 }
 
 }  // namespace

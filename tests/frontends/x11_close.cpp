@@ -20,6 +20,15 @@ bool close_like_a_window_manager(const std::string& display, const std::string& 
   return sent;
 }
 
+bool destroy_window(const std::string& display, const std::string& window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XDestroyWindow(d, Window(std::stoul(window)));
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 bool window_manager_running(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

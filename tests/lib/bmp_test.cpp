@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,15 +88,10 @@ std::vector<Case> cases() {
     ok8("core 8-bit width " + std::to_string(w), picture8(w, 3, numbered(w * 3), false), w, 3,
         numbered(w * 3));
   }
-  {
-    // The colour table is at offset 54 and the pixels at offset 1078; 320 x 200, no padding.
-    Bytes f = picture8(320, 200, numbered(64000, 7));
-    EXPECT_EQ(f.size(), 1078u + 64000u);
-    ok8("320 x 200 8-bit", f, 320, 200, numbered(64000, 7));
-    Bytes core = picture8(2, 2, numbered(4), false);
-    EXPECT_EQ(core.size(), 794u + 8u);
-    ok8("core header pixels from offset 794", core, 2, 2, numbered(4));
-  }
+  // The colour table is at offset 54 and the pixels at offset 1078 (794 after a core header).
+  ok8("320 x 200 8-bit", picture8(320, 200, numbered(64000, 7)), 320, 200, numbered(64000, 7));
+  ok8("core header pixels from offset 794", picture8(2, 2, numbered(4), false), 2, 2,
+      numbered(4));
   {
     Bytes f = picture8(3, 2, numbered(6));
     f[0] = 'X', f[1] = 'Y';
@@ -128,10 +124,17 @@ std::vector<Case> cases() {
 
   // RLE8, the records of the format.
   ok8("RLE8 run 03 05", rle(3, 1, {0x03, 0x05}), 3, 1, {5, 5, 5});
-  ok8("RLE8 absolute run with dropped pad byte",
-      rle(4, 1, {0x00, 0x03, 0x01, 0x02, 0x03, 0x00, 0x01, 0x09}), 4, 1, {1, 2, 3, 9});
-  ok8("RLE8 even absolute run has no pad byte", rle(5, 1, {0x00, 0x04, 1, 2, 3, 4, 0x01, 0x09}),
-      5, 1, {1, 2, 3, 4, 9});
+  // Absolute runs of 3 (the shortest: 00 01 and 00 02 are escapes) to 255 pixels, then a run
+  // of one 9: an odd run is followed by a pad byte that is dropped, an even run by none.
+  for (int n : {3, 4, 5, 6, 255}) {
+    Bytes stream = {0x00, uint8_t(n)};
+    append(stream, numbered(n));
+    if (n % 2 == 1) stream.push_back(0x00);
+    append(stream, {0x01, 0x09});
+    Bytes pixels = numbered(n);
+    pixels.push_back(9);
+    ok8("RLE8 absolute run of " + std::to_string(n), rle(n + 1, 1, stream), n + 1, 1, pixels);
+  }
   // Bottom row first: 7 at (0, 2), the delta 00 02 04 01 to (5, 1), 9 there, then row 0.
   ok8("RLE8 delta moves right and up",
       rle(6, 3, {0x01, 0x07, 0x00, 0x02, 0x04, 0x01, 0x01, 0x09, 0x02, 0x03, 0x04, 0x04}), 6, 3,
@@ -176,6 +179,25 @@ std::vector<Case> cases() {
          {1, 2, 3, 255, 255, 6});
     err("cut in the header size", cut(f, 16), 5);
   }
+  {
+    // Cut 5000 bytes into the pixels, past the first 4 KB the loader buffers and inside a row:
+    // the bytes before the cut are the file's, every later one 255.
+    const Bytes indices = numbered(65535);  // 255 x 257: rows of 255 + 1 padding bytes
+    Bytes expected8(indices.size(), 255);
+    for (size_t k = 0; k < 5000; ++k) {
+      const size_t row = 256 - k / 256, column = k % 256;
+      if (column < 255) expected8[row * 255 + column] = indices[row * 255 + column];
+    }
+    ok8("8-bit cut in a later buffer", cut(picture8(255, 257, indices), 1078 + 5000), 255, 257,
+        expected8);
+    const Bytes rgb = numbered(21845 * 3);  // 4369 x 5: rows of 13107 + 1 padding bytes
+    Bytes expected24(rgb.size(), 255);
+    for (size_t k = 0; k < 5000; ++k) {  // the bottom row, blue green red per pixel
+      const size_t at = 4 * 13107 + 3 * (k / 3) + (2 - k % 3);
+      expected24[at] = rgb[at];
+    }
+    ok24("24-bit cut in a later buffer", cut(file24(4369, 5, rgb), 54 + 5000), 4369, 5, expected24);
+  }
 
   // Zero sizes load with nothing to read; no pixel is written.
   ok8("width 0", picture8(0, 5, {}), 0, 5, {});
@@ -214,62 +236,79 @@ std::vector<Case> cases() {
   return t;
 }
 
-TEST(LoadBMP, Cases) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.name);
-    auto options = testing_support::headless_options();
-    if (c.heap) options.heap_bytes = c.heap;
-    testing_support::MachineFixture f(options);
-    std::string path = testing_support::make_temp_dir() + "/case.bmp";
-    if (!c.missing) {
-      ASSERT_TRUE(testing_support::write_file(path, c.file));
-    }
-    paint_heap();
+// The files the cases are made of put the pixels where the loader starts reading them.
+TEST(LoadBMP, CaseFilesHoldThePixelsAfterTheColourTable) {
+  EXPECT_EQ(picture8(320, 200, numbered(64000, 7)).size(), 1078u + 64000u);
+  EXPECT_EQ(picture8(2, 2, numbered(4), false).size(), 794u + 8u);
+}
 
-    const far_ptr<uint8_t> sentinel(0x1234, 0x10);
-    Picture P{0x5555, 0x6666, sentinel, sentinel};
-    int16_t code = LoadBMP(path.c_str(), P);
-    ASSERT_EQ(code, c.code);
-    EXPECT_EQ(P.x, c.x == kUntouched ? 0x5555 : c.x);
-    EXPECT_EQ(P.y, c.y == kUntouched ? 0x6666 : c.y);
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-    auto& heap = f.machine().heap();
-    switch (code) {
-      case 0: {
-        ASSERT_EQ(P.picture.off, 0);
-        ASSERT_EQ(c.pixels.size(), size_t(P.x) * P.y * (c.palette.empty() ? 3 : 1));
-        Bytes got(P.picture.host(), P.picture.host() + c.pixels.size());
-        EXPECT_EQ(got, c.pixels);
-        if (c.palette.empty()) {
-          EXPECT_EQ(P.palette, sentinel);
-          EXPECT_EQ(heap.live_blocks(), 1u);
-        } else {
-          Bytes palette(P.palette.host(), P.palette.host() + 768);
-          EXPECT_EQ(palette, c.palette);
-          EXPECT_EQ(heap.live_blocks(), 2u);
-        }
-        EXPECT_EQ(heap_damage(P, uint32_t(c.pixels.size()), !c.palette.empty()), "");
-        break;
-      }
-      case 3:
-        EXPECT_TRUE(P.picture.is_null());
+class LoadBMPCase : public ::testing::TestWithParam<Case> {};
+
+// Each case a test of its own, named after it: "RLE8 run 03 05" runs as RLE8_run_03_05.
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadBMP, LoadBMPCase, ::testing::ValuesIn(cases()), case_name);
+
+TEST_P(LoadBMPCase, Loads) {
+  const Case& c = GetParam();
+  auto options = testing_support::headless_options();
+  if (c.heap) options.heap_bytes = c.heap;
+  testing_support::MachineFixture f(options);
+  std::string path = testing_support::make_temp_dir() + "/case.bmp";
+  if (!c.missing) {
+    ASSERT_TRUE(testing_support::write_file(path, c.file));
+  }
+  paint_heap();
+
+  const far_ptr<uint8_t> sentinel(0x1234, 0x10);
+  Picture P{0x5555, 0x6666, sentinel, sentinel};
+  int16_t code = LoadBMP(path.c_str(), P);
+  ASSERT_EQ(code, c.code);
+  EXPECT_EQ(P.x, c.x == kUntouched ? 0x5555 : c.x);
+  EXPECT_EQ(P.y, c.y == kUntouched ? 0x6666 : c.y);
+
+  auto& heap = f.machine().heap();
+  switch (code) {
+    case 0: {
+      ASSERT_EQ(P.picture.off, 0);
+      ASSERT_EQ(c.pixels.size(), size_t(P.x) * P.y * (c.palette.empty() ? 3 : 1));
+      Bytes got(P.picture.host(), P.picture.host() + c.pixels.size());
+      EXPECT_EQ(got, c.pixels);
+      if (c.palette.empty()) {
         EXPECT_EQ(P.palette, sentinel);
-        EXPECT_EQ(heap.live_blocks(), 0u);
-        break;
-      case 4:
-        EXPECT_FALSE(P.picture.is_null());
-        EXPECT_TRUE(P.palette.is_null());
         EXPECT_EQ(heap.live_blocks(), 1u);
-        break;
-      default:  // 1, 2, 5: nothing allocated, the blocks untouched
-        EXPECT_EQ(P.picture, sentinel);
-        EXPECT_EQ(P.palette, sentinel);
-        EXPECT_EQ(heap.live_blocks(), 0u);
-        break;
+      } else {
+        Bytes palette(P.palette.host(), P.palette.host() + 768);
+        EXPECT_EQ(palette, c.palette);
+        EXPECT_EQ(heap.live_blocks(), 2u);
+      }
+      EXPECT_EQ(heap_damage(P, uint32_t(c.pixels.size()), !c.palette.empty()), "");
+      break;
     }
-    if (code != 0) {
-      EXPECT_EQ(heap_damage(P, code == 4 ? uint32_t(P.x) * P.y : 0, false), "");
-    }
+    case 3:
+      EXPECT_TRUE(P.picture.is_null());
+      EXPECT_EQ(P.palette, sentinel);
+      EXPECT_EQ(heap.live_blocks(), 0u);
+      break;
+    case 4:
+      EXPECT_FALSE(P.picture.is_null());
+      EXPECT_TRUE(P.palette.is_null());
+      EXPECT_EQ(heap.live_blocks(), 1u);
+      break;
+    default:  // 1, 2, 5: nothing allocated, the blocks untouched
+      EXPECT_EQ(P.picture, sentinel);
+      EXPECT_EQ(P.palette, sentinel);
+      EXPECT_EQ(heap.live_blocks(), 0u);
+      break;
+  }
+  if (code != 0) {
+    EXPECT_EQ(heap_damage(P, code == 4 ? uint32_t(P.x) * P.y : 0, false), "");
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "lib/filter2.h"
 #include "lib/filter3.h"
-#include "tests/lib/filter2_reference.h"
+#include "tests/support/filter_reference.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -65,7 +65,7 @@ TEST_F(TrueColourFilter, BothVariantsEqualTheReferenceForEveryKernel) {
       SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " Filt " << filt);
       Bytes src = RandomBytes(size_t(sz.w) * sz.h * 3, filt * 1000u + sz.w);
       auto [r2, r3] = Both(sz.w, sz.h, src, filt);
-      Bytes want = filter2_reference::Filter(src, sz.w, sz.h, filt);
+      Bytes want = filter_reference::FilterRGB(src, sz.w, sz.h, filt);
       EXPECT_EQ(r2, want);
       EXPECT_EQ(r3, want);
     }
@@ -123,7 +123,7 @@ TEST_F(TrueColourFilter, Filter3OverwritesEveryByteOfTheDestination) {
   const uint16_t w = 21, h = 13;
   Bytes src = RandomBytes(size_t(w) * h * 3, 99);
   for (uint16_t filt : {0, 50, 230, 370}) {
-    Bytes want = filter2_reference::Filter(src, w, h, filt);
+    Bytes want = filter_reference::FilterRGB(src, w, h, filt);
     // Two different fillings: a byte left unwritten shows in at least one of them.
     for (uint32_t junk_seed : {1u, 2u}) {
       Picture s = Make(w, h, src);
@@ -187,7 +187,7 @@ TEST_F(TrueColourFilter, OtherKernelOffsetsSelectTheKernelTheyFallIn) {
   Bytes src = RandomBytes(size_t(w) * h * 3, 21);
   for (const Case& c : cases) {
     auto [r2, r3] = Both(w, h, src, c.filt);
-    Bytes want = filter2_reference::Filter(src, w, h, c.kernel_filt);
+    Bytes want = filter_reference::FilterRGB(src, w, h, c.kernel_filt);
     EXPECT_EQ(r2, want) << "Filt " << c.filt;
     EXPECT_EQ(r3, want) << "Filt " << c.filt;
   }
@@ -235,7 +235,7 @@ TEST_F(TrueColourFilter, WrappedBlocksAndFilter2OnOneRecord) {
   const uint16_t w = 40, h = 30;  // 3600 bytes
   Bytes src = RandomBytes(size_t(w) * h * 3, 11);
   const uint16_t filt = 130;
-  Bytes want = filter2_reference::Filter(src, w, h, filt);
+  Bytes want = filter_reference::FilterRGB(src, w, h, filt);
 
   far_ptr<uint8_t> seg_a = farmalloc(0x10000), seg_b = farmalloc(0x10000);
   ASSERT_TRUE(seg_a && seg_b);

@@ -11,7 +11,7 @@
 
 #include "lib/filter_core.h"
 #include "lib/filters_table.h"
-#include "tests/lib/filter2_reference.h"
+#include "tests/support/filter_reference.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST_P(FilterPaths, PlainLoopEqualsTheReference) {
   for (int kernel = 0; kernel < kKernelCount; ++kernel) {
     SCOPED_TRACE(testing::Message() << "kernel " << kernel);
     auto [fast, plain] = Both(a, b, 29, 7, 3, src, uint16_t(10 * kernel));
-    EXPECT_EQ(plain, filter2_reference::Filter(src, 29, 7, 10 * kernel));
+    EXPECT_EQ(plain, filter_reference::FilterRGB(src, 29, 7, 10 * kernel));
     EXPECT_EQ(fast, plain);
   }
 }
@@ -134,7 +134,13 @@ TEST_P(FilterPaths, WrappedAndOverlappingBlocks) {
       {"destination 700 bytes back", far_ptr<uint8_t>(a.seg, 0x1000),
        far_ptr<uint8_t>(a.seg, 0x1000 - 700)},
       {"the same block", far_ptr<uint8_t>(a.seg, 0x40), far_ptr<uint8_t>(a.seg, 0x40)},
+      // Window A is a view of video memory, not the bytes of the address space around it.
+      {"source across the start of window A", far_ptr<uint8_t>(0x9F00, 0),
+       far_ptr<uint8_t>(b.seg, 0)},
+      {"destination across the end of window A", far_ptr<uint8_t>(a.seg, 0),
+       far_ptr<uint8_t>(0xAF00, 0x0800)},
   };
+  fixture_.machine().vga().set_window_position(0x30000);
   for (const auto& c : cases) {
     for (uint16_t bpp : {1, 3}) {
       const uint16_t w = bpp == 1 ? 161 : 53, h = 119;
@@ -142,7 +148,7 @@ TEST_P(FilterPaths, WrappedAndOverlappingBlocks) {
       for (int kernel : {0, 4, 5, 11, 17, 34}) {
         SCOPED_TRACE(testing::Message() << c.what << ", bpp " << bpp << ", kernel " << kernel);
         const Bytes expected = bpp == 1 ? filter_reference::Filter(src, w, h, kernel)
-                                        : filter2_reference::Filter(src, w, h, 10 * kernel);
+                                        : filter_reference::FilterRGB(src, w, h, 10 * kernel);
         auto [fast, plain] = Both(c.from, c.to, w, h, bpp, src, uint16_t(10 * kernel));
         EXPECT_EQ(plain, expected);
         ASSERT_EQ(fast, plain);

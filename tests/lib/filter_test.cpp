@@ -1,5 +1,5 @@
-// Both 256-colour filters against a plain reference and against results worked out from the
-// kernel definitions.
+// Both 256-colour filters against a plain reference and against results worked out by hand
+// from the kernels' weights.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "lib/filter.h"
 #include "lib/filtern2.h"
-#include "tests/lib/filter_reference.h"
+#include "tests/support/filter_reference.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -19,7 +19,7 @@ using testing_support::SwitchSeen;
 using testing_support::vbe_options;
 using testing_support::VesaMachine;
 
-// The copy as defined: one byte at a time, a bank test before each.
+// The plain copy: one byte at a time, a bank test before each.
 void reference_byte(uint32_t pos, uint8_t v) {
   uint16_t bank = uint16_t(pos >> 16);
   if (int16_t(CurBank) != int16_t(bank)) VESASwitchBank(bank);
@@ -165,7 +165,7 @@ TEST(DrawPictureRGB, MatchesTheByteByByteCopy) {
   }
 }
 
-// What the definition says of the shape demos' copy, worked out by hand.
+// The shape demos' copy, worked out by hand.
 TEST(DrawPictureRGB, ShapeDemoCopySwitchesTwiceAndShowsTheColours) {
   VesaMachine m;
   ASSERT_EQ(VESASetMode(0x10F), 1);

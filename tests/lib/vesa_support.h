@@ -23,14 +23,6 @@ struct SwitchSeen {
   friend bool operator==(const SwitchSeen&, const SwitchSeen&) = default;
 };
 
-inline pc::MachineOptions vbe_options(pc::VbeKind kind = pc::VbeKind::present,
-                                      uint16_t granularity_kb = 64) {
-  pc::MachineOptions o = headless_options();
-  o.vbe = kind;
-  o.vbe_granularity_kb = granularity_kb;
-  return o;
-}
-
 inline void reset_vesa_globals() {
   VBEInfo = nullptr;
   ModeInfo = nullptr;

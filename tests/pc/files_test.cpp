@@ -1,7 +1,9 @@
 // The program's files: looked up in its directory (--dir, else the current one), then among
-// the sample pictures installed beside the programs.
+// the sample pictures installed beside the programs; and ./run, which gives a program the
+// sample pictures that way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +99,17 @@ TEST(ProgramFiles, AMissingDirIsRefusedBeforeTheProgramRuns) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--dir: no directory 'no/such\\x0Adir'"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(r.dir + "/record/exit.png"));
+}
+
+// Before anything is installed or built: one line that names the programs.
+TEST(RunScript, AnUnknownProgramIsNamedWithTheProgramsThereAre) {
+  testing_support::RunOptions how;
+  how.machine_options = false;
+  RunResult r = run_program(std::string(VGAKIT_SOURCE_DIR) + "/run", {"rowedgee"}, {}, how);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("./run: unknown program 'rowedgee'. Programs: rowedge gradmag1 ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Far pointers, the programs' heap, the data segment and the generator.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
@@ -32,6 +33,80 @@ TEST(FarPointer, OffsetsWrapInsideTheirSegment) {
   top[0] = 5;
   EXPECT_EQ(top.linear(), 0x10FFEFu);
   EXPECT_EQ(*f.machine().memory().at(0x10FFEF), 5);
+}
+
+// The far block copy and fill against the byte-by-byte walk through far pointers: runs inside
+// a segment, runs whose destination or source wraps at 64 KB, a whole segment, and nothing.
+// The 64 KB after the destination segment must stay untouched: a wrap goes back to offset 0.
+TEST(FarPointer, BlockCopyAndFillWrapInsideTheirSegment) {
+  MachineFixture f;
+  uint8_t* linear = f.machine().memory().at(0);
+  constexpr uint16_t kDest = 0x3000, kSrc = 0x5000;
+  constexpr uint32_t kDestAt = uint32_t(kDest) << 4, kSrcAt = uint32_t(kSrc) << 4;
+  constexpr uint8_t kUntouched = 0xEE, kFill = 0x5A;
+  auto source_byte = [](uint32_t i) { return uint8_t(i * 7 + (i >> 8) + 1); };
+  struct Case {
+    const char* what;
+    uint16_t dest_off, src_off;
+    uint32_t n;
+  } cases[] = {
+      {"inside both segments", 0x0100, 0x0200, 300},
+      {"the destination wraps", 0xFFF0, 0x0000, 0x30},
+      {"the source wraps", 0x0010, 0xFFFF, 2},
+      {"both wrap, at different bytes", 0xFFF8, 0xFFE0, 0x40},
+      {"a whole segment from its middle", 0x8000, 0x1234, 0x10000},
+      {"no bytes", 0xFFFF, 0xFFFF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t i = 0; i < 0x10000; ++i) linear[kSrcAt + i] = source_byte(i);
+    for (bool fill : {false, true}) {
+      std::memset(linear + kDestAt, kUntouched, 0x20000);
+      far_ptr<void> dest = MK_FP(kDest, c.dest_off);
+      far_ptr<void> got = fill ? _fmemset(dest, kFill, c.n)
+                               : _fmemcpy(dest, MK_FP(kSrc, c.src_off), c.n);
+      EXPECT_TRUE(got == dest);
+      std::vector<uint8_t> want(0x10000, kUntouched);
+      for (uint32_t i = 0; i < c.n; ++i)
+        want[uint16_t(c.dest_off + i)] = fill ? kFill : source_byte(uint16_t(c.src_off + i));
+      for (uint32_t i = 0; i < 0x10000; ++i)
+        ASSERT_EQ(linear[kDestAt + i], want[i]) << (fill ? "fill" : "copy") << ", offset " << i;
+      for (uint32_t i = 0x10000; i < 0x20000; ++i)
+        ASSERT_EQ(linear[kDestAt + i], kUntouched) << (fill ? "fill" : "copy") << ", past the segment";
+    }
+  }
+}
+
+// Window A is a view of video memory: a copy or fill that runs into it or out of it from the
+// bytes around it reaches video memory for its window part and the address space for the rest.
+TEST(FarPointer, BlockCopyAndFillAcrossTheEdgesOfWindowA) {
+  MachineFixture f;
+  f.machine().vga().set_window_position(0x20000);
+  const struct {
+    const char* what;
+    far_ptr<uint8_t> dest, src;
+  } cases[] = {
+      {"into the window's start", MK_FP<uint8_t>(0x9F00, 0x0F80), MK_FP<uint8_t>(0x3000, 0)},
+      {"out of the window's end", MK_FP<uint8_t>(0xAFF0, 0x0080), MK_FP<uint8_t>(0x3000, 0)},
+      {"from across the window's start", MK_FP<uint8_t>(0x3000, 0), MK_FP<uint8_t>(0x9FF0, 0x80)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool fill : {false, true}) {
+      for (uint16_t i = 0; i < 0x200; ++i) c.src[i] = uint8_t(i * 3 + 1), c.dest[i] = 0;
+      if (fill) _fmemset(c.dest, 0x5A, 0x200);
+      else _fmemcpy(c.dest, c.src, 0x200);
+      for (uint16_t i = 0; i < 0x200; ++i)
+        ASSERT_EQ(c.dest[i], fill ? 0x5A : uint8_t(i * 3 + 1))
+            << (fill ? "fill" : "copy") << ", byte " << i;
+    }
+  }
+  // The second case's window part is video memory at the window position: its first 0x80
+  // bytes, up to the window's end.
+  const uint8_t* vram = f.machine().vga().video_memory();
+  EXPECT_EQ(vram[0x2FF7F], 0);
+  EXPECT_EQ(vram[0x2FF80], 0x5A);
+  EXPECT_EQ(vram[0x2FFFF], 0x5A);
 }
 
 TEST(Heap, BlocksStartAtOffsetZeroAndDoNotOverlap) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/options.h"
+#include "tests/support/plain_text.h"
 
 namespace {
 
@@ -117,18 +118,7 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
   }
 }
 
-// Collapses whitespace to single spaces, drops Markdown's backticks and trims.
-std::string plain(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '`') continue;
-    bool space = c == ' ' || c == '\n' || c == '\t';
-    if (space && (out.empty() || out.back() == ' ')) continue;
-    out += space ? ' ' : c;
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+using testing_support::plain;
 
 // The option names ("--name") in a text.
 std::vector<std::string> option_names(const std::string& s) {

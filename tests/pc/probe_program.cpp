@@ -2,7 +2,10 @@
 // console text in both modes, keys, the tick word and the exit status.
 // The first key chooses a way out: 'e' ends at once with dos_exit(5); 's' spins without
 // another call into the platform; anything else reads a second key, goes back to text mode,
-// polls until a key is waiting and returns 3 if it is 'q', else 4.
+// writes its text out to standard output (a test sends its signals once it is there), polls
+// until a key is waiting and returns 3 if it is 'q', else 4.
+#include <cstdio>
+
 #include "pc/dos.h"
 
 int dos_main() {
@@ -24,6 +27,7 @@ int dos_main() {
   r.r_ax = 0x03;
   intr(0x10, &r);
   cprintf("keys %d %d\n", first, second);
+  std::fflush(stdout);
   while (!kbhit()) {
   }
   cprintf("ticks %u\n", unsigned(*my_clock));

@@ -94,16 +94,23 @@ TEST(Probe, ExitStatuses) {
   }
 }
 
+// Once the probe polls in text mode, each signal ends the run through the machine's own way
+// out: the program exits (it is not killed) with the signal's status, and the screen it
+// left is recorded.
 TEST(Probe, SignalsEndTheRunWithTheirStatus) {
   const int cases[][2] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << c[0]);
     testing_support::RunOptions how;
     how.signal = c[0];
-    how.signal_after = 0.3;
+    how.signal_once_out = "keys 97 98\n";
     RunResult r = run_program("probe_program", {"--keys=a b"}, {}, how);
-    EXPECT_EQ(r.status, c[1]) << "signal " << c[0] << ": " << r.err;
+    EXPECT_FALSE(r.signalled);
+    EXPECT_EQ(r.status, c[1]) << r.err;
+    EXPECT_EQ(r.out, "ticks 0keys 97 98\n");
     EXPECT_TRUE(r.exit_shot().ok);
-    EXPECT_EQ(r.out, "ticks 0keys 97 98\n");  // what was written before is not lost
+    EXPECT_EQ(testing_support::read_file(r.dir + "/record/exit.txt"),
+              "keys 97 98\n" + std::string(24, '\n'));
   }
 }
 
@@ -114,7 +121,7 @@ TEST(Probe, TheVirtualClockRepeatsARunByteForByte) {
   EXPECT_EQ(a.out, b.out);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(a.dir + "/record")) names.push_back(e.path().filename());
-  EXPECT_EQ(names.size(), 6u);  // 3 shots, exit.png and the two text files
+  EXPECT_EQ(names.size(), 7u);  // 3 shots, exit.png, the two text files and the marker
   EXPECT_EQ(a.out, "ticks 77keys 97 98\nticks 178\n");  // 77 + 1 waited read + 300 / 3
   for (const std::string& n : names)
     EXPECT_EQ(testing_support::read_file(a.dir + "/record/" + n), testing_support::read_file(b.dir + "/record/" + n)) << n;

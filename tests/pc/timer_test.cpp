@@ -33,6 +33,7 @@ TEST(TickWord, FollowsPollsAndWaitedReads) {
       {65535, 1, "9:a", "g", 0},           // a waited read across the wrap
       {1573039, 1, "", "k", 176},          // the last tick of a day: 0x1800AF + 1, low word
       {1573039, 1, "", "kk", 177},
+      {1573040, 1, "", "", 0},             // a start at the midnight count 0x1800B0 is 0
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(std::string("keys '") + c.keys + "' calls '" + c.calls + "' start " +

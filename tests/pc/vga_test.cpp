@@ -1,6 +1,7 @@
 // The VGA: DAC sequencing, the retrace bit, the mode 0x13 defaults and window A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -68,37 +69,19 @@ TEST(Dac, IndexStepsByItselfWrapsAndReadsBack) {
 }
 
 // Retrace: 2 of the 449 lines of a 70 Hz frame; retrace k starts at k / 70 s. Under the virtual
-// clock each read of the status port moves the beam on by one microsecond, so the read that
-// first sees retrace k is read number ceil(k * 10^6 / 70).
-uint64_t first_read_of_retrace(uint64_t k) { return (k * 100000 + 6) / 7; }
+// clock each read of the status port moves the beam on by one microsecond, so read n (counting
+// from 1) sees the beam at n microseconds: in retrace when n * 70 / 10^6 is less than 2 / 449
+// past a whole frame.
+bool in_retrace_at_read(uint64_t n) { return (n * 70 % 1000000) * 449 < 2 * 1000000; }
 
 bool retrace_bit() { return (inp(0x3DA) & 8) != 0; }
 
-TEST(Retrace, WaitReturnsAtTheStartOfTheNextRetrace) {
-  struct Case {
-    uint64_t reads_before;  // status reads before the wait starts
-    uint64_t retrace;       // the retrace the wait must return at
-  } cases[] = {
-      {0, 1},      // the first read is in retrace 0: it is let finish
-      {30, 1},     // in the middle of retrace 0
-      {62, 1},     // at its last read
-      {100, 1},    // between retraces
-      {14284, 1},  // just before retrace 1
-      {14290, 2},  // inside retrace 1
-      {50000, 4},  // 3.5 frames on
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reads_before);
-    MachineFixture f;
-    for (uint64_t i = 0; i < c.reads_before; ++i) inp(0x3DA);
-    uint64_t reads = c.reads_before;
-    // WaitRetrace: a retrace under way is let finish, then the next one is waited for.
-    while (++reads, retrace_bit()) {
-    }
-    while (++reads, !retrace_bit()) {
-    }
-    EXPECT_EQ(reads, first_read_of_retrace(c.retrace));
-  }
+// Every read from the first through retrace 4: the bit is set for reads 1 to 63 (retrace 0),
+// clear from 64 to 14285, set again from 14286 (the first read at or past 1 / 70 s), and so on.
+TEST(Retrace, EachReadSeesTheBeamAtItsMachineTime) {
+  MachineFixture f;
+  for (uint64_t n = 1; n <= 57200; ++n)
+    ASSERT_EQ(retrace_bit(), in_retrace_at_read(n)) << "read " << n;
 }
 
 TEST(Retrace, BitThreeRisesSeventyTimesPerSecondOfMachineTime) {
@@ -137,7 +120,40 @@ TEST(Retrace, TicksMoveTheBeamToo) {
   EXPECT_LT(frames, 4.0 + 1e-6 * 70 + 1e-9);
 }
 
-// The default palette, entries worked out from the standard VGA table by hand.
+// The 256-colour palette a mode 0x13 set loads, worked out entry by entry: the 16 text colours
+// (bit 0 blue, bit 1 green, bit 2 red at 42, bit 3 adds 21 to all three; colour 6 is brown,
+// its green 21), 16 greys, then nine rings of 24 hues (three intensities, each at three
+// saturations) and eight black entries. Around a ring each component follows the same
+// trapezoid, a third of the ring apart: up one level a step for four steps, at the top for
+// eight, down for four, at the bottom for eight.
+std::array<uint8_t, 768> expected_default_palette() {
+  std::array<uint8_t, 768> p{};
+  int entry = 0;
+  auto put = [&](int r, int g, int b) {
+    p[entry * 3] = uint8_t(r), p[entry * 3 + 1] = uint8_t(g), p[entry * 3 + 2] = uint8_t(b);
+    ++entry;
+  };
+  for (int c = 0; c < 16; ++c) {
+    int bright = c & 8 ? 21 : 0;
+    int green = (c & 2 ? 42 : 0) + bright;
+    if (c == 6) green = 21;
+    put((c & 4 ? 42 : 0) + bright, green, (c & 1 ? 42 : 0) + bright);
+  }
+  for (int g : {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63}) put(g, g, g);
+  // The five levels of a component, weakest to strongest, for each intensity and saturation.
+  const int levels[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                            {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                            {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  // Hue 0 is blue; red starts to rise at hue 0, green at hue 8, blue at hue 16.
+  auto level = [](int hue, int phase) {
+    int d = ((hue - phase) % 24 + 24) % 24;
+    return std::clamp(std::min(d, 16 - d), 0, 4);
+  };
+  for (const auto& ring : levels)
+    for (int h = 0; h < 24; ++h) put(ring[level(h, 0)], ring[level(h, 8)], ring[level(h, 16)]);
+  return p;  // entries 248 to 255 are black
+}
+
 TEST(Mode13, LoadsTheDefaultPaletteAndClearsTheScreen) {
   MachineFixture f;
   f.set_mode(0x13);
@@ -152,31 +168,12 @@ TEST(Mode13, LoadsTheDefaultPaletteAndClearsTheScreen) {
   for (int i = 0; i < 64000; ++i) nonzero += screen[i] != 0;
   EXPECT_EQ(nonzero, 0);
 
-  struct Entry {
-    int index, r, g, b;
-  } expected[] = {
-      // the 16 text colours
-      {0, 0, 0, 0}, {1, 0, 0, 42}, {2, 0, 42, 0}, {3, 0, 42, 42}, {4, 42, 0, 0},
-      {5, 42, 0, 42}, {6, 42, 21, 0}, {7, 42, 42, 42}, {8, 21, 21, 21}, {9, 21, 21, 63},
-      {10, 21, 63, 21}, {11, 21, 63, 63}, {12, 63, 21, 21}, {13, 63, 21, 63},
-      {14, 63, 63, 21}, {15, 63, 63, 63},
-      // greys
-      {16, 0, 0, 0}, {17, 5, 5, 5}, {23, 24, 24, 24}, {28, 45, 45, 45}, {31, 63, 63, 63},
-      // hues: strong, then pastel, then the darker thirds
-      {32, 0, 0, 63}, {33, 16, 0, 63}, {36, 63, 0, 63}, {37, 63, 0, 47}, {40, 63, 0, 0},
-      {42, 63, 31, 0}, {44, 63, 63, 0}, {46, 31, 63, 0}, {48, 0, 63, 0}, {50, 0, 63, 31},
-      {52, 0, 63, 63}, {55, 0, 16, 63}, {56, 31, 31, 63}, {64, 63, 31, 31},
-      {80, 45, 45, 63}, {88, 63, 45, 45}, {104, 0, 0, 28}, {112, 28, 0, 0},
-      {128, 14, 14, 28}, {152, 20, 20, 28}, {176, 0, 0, 16}, {184, 16, 0, 0},
-      {200, 8, 8, 16}, {224, 11, 11, 16}, {247, 11, 12, 16},
-      // the last eight are black
-      {248, 0, 0, 0}, {255, 0, 0, 0},
-  };
+  const std::array<uint8_t, 768> expected = expected_default_palette();
   const auto& dac = f.machine().vga().dac();
-  for (const Entry& e : expected) {
-    EXPECT_EQ(dac[e.index * 3], e.r) << "entry " << e.index;
-    EXPECT_EQ(dac[e.index * 3 + 1], e.g) << "entry " << e.index;
-    EXPECT_EQ(dac[e.index * 3 + 2], e.b) << "entry " << e.index;
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(dac[i * 3], expected[i * 3]) << "red of entry " << i;
+    EXPECT_EQ(dac[i * 3 + 1], expected[i * 3 + 1]) << "green of entry " << i;
+    EXPECT_EQ(dac[i * 3 + 2], expected[i * 3 + 2]) << "blue of entry " << i;
   }
   // The BIOS data area records the mode.
   EXPECT_EQ(f.machine().memory().read8(0x40, 0x49), 0x13);

@@ -12,6 +12,15 @@ inline pc::MachineOptions headless_options() {
   return o;
 }
 
+// Headless, with the VESA BIOS as `kind` has it and the window granularity it reports.
+inline pc::MachineOptions vbe_options(pc::VbeKind kind = pc::VbeKind::present,
+                                      uint16_t granularity_kb = 64) {
+  pc::MachineOptions o = headless_options();
+  o.vbe = kind;
+  o.vbe_granularity_kb = granularity_kb;
+  return o;
+}
+
 // Owns a machine that is current for the fixture's lifetime.
 class MachineFixture {
  public:

@@ -1,5 +1,6 @@
 #include "tests/support/run_program.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,19 +114,35 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     std::FILE* e = std::freopen(err_path.c_str(), "w", stderr);
     std::FILE* i = std::freopen("/dev/null", "r", stdin);
     if (!o || !e || !i) _exit(127);
+    // Permissions mean nothing to root: a test of them drops it (its output files stay open).
+    if (how.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(127);
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
-  if (how.signal != 0 && pid > 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(how.signal_after));
-    kill(pid, how.signal);
-  }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  bool ended = false;
+  if (how.signal != 0 && pid > 0) {
+    // The program's text is there once it has flushed it; a program that ends first, or does
+    // not write it within a minute, gets the signal anyway and the test sees what it left.
+    auto give_up = start + std::chrono::seconds(60);
+    while (read_file(out_path).find(how.signal_once_out) == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) kill(pid, how.signal);
+  }
+  if (!ended) waitpid(pid, &wstatus, 0);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.signalled = WIFSIGNALED(wstatus);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = read_file(out_path);
   r.err = read_file(err_path);

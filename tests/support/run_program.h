@@ -9,6 +9,7 @@ namespace testing_support {
 
 struct RunResult {
   int status = -1;        // exit status, or 128 + signal
+  bool signalled = false; // ended by a signal's default action rather than by exiting
   std::string out, err;   // standard output and standard error
   std::string dir;        // working directory: the program's files and record/ screenshots
   double seconds = 0;     // host time the run took
@@ -29,8 +30,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 // How to run it, beyond the arguments.
 struct RunOptions {
   std::vector<std::string> env;     // in the child: "NAME=value" sets, "NAME" removes
-  int signal = 0;                   // sent to the program signal_after seconds after start
-  double signal_after = 0;
+  int signal = 0;                   // sent to the program once its standard output holds
+  std::string signal_once_out;      // this text (or at once, when it is empty)
+  bool unprivileged = false;        // run as nobody when the tests run as root
   bool machine_options = true;      // false: `args` alone (a command that is no DOS program)
 };
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,

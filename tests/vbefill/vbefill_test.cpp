@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/support/demo_checks.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(Vbefill, FillsTheWholeScreenRed) {
       if (p[0] != 255 || p[1] != 0 || p[2] != 0) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(r.exit_shot().width, 640);  // text mode back
+    EXPECT_TRUE(demo_checks::TextModeAtExit(r));
   }
 }
 
@@ -46,9 +47,7 @@ TEST(Vbefill, MissingVesaEndsAtOnceWithAReason) {
     EXPECT_EQ(r.err, c.want_err);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.shots(), 0);
-    auto exit_shot = r.exit_shot();
-    ASSERT_TRUE(exit_shot.ok);
-    EXPECT_EQ(exit_shot.width, 640);  // text mode, not mode 0x13
+    EXPECT_TRUE(demo_checks::TextModeAtExit(r));
   }
 }
 

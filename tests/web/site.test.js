@@ -210,7 +210,7 @@ test('an unusable option shows the option parser\'s line and nothing runs', asyn
     for (const [option, message] of [
       ['--ticks=abc', "palshapes1: --ticks: expected 0 to 1573039, not 'abc'"],
       ['--keys=300:a <nope>', "palshapes1: --keys: key script: unknown key '<nope>'"],
-      ['--speed=fast', "palshapes1: unknown option '--speed' (see --help)"],
+      ['--colour=red', "palshapes1: unknown option '--colour' (see --help)"],
     ]) {
       const web = await browserRun(page, 'palshapes1', [option, '--record=shots']);
       assert.equal(web.statusLine, 'exit status 2');

@@ -233,23 +233,27 @@ document.getElementById('fullscreen').addEventListener('click', toggleFullscreen
 document.getElementById('shot').addEventListener('click', saveScreenshot);
 againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
 
-// The picker; choosing a program puts it in the address with the options already there.
+// The picker, from the guide's texts (guide/programs.json); choosing a program puts it in
+// the address with the options already there.
 const list = document.getElementById('programs');
-for (const p of PROGRAMS) {
-  const item = document.createElement('li');
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.dataset.program = p.name;
-  button.innerHTML = '<b></b><span class="about"></span><span class="keys"></span>';
-  button.querySelector('b').textContent = p.name;
-  button.querySelector('.about').textContent = p.about;
-  button.querySelector('.keys').textContent = p.keys;
-  button.addEventListener('click', () => {
-    query.set('program', p.name);
-    history.replaceState(null, '', '?' + query.toString().replace(/\+/g, '%20'));
-    start(p.name);
-  });
-  item.append(button);
-  list.append(item);
-}
+fetch('programs.json').then((r) => r.json()).then((guide) => {
+  for (const p of guide.programs) {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.program = p.name;
+    button.innerHTML = '<b></b><span class="about"></span><span class="keys"></span>';
+    button.querySelector('b').textContent = p.name;
+    button.querySelector('.about').textContent = p.shows;
+    button.querySelector('.keys').textContent = p.keys;
+    button.setAttribute('aria-current', String(vgakit.run !== null && vgakit.run.program === p.name));
+    button.addEventListener('click', () => {
+      query.set('program', p.name);
+      history.replaceState(null, '', '?' + query.toString().replace(/\+/g, '%20'));
+      start(p.name);
+    });
+    item.append(button);
+    list.append(item);
+  }
+});
 if (query.get('program')) start(query.get('program'));

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/filters/gradmag/demo_checks.h"
 #include "tests/lib/bmp_fixture.h"
-#include "tests/lib/filter_reference.h"
+#include "tests/support/demo_checks.h"
+#include "tests/support/filter_reference.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -50,8 +50,8 @@ Bytes FixturePicture() {
   return p;
 }
 
-// The magnitude of two stored responses, as defined: root in double, kept in a float,
-// truncated, its low eight bits.
+// The magnitude of two stored responses as the demos compute it: the root in double, kept
+// in a float, truncated, its low eight bits.
 uint8_t Magnitude(uint8_t a, uint8_t b) {
   const float t = float(std::sqrt(double(a * a + b * b)));
   return uint8_t(int(t) % 256);
@@ -109,7 +109,7 @@ TEST_P(GradMag, FourScreensPixelForPixel) {
 }
 
 // Each failure: no pass and no drawing of a picture that is not there, text mode back,
-// nothing printed, the documented status.
+// nothing printed, and the status that names the failure.
 TEST_P(GradMag, FailuresEndWithTheirStatus) {
   const Program& prog = GetParam();
   const Bytes good = bmp_fixture::picture8(kW, kH, FixturePicture());
@@ -122,16 +122,10 @@ TEST_P(GradMag, FailuresEndWithTheirStatus) {
   bmp_fixture::append(header108, bmp_fixture::info_header(kW, kH, 8, 0, 0, 108));
 
   const uint32_t pixels = 64000, palette = 768;
-  struct Case {
-    const char* what;
-    const Bytes* file;  // null: no butrscrn.bmp
-    std::string heap;
-    int status;
-    int screens;  // screens shown before the failure
-  };
   const Bytes small = bmp_fixture::picture8(100, 50, Bytes(100 * 50, 3));
   const Bytes core_small = bmp_fixture::picture8(320, 199, Bytes(320 * 199, 3), false);
-  const Case cases[] = {
+  const Bytes first = FixturePicture();
+  demo_checks::ExpectFailures(prog.name, "a b c d", {
       {"missing file", nullptr, "", 1, 0},
       {"4 bits per pixel", &file4, "", 2, 0},
       {"heap too small for the pixels", &good, std::to_string(pixels / 2), 3, 0},
@@ -144,22 +138,7 @@ TEST_P(GradMag, FailuresEndWithTheirStatus) {
       {"100 x 50", &small, "", 7, 0},
       {"320 x 199 with a core header", &core_small, "", 7, 0},
       {"24 bits per pixel", &file24, "", 7, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> files;
-    if (c.file) files.push_back(WriteFile("case.bmp", *c.file) + "=butrscrn.bmp");
-    std::vector<std::string> args = {"--keys=a b c d"};
-    if (!c.heap.empty()) args.push_back("--heap=" + c.heap);
-    RunResult r = testing_support::run_program(prog.name, args, files);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.shots(), c.screens);
-    EXPECT_TRUE(TextModeAtExit(r));
-    if (c.screens >= 1) {
-      EXPECT_EQ(Mismatches(r.shot(1), FixturePicture()), 0);
-    }
-  }
+  }, &first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GradMag, ::testing::ValuesIn(kPrograms),

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/filters/gradmag/demo_checks.h"
 #include "tests/lib/bmp_fixture.h"
-#include "tests/lib/filter_reference.h"
+#include "tests/support/demo_checks.h"
+#include "tests/support/filter_reference.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -100,42 +100,21 @@ TEST(HiPass, ThreeScreensPixelForPixel) {
 }
 
 // Each failure: no pass and no drawing of a picture that is not there, text mode back,
-// nothing printed, the documented status.
+// nothing printed, and the status that names the failure.
 TEST(HiPass, FailuresEndWithTheirStatus) {
   const Bytes good = bmp_fixture::picture8(320, 200, FixturePicture());
   Bytes file24 = bmp_fixture::file_header();
   bmp_fixture::append(file24, bmp_fixture::info_header(20, 10, 24));
   bmp_fixture::append(file24, bmp_fixture::rows(Bytes(20 * 10 * 3, 9), 20, 10, 3));
   const uint32_t pixels = 64000, palette = 768;
-  struct Case {
-    const char* what;
-    const Bytes* file;  // null: no butrscrn.bmp
-    std::string heap;
-    int status;
-    int screens;  // screens shown before the failure
-  };
-  const Case cases[] = {
+  const Bytes first = FixturePicture();
+  demo_checks::ExpectFailures("hipass", "a b c", {
       {"missing file", nullptr, "", 1, 0},
       {"heap too small for the pixels", &good, std::to_string(pixels / 2), 3, 0},
       {"heap too small for the smoothed picture", &good,
        std::to_string(pixels + palette + pixels / 2), 6, 1},
       {"24 bits per pixel", &file24, "", 7, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> files;
-    if (c.file) files.push_back(WriteFile("case.bmp", *c.file) + "=butrscrn.bmp");
-    std::vector<std::string> args = {"--keys=a b c"};
-    if (!c.heap.empty()) args.push_back("--heap=" + c.heap);
-    RunResult r = testing_support::run_program("hipass", args, files);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.shots(), c.screens);
-    EXPECT_TRUE(TextModeAtExit(r));
-    if (c.screens >= 1) {
-      EXPECT_EQ(Mismatches(r.shot(1), FixturePicture()), 0);
-    }
-  }
+  }, &first);
 }
 
 }  // namespace

@@ -12,13 +12,16 @@
 
 #include "lib/vesa1.h"
 #include "tests/lib/bmp_fixture.h"
-#include "tests/lib/filter2_reference.h"
+#include "tests/support/demo_checks.h"
+#include "tests/support/filter_reference.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using demo_checks::IsTextMode;
+using demo_checks::WriteFile;
 using testing_support::PngImage;
 using testing_support::RunResult;
 
@@ -51,13 +54,6 @@ Bytes HeadersOnly(uint32_t w, uint32_t h, uint16_t bits, uint32_t header_size = 
   return b;
 }
 
-std::string WriteFile(const std::string& name, const Bytes& bytes) {
-  static const std::string dir = testing_support::make_temp_dir();
-  std::string path = dir + "/" + name;
-  EXPECT_TRUE(testing_support::write_file(path, bytes));
-  return path;
-}
-
 // The true-colour screen with `picture` (kW x kH) at (0, 0) on black.
 Bytes Screen(const Bytes& picture) {
   Bytes s(320 * 200 * 3, 0);
@@ -70,8 +66,6 @@ bool ShowsTrueColour(const PngImage& shot, const Bytes& screen) {
   return shot.ok && !shot.indexed && shot.width == 320 && shot.height == 200 &&
          shot.pixels == screen;
 }
-
-bool TextMode(const PngImage& shot) { return shot.ok && shot.width == 640 && shot.height == 400; }
 
 std::string FirstTextLine(const RunResult& r, int n) {
   char name[16];
@@ -100,10 +94,10 @@ TEST(KernelShow, FullShowIsThirtyNineScreens) {
   EXPECT_TRUE(ShowsTrueColour(r.shot(1), Screen(picture))) << "the loaded picture";
   for (int kernel = 0; kernel < 38; ++kernel) {
     EXPECT_TRUE(ShowsTrueColour(r.shot(2 + kernel),
-                                Screen(filter2_reference::Filter(picture, kW, kH, 10 * kernel))))
+                                Screen(filter_reference::FilterRGB(picture, kW, kH, 10 * kernel))))
         << "kernel " << kernel;
   }
-  EXPECT_TRUE(TextMode(r.exit_shot()));
+  EXPECT_TRUE(IsTextMode(r.exit_shot()));
 }
 
 TEST(KernelShow, XOnTheFirstFilteredScreenEndsTheShow) {
@@ -113,8 +107,8 @@ TEST(KernelShow, XOnTheFirstFilteredScreenEndsTheShow) {
   EXPECT_EQ(r.out, "");
   ASSERT_EQ(r.shots(), 2);
   EXPECT_TRUE(
-      ShowsTrueColour(r.shot(2), Screen(filter2_reference::Filter(FixturePicture(), kW, kH, 0))));
-  EXPECT_TRUE(TextMode(r.exit_shot()));
+      ShowsTrueColour(r.shot(2), Screen(filter_reference::FilterRGB(FixturePicture(), kW, kH, 0))));
+  EXPECT_TRUE(IsTextMode(r.exit_shot()));
 }
 
 // Every error line, with the precedence 8 over 7 over the loader's codes: text mode back, the
@@ -165,7 +159,7 @@ TEST(KernelShow, EveryErrorLineThenAKeyWait) {
     if (c.screens) {
       EXPECT_TRUE(ShowsTrueColour(r.shot(1), Screen(FixturePicture())));
     }
-    EXPECT_TRUE(TextMode(r.shot(c.screens + 1)));
+    EXPECT_TRUE(IsTextMode(r.shot(c.screens + 1)));
     EXPECT_EQ(FirstTextLine(r, c.screens + 1), c.line);
   }
 }

@@ -1,11 +1,13 @@
 // rowedge run as a user runs it, headless, on small files written here: its three screens
-// pixel for pixel with the file's palette, and its exit status when something is missing.
+// pixel for pixel with the file's palette, and its exit status when something is missing
+// or the picture does not fit.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/lib/bmp_fixture.h"
+#include "tests/support/demo_checks.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -34,12 +36,6 @@ Bytes edge(const Bytes& px, int half, int side) {
   return out;
 }
 
-std::string write_fixture(const Bytes& file) {
-  std::string path = testing_support::make_temp_dir() + "/butrscrn.bmp";
-  EXPECT_TRUE(testing_support::write_file(path, file));
-  return path;
-}
-
 void expect_screen(const testing_support::PngImage& shot, const Bytes& picture) {
   ASSERT_TRUE(shot.ok);
   ASSERT_TRUE(shot.indexed);
@@ -60,59 +56,40 @@ void expect_screen(const testing_support::PngImage& shot, const Bytes& picture) 
   }
 }
 
-void expect_text_mode_exit(const testing_support::RunResult& r) {
-  testing_support::PngImage exit = r.exit_shot();
-  ASSERT_TRUE(exit.ok);
-  EXPECT_FALSE(exit.indexed);
-  EXPECT_EQ(exit.width, 640);
-  EXPECT_EQ(exit.height, 400);
-  EXPECT_EQ(r.out, "");
-}
-
 TEST(Rowedge, ShowsThePictureThenBothEdgeWindows) {
   const Bytes px = source();
-  auto r = testing_support::run_program("rowedge", {"--keys=a b c"},
-                                        {write_fixture(bmp_fixture::picture8(kW, kH, px))});
+  const std::string file =
+      demo_checks::WriteFile("picture.bmp", bmp_fixture::picture8(kW, kH, px)) + "=butrscrn.bmp";
+  auto r = testing_support::run_program("rowedge", {"--keys=a b c"}, {file});
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.shots(), 3);
   expect_screen(r.shot(1), px);
   expect_screen(r.shot(2), edge(px, 1, 1));
   expect_screen(r.shot(3), edge(px, 3, 4));
-  expect_text_mode_exit(r);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(demo_checks::TextModeAtExit(r));
 }
 
 TEST(Rowedge, FailuresEndInTextModeWithTheirStatus) {
   using namespace bmp_fixture;
   const Bytes good = picture8(kW, kH, source());
-  Bytes bits4 = file_header(), size108 = file_header();
+  Bytes bits4 = file_header(), size108 = file_header(), bits24 = file_header();
   append(bits4, info_header(kW, kH, 4));
   append(size108, info_header(kW, kH, 8, 0, 0, 108));
+  append(bits24, info_header(kW, kH, 24));
+  append(bits24, rows(Bytes(kW * kH * 3, 9), kW, kH, 3));
   // The pixel block takes 117 bytes, 8 paragraphs (128 bytes); the palette 768 more.
-  struct {
-    const char* name;
-    Bytes file;  // empty: no file
-    std::string heap;
-    int status, shots;
-  } cases[] = {
-      {"missing file", {}, "", 1, 0},
-      {"bit count 4", bits4, "", 2, 0},
-      {"no heap for the pixels", good, "--heap=64", 3, 0},
-      {"no heap for the palette", good, "--heap=128", 4, 0},
-      {"header size 108", size108, "", 5, 0},
-      {"no heap for the 3 x 3 result", good, "--heap=896", 6, 1},
-      {"no heap for the 3 x 7 result", good, "--heap=1024", 6, 2},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"--keys=a b c"};
-    if (!c.heap.empty()) args.push_back(c.heap);
-    std::vector<std::string> files;
-    if (!c.file.empty()) files.push_back(write_fixture(c.file));
-    auto r = testing_support::run_program("rowedge", args, files);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.shots(), c.shots);
-    expect_text_mode_exit(r);
-  }
+  demo_checks::ExpectFailures("rowedge", "a b c", {
+      {"missing file", nullptr, "", 1, 0},
+      {"bit count 4", &bits4, "", 2, 0},
+      {"no heap for the pixels", &good, "64", 3, 0},
+      {"no heap for the palette", &good, "128", 4, 0},
+      {"header size 108", &size108, "", 5, 0},
+      {"no heap for the 3 x 3 result", &good, "896", 6, 1},
+      {"no heap for the 3 x 7 result", &good, "1024", 6, 2},
+      // Loaded, but no palette and three bytes a pixel: refused before anything is drawn.
+      {"24 bits per pixel", &bits24, "", 7, 0},
+  });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// rowedge's own filter: its table, the two windows, margins, wrap-around of large sums.
+// rowedge's own filter: the two windows of its table, margins, wrap-around of large sums.
 #include "filters/rowedge/rowedge_filter.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +18,6 @@ Picture make(uint16_t w, uint16_t h, const std::vector<uint8_t>& pixels) {
 
 std::vector<uint8_t> bytes(const Picture& P) {
   return std::vector<uint8_t>(P.picture.host(), P.picture.host() + uint32_t(P.x) * P.y);
-}
-
-TEST(RowedgeFilter, TableAsDefined) {
-  const int8_t expected[32] = {1, 1, 1, 0, 0, 0, -1, -1, -1, 1,
-                               1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
-                               -1, -1, -1, -1, -1, -1, -1, 1};
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(rowedge::Filters[i], expected[i]) << i;
 }
 
 // The centre pixel of a 3-row picture whose top row is `top` and bottom row `bottom`.
@@ -60,6 +53,9 @@ TEST(RowedgeFilter, CentreSumsAndTheirLowEightBits) {
   }
 }
 
+// Both windows over a whole 320 x 200 picture, every pixel against the sum of the row above
+// minus the row below over the window's columns: each weight the filter reads from its table
+// counts in it. The margins are copies.
 TEST(RowedgeFilter, MarginsOf320By200AreCopies) {
   testing_support::MachineFixture f;
   std::vector<uint8_t> px(64000);

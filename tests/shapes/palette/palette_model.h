@@ -1,5 +1,5 @@
 // An independent model of the 256-colour shape primitives for the tests: every shape is
-// worked out as the list of (column, row) points its definition paints, and a point lands
+// worked out as the list of (column, row) points it must paint, and a point lands
 // on byte (row * stride + column) mod 65536 of a 64 KB canvas, as a 16-bit offset does.
 #pragma once
 #include <cmath>

@@ -1,12 +1,14 @@
-// The 256-colour shape primitives at both row strides, against the definitions: the documented
-// cases worked out by hand, and the independent point model of palette_model.h.
+// The 256-colour shape primitives at both row strides: cases worked out by hand, and the
+// independent point model of palette_model.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "shapes/common/circle_steps.h"
 #include "shapes/palette/primitives.h"
 #include "tests/shapes/palette/palette_model.h"
 #include "tests/support/machine_fixture.h"
@@ -312,21 +314,33 @@ TEST_P(Primitives, FilledDiscsAndGaps) {
   }
 }
 
-// n = k * (1/r) summed in single precision never passes 1.0, so acos always gets a valid
-// argument in Circle1 (every radius the 8-bit argument allows).
-TEST(Circle1Stepping, CosineStaysInRange) {
+// Circle1 sums the cosine n = k * (1/r) in single precision and draws the height
+// r * sin(acos(n)): for every radius the 8-bit argument allows, acos only ever gets an
+// argument in [-1, 1] and every height is a number, so no step raises the invalid-operation
+// flag of the floating-point environment.
+TEST_P(Primitives, Circle1CosineStaysInRange) {
   for (int r = 1; r <= 255; ++r) {
-    float n = 0, inv = 1.0f / float(r);
-    for (auto step : palette_model::circle1_steps(r)) {
-      (void)step;
-      n += inv;
-      ASSERT_LE(n, 1.0f) << "radius " << r;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    b().Circle1(int16_t(b().stride / 2), 127, uint8_t(r), kInk, &P);
+    ASSERT_FALSE(std::fetestexcept(FE_INVALID)) << "radius " << r;
+  }
+}
+
+// The heights kept per radius are those of stepping the cosine in place, for every radius,
+// the first time and every later time they are asked for.
+TEST(Circle1Stepping, KeptHeightsAreThoseOfSteppingInPlace) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int r = 0; r <= 255; ++r) {
+      const vgakit::shapedemo::CircleSteps kept = vgakit::shapedemo::Circle1Steps(uint8_t(r));
+      palette_model::Steps got;
+      for (int dx = 0; dx < kept.count; ++dx) got.push_back({dx, kept.dy[dx]});
+      ASSERT_EQ(got, palette_model::circle1_steps(r)) << "radius " << r << ", pass " << pass;
     }
   }
 }
 
 // SIN_ACOS against the rows worked out by hand and against the integer square root.
-TEST(SinAcos, FilledAsDefined) {
+TEST(SinAcos, FilledWithTheUnitQuarterCircle) {
   FillSinAcos();
   EXPECT_EQ(SIN_ACOS[0], 65536);
   EXPECT_EQ(SIN_ACOS[1], 65535);

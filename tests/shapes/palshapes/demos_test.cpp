@@ -1,7 +1,8 @@
 // palshapes1 and palshapes2 run headless under the virtual clock. A replay of each demo
-// built here from the definitions (the generator of the Overview, the shape table, the
-// point model of the primitives, kernel 0 and the two screen copies) gives the screen at
-// every key read and the frame-rate text; the screenshots and standard output must match.
+// built here apart from the programs' code (the programs' pseudo-random generator, the shape
+// table, the point model of the primitives, kernel 0 and the two screen copies) gives the
+// screen at every key read and the frame-rate text; the screenshots and standard output
+// must match.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "tests/shapes/palette/palette_model.h"
+#include "tests/support/demo_checks.h"
+#include "tests/support/filter_reference.h"
+#include "tests/support/generator.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -24,14 +28,7 @@ struct Demo {
 const Demo kPalshapes1{"palshapes1", 320, 200, 90, 0, false};
 const Demo kPalshapes2{"palshapes2", 160, 120, 45, 50, true};
 
-// The generator: 32-bit state times 22695477 plus 1, bits 16 to 30.
-struct Generator {
-  uint32_t state;
-  int next() {
-    state = state * 22695477u + 1u;
-    return int((state >> 16) & 0x7FFF);
-  }
-};
+using testing_support::Generator;
 
 // A key of the script: the poll that releases it and the codes it gives.
 struct Key {
@@ -97,19 +94,6 @@ int draw_shape(Generator& g, pm::Canvas& c, const Demo& d) {
   return t;
 }
 
-// Kernel 0 (the 3 x 3 mean): border pixels copied, others the sum of nine over 9.
-std::vector<uint8_t> box_blur(const std::vector<uint8_t>& src, int W, int H) {
-  std::vector<uint8_t> dst(src.begin(), src.begin() + W * H);
-  for (int y = 1; y < H - 1; ++y)
-    for (int x = 1; x < W - 1; ++x) {
-      int sum = 0;
-      for (int v = -1; v <= 1; ++v)
-        for (int u = -1; u <= 1; ++u) sum += src[size_t((y + v) * W + x + u)];
-      dst[size_t(y * W + x)] = uint8_t(sum / 9);
-    }
-  return dst;
-}
-
 // The demo's loop, pass by pass. The tick word after p polls is ticks + p / polls_per_tick;
 // pass k polls the keyboard at its end, as poll k.
 Replay replay(const Demo& d, uint32_t ticks, uint32_t polls_per_tick, const std::vector<Key>& keys) {
@@ -140,7 +124,10 @@ Replay replay(const Demo& d, uint32_t ticks, uint32_t polls_per_tick, const std:
         r.out += "\r" + std::to_string(int(fr)) + "   ";
       }
     }
-    if (mode == 'a') show(box_blur(canvas.bytes, d.W, d.H));
+    if (mode == 'a') {
+      const std::vector<uint8_t> picture(canvas.bytes.begin(), canvas.bytes.begin() + d.W * d.H);
+      show(filter_reference::Filter(picture, d.W, d.H, 0));
+    }
     if (mode == 'b') show(canvas.bytes);
     if (waiting.empty() && next_key < keys.size() && keys[next_key].poll <= pass)
       waiting = keys[next_key++].codes;
@@ -170,10 +157,6 @@ Replay replay(const Demo& d, uint32_t ticks, uint32_t polls_per_tick, const std:
              << "pixel (" << i % 320 << ", " << i / 320 << ") is " << int(shot.pixels[size_t(i)])
              << ", expected " << int(want[size_t(i)]);
   return ::testing::AssertionSuccess();
-}
-
-bool is_text_mode(const testing_support::PngImage& shot) {
-  return shot.ok && shot.width == 640 && shot.height == 400;
 }
 
 // "a", a freezing "A", "b", the two codes of <up> (0, then scan code 72: two frozen passes)
@@ -215,7 +198,7 @@ TEST_P(Demos, ScreensAndRateFollowTheReplay) {
   EXPECT_EQ(want.shots[5], want.shots[3]);
   EXPECT_NE(want.shots[3], want.shots[0]);
   EXPECT_EQ(result.out, want.out);
-  EXPECT_TRUE(is_text_mode(result.exit_shot()));
+  EXPECT_TRUE(demo_checks::IsTextMode(result.exit_shot()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Demos,
@@ -267,7 +250,7 @@ TEST(Demos, OutOfMemory) {
     EXPECT_EQ(result.status, 1) << c.program << " " << c.heap;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.shots(), c.shots) << c.program << " " << c.heap;
-    EXPECT_TRUE(is_text_mode(result.exit_shot())) << c.program << " " << c.heap;
+    EXPECT_TRUE(demo_checks::IsTextMode(result.exit_shot())) << c.program << " " << c.heap;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/shapes/rgbshapes/reference.h"
+#include "tests/support/demo_checks.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -52,7 +53,7 @@ std::string script_of(const std::vector<Key>& keys) {
   return s;
 }
 
-// The rate line by the definition: the tick word after p polls is ticks + p; each pass reads
+// The rate line worked out here: the tick word after p polls is ticks + p; each pass reads
 // it (low 16 bits) before its own poll; a code read restarts frames and start.
 std::string rate_line(uint32_t ticks, const std::vector<Code>& codes) {
   auto seconds = [&](uint32_t polls) { return float(double(uint16_t(ticks + polls)) / 18.2); };
@@ -118,8 +119,7 @@ void check_run(const Run& run) {
         << "code " << codes[i].code << " read at the end of pass " << codes[i].pass;
   EXPECT_EQ(result.out, rate_line(run.ticks, codes));
   EXPECT_EQ(result.err, "");
-  auto exit_shot = result.exit_shot();
-  EXPECT_EQ(exit_shot.width, 640) << "text mode is back";
+  EXPECT_TRUE(demo_checks::TextModeAtExit(result));
 }
 
 // "a" filters with kernel 0, "b" shows the canvas, "A" and "q" freeze the screen, <up> is
@@ -199,7 +199,7 @@ TEST(RgbShapes, OutOfMemoryAtStart) {
     EXPECT_EQ(result.err, c.line);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.shots(), 0);
-    EXPECT_EQ(result.exit_shot().width, 640) << "text mode is back";
+    EXPECT_TRUE(demo_checks::TextModeAtExit(result));
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/filters_table.h"
+#include "tests/support/filter_reference.h"
 
 namespace rgbshapes_model {
 
@@ -118,24 +118,6 @@ void draw_pass(Generator& g, Canvas& c) {
   }
 }
 
-Canvas filter(const Canvas& c, int Filt) {
-  Canvas out = c;
-  const int8_t* kernel = Filters + Filt;
-  for (int y = 1; y < kH - 1; ++y)
-    for (int x = 1; x < kW - 1; ++x)
-      for (int ch = 0; ch < 3; ++ch) {
-        int16_t sum = 0;
-        for (int r = 0; r < 3; ++r)
-          for (int s = 0; s < 3; ++s)
-            sum = int16_t(sum + c[size_t(((y + r - 1) * kW + x + s - 1) * 3 + ch)] *
-                                    kernel[3 * r + s]);
-        int32_t numb = sum;
-        if (numb != 0) numb /= kernel[9];
-        out[size_t((y * kW + x) * 3 + ch)] = numb > 0 ? uint8_t(numb & 0xFF) : 0;
-      }
-  return out;
-}
-
 std::vector<Canvas> shown_at_codes(uint16_t seed, const std::vector<Code>& codes,
                                    int (*kernel)(int code)) {
   Generator g{seed};
@@ -147,7 +129,7 @@ std::vector<Canvas> shown_at_codes(uint16_t seed, const std::vector<Code>& codes
     while (pass < next.pass) {
       ++pass;
       draw_pass(g, canvas);
-      if (kernel(mode) >= 0) screen = filter(canvas, kernel(mode));
+      if (kernel(mode) >= 0) screen = filter_reference::FilterRGB(canvas, kW, kH, kernel(mode));
       else if (mode == 'b') screen = canvas;
     }
     shown.push_back(screen);

@@ -1,4 +1,4 @@
-// An independent model of the true-colour shape demos, written from their definitions: the
+// An independent model of the true-colour shape demos, written apart from their code: the
 // generator, the shape table, the primitives on a plain byte canvas, the kernel filter, and
 // what the screen shows at each key.
 #pragma once
@@ -6,24 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/generator.h"
+
 namespace rgbshapes_model {
 
 constexpr int kW = 160, kH = 120;
 using Canvas = std::vector<uint8_t>;  // kW * kH * 3 bytes, red, green, blue
 
-// The program's generator: state * 22695477 + 1, bits 16..30.
-struct Generator {
-  uint32_t state;
-  int next() {
-    state = state * 22695477u + 1u;
-    return int((state >> 16) & 0x7FFF);
-  }
-};
+using testing_support::Generator;
 
 // Draws the shape of one pass into `c`.
 void draw_pass(Generator& g, Canvas& c);
-// The canvas through the kernel at Filt: border copied, interior channel by channel.
-Canvas filter(const Canvas& c, int Filt);
 
 // One code the program reads, at the end of pass `pass`.
 struct Code {

@@ -1,5 +1,5 @@
-// The true-colour primitives against their definitions: which pixels each one paints, how
-// many byte stores it makes, and the bank check before every byte.
+// The true-colour primitives: which pixels each one paints, how many byte stores it makes,
+// and the bank check before every byte.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,5 +1,5 @@
 // gradmag2: gradient magnitude of butrscrn.bmp through the Prewitt pair.
-#include "filters/gradmag1/gradmag.h"
+#include "filters/common/gradmag.h"
 #include "pc/dos.h"
 
 int dos_main() { return GradientMagnitudeDemo(360, 370); }

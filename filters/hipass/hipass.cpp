@@ -5,16 +5,8 @@
 #include "lib/filter.h"
 #include "lib/picture.h"
 
-namespace {
-
 using namespace vgakit::filterdemo;
 using vgakit::filter::Filter;
-
-// Exit statuses besides the loader's codes 1 to 5.
-constexpr int kExitHeapExhausted = 6;
-constexpr int kExitWrongPicture = 7;  // butrscrn.bmp has not 8 bits per pixel
-
-}  // namespace
 
 int dos_main() {
   Picture P1{}, P2{};

@@ -1,4 +1,4 @@
-#include "filters/gradmag1/gradmag.h"
+#include "filters/common/gradmag.h"
 
 #include <cmath>
 

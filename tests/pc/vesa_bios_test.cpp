@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/lib/vesa_support.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -1,0 +1,34 @@
+// What each program shows and the keys it takes, and the names of the kernels of the table:
+// the texts of guide/programs.json, compiled in (guide/guide.cmake generates the table).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "lib/filters_table.h"
+
+namespace vgakit::guide {
+
+struct Program {
+  const char* name;
+  const char* group;           // Image filters, Shapes, Fill test
+  const char* shows;           // what the program shows, one or two sentences
+  const char* keys;            // the keys it takes
+  const char* kernels;         // how it uses the kernel table; null: no --list-kernels
+  const char* gallery_keys;    // the key script of its gallery screenshot
+  const char* gallery_screen;  // which --record screenshot that is ("0003")
+};
+
+extern const Program kPrograms[];
+extern const int kProgramCount;
+extern const char* const kKernelNames[kKernelCount];
+
+// The program of that name, or null.
+const Program* find_program(std::string_view name);
+
+// What --help says before the machine options: what the program shows, its keys.
+std::string about(const Program& program);
+
+// The table of kernels (number, Filt, coefficients, divisor, name) and how the program uses it.
+std::string kernel_list(const Program& program);
+
+}  // namespace vgakit::guide

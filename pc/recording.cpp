@@ -1,0 +1,188 @@
+#include "pc/recording.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "pc/files.h"
+#include "pc/options.h"
+#include "pc/screenshot.h"
+
+namespace pc {
+
+namespace {
+
+std::string quoted(const std::string& path) { return "'" + escaped(path) + "'"; }
+
+bool digits(const std::string& s, size_t from, size_t to) {
+  if (to <= from) return false;
+  for (size_t i = from; i < to; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+bool ends_with(const std::string& s, const char* end) {
+  size_t n = std::strlen(end);
+  return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+// The entries of the directory `fd` (without . and ..); false when it cannot be read.
+bool entries(int fd, std::vector<std::string>* names) {
+  int copy = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return false;
+  DIR* d = fdopendir(copy);
+  if (!d) {
+    close(copy);
+    return false;
+  }
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  closedir(d);
+  return true;
+}
+
+}  // namespace
+
+bool Recording::own_name(const std::string& name) {
+  bool png = ends_with(name, ".png"), txt = ends_with(name, ".txt");
+  if (!png && !txt) return false;
+  std::string stem = name.substr(0, name.size() - 4);
+  if (stem == "exit" || (stem.size() >= 4 && digits(stem, 0, stem.size()))) return true;
+  // PROGRAM-NNNN.png
+  size_t dash = stem.rfind('-');
+  return png && dash != std::string::npos && dash > 0 && stem.size() - dash - 1 == 4 &&
+         digits(stem, dash + 1, stem.size());
+}
+
+Recording::~Recording() {
+  if (marker_fd_ >= 0) close(marker_fd_);
+  if (dir_fd_ >= 0) close(dir_fd_);
+}
+
+Recording::Recording(Recording&& other) noexcept { *this = std::move(other); }
+
+Recording& Recording::operator=(Recording&& other) noexcept {
+  if (this != &other) {
+    std::swap(dir_, other.dir_);
+    std::swap(dir_fd_, other.dir_fd_);
+    std::swap(marker_fd_, other.marker_fd_);
+    std::swap(limit_, other.limit_);
+    std::swap(warned_, other.warned_);
+    std::swap(limit_said_, other.limit_said_);
+  }
+  return *this;
+}
+
+bool Recording::claim(const std::string& dir, uint32_t limit, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    *error = "--record: " + what;
+    *this = Recording();
+    return false;
+  };
+  auto fail_errno = [&](const std::string& what) { return fail(what + ": " + std::strerror(errno)); };
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return fail("cannot make the directory " + quoted(dir) + ": " + ec.message());
+  dir_ = dir;
+  limit_ = limit;
+  dir_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return fail_errno("cannot open the directory " + quoted(dir));
+
+  std::vector<std::string> names;
+  if (!entries(dir_fd_, &names)) return fail_errno("cannot read the directory " + quoted(dir));
+  bool marked = false;
+  for (const std::string& name : names) {
+    if (name == kRecordingMarker) {
+      marked = true;
+    } else if (!own_name(name)) {
+      return fail(quoted(dir) + " holds " + quoted(name) +
+                  ", which is not a screenshot: record into a new or empty directory");
+    }
+  }
+  if (!marked && !names.empty())
+    return fail(quoted(dir) + " holds files that no recording marked as its own: record into "
+                "a new or empty directory");
+
+  marker_fd_ = openat(dir_fd_, kRecordingMarker,
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (marker_fd_ < 0) return fail_errno("cannot write in " + quoted(dir));
+  struct stat st;
+  if (fstat(marker_fd_, &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(quoted(dir + "/" + kRecordingMarker) + " is not a plain file");
+  if (flock(marker_fd_, LOCK_EX | LOCK_NB) != 0)
+    return fail(errno == EWOULDBLOCK ? quoted(dir) + " is being recorded into by another run"
+                                     : "cannot lock " + quoted(dir) + ": " + std::strerror(errno));
+  // An earlier recording: its files go (links as links, never what they point to).
+  for (const std::string& name : names)
+    if (name != kRecordingMarker && unlinkat(dir_fd_, name.c_str(), 0) != 0 && errno != ENOENT)
+      return fail_errno("cannot remove the earlier " + quoted(dir + "/" + name));
+  return true;
+}
+
+void Recording::shot(int n, const Frame& frame) {
+  if (!active()) return;
+  if (uint32_t(n) > limit_) {
+    if (!limit_said_) {
+      limit_said_ = true;
+      std::fprintf(stderr,
+                   "vgakit: --record: %u screenshots taken, the most --record-limit allows; no "
+                   "more are written but the one at exit\n",
+                   unsigned(limit_));
+    }
+    return;
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d", n);
+  write(name, frame);
+}
+
+void Recording::exit_shot(const Frame& frame) {
+  if (active()) write("exit", frame);
+}
+
+void Recording::write(const std::string& name, const Frame& frame) {
+  std::string file = name + ".png";
+  int failure = 0;
+  auto write_new = [&](const std::function<bool(std::FILE*)>& fill) {
+    std::FILE* f = create_new_file(dir_fd_, file);
+    if (!f) {
+      failure = errno;
+      return false;
+    }
+    bool ok = fill(f);
+    if (!ok) failure = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && ok) ok = false, failure = errno;
+    return ok;
+  };
+  errno = 0;
+  bool ok = write_new([&](std::FILE* f) { return write_png(frame, f); });
+  if (ok && frame.mode == DisplayMode::text80x25) {
+    file = name + ".txt";
+    std::string lines = text_lines(frame);
+    ok = write_new([&](std::FILE* f) {
+      return std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    });
+  }
+  if (!ok) warn("cannot write " + quoted(dir_ + "/" + file) + ": " + std::strerror(failure));
+}
+
+// The first failure is told; later ones would repeat it at every key.
+void Recording::warn(const std::string& line) {
+  if (warned_) return;
+  warned_ = true;
+  std::fprintf(stderr, "vgakit: --record: %s\n", line.c_str());
+}
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+// The --record directory of one run. Claimed before the program starts: a new or empty
+// directory, or one that holds only an earlier recording (its marker file and screenshots),
+// which is cleared first; anything else there, or another run recording into it, refuses the
+// run. Every screenshot is a new file, never written through a link or over a file.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc/vga.h"
+
+namespace pc {
+
+// Marks a directory as a recording, and is locked while a run records into it.
+inline constexpr const char* kRecordingMarker = ".vgakit-record";
+
+class Recording {
+ public:
+  Recording() = default;
+  ~Recording();
+  Recording(Recording&& other) noexcept;
+  Recording& operator=(Recording&& other) noexcept;
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  // Makes or claims `dir` for at most `limit` numbered screenshots; false with one line in
+  // `error` (the path quoted) when the directory cannot be used.
+  bool claim(const std::string& dir, uint32_t limit, std::string* error);
+  bool active() const { return dir_fd_ >= 0; }
+
+  // Screenshot number `n` (NNNN.png, and NNNN.txt in text mode); none beyond the limit.
+  void shot(int n, const Frame& frame);
+  // exit.png (and exit.txt): the screen at the end.
+  void exit_shot(const Frame& frame);
+
+  // True for a name that a recording writes: NNNN.png/.txt, exit.png/.txt, and the window's
+  // Ctrl+F5 shots PROGRAM-NNNN.png.
+  static bool own_name(const std::string& name);
+
+ private:
+  void write(const std::string& name, const Frame& frame);
+  void warn(const std::string& line);
+
+  std::string dir_;
+  int dir_fd_ = -1;
+  int marker_fd_ = -1;
+  uint32_t limit_ = 0;
+  bool warned_ = false, limit_said_ = false;
+};
+
+}  // namespace pc

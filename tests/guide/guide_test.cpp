@@ -1,0 +1,256 @@
+// The guide as a user meets it: each program's --help opens with the README's row for it,
+// --list-kernels prints the table the filters use with names that say what each kernel does,
+// and the manual page is well-formed roff.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/filters_table.h"
+#include "tests/support/run_program.h"
+#include "tests/support/plain_text.h"
+
+namespace {
+
+using testing_support::run_program;
+
+using testing_support::plain;
+
+struct ReadmeRow {
+  std::string shows, keys, image;
+};
+
+// README's table of the programs: | `name` | what it shows | keys | <img src="..."> |.
+std::map<std::string, ReadmeRow> readme_programs() {
+  std::ifstream in(std::string(VGAKIT_SOURCE_DIR) + "/README.md");
+  std::map<std::string, ReadmeRow> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("| `", 0) != 0 || line.rfind("| `--", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::stringstream ss(line.substr(1));
+    for (std::string cell; std::getline(ss, cell, '|');) cells.push_back(plain(cell));
+    if (cells.size() != 4) continue;
+    size_t src = cells[3].find("src=\"");
+    std::string image = src == std::string::npos ? "" : cells[3].substr(src + 5);
+    image = image.substr(0, image.find('"'));
+    rows[cells[0]] = {cells[1], cells[2], image};
+  }
+  return rows;
+}
+
+const std::set<std::string> kPrograms = {
+    "rowedge",    "gradmag1",   "gradmag2",   "hipass",     "kernelshow", "palshapes1",
+    "palshapes2", "rgbshapes1", "rgbshapes2", "rgbshapes3", "vbefill"};
+// Those that filter through the table (or, rowedge, are image filters): --list-kernels.
+const std::set<std::string> kWithKernels = {
+    "rowedge",    "gradmag1",   "gradmag2",   "hipass",     "kernelshow",
+    "palshapes1", "palshapes2", "rgbshapes1", "rgbshapes2", "rgbshapes3"};
+
+TEST(Guide, HelpOpensWithTheReadmeRow) {
+  std::map<std::string, ReadmeRow> rows = readme_programs();
+  std::set<std::string> names;
+  for (const auto& [name, row] : rows) names.insert(name);
+  EXPECT_EQ(names, kPrograms);
+  for (const auto& [name, row] : rows) {
+    SCOPED_TRACE(name);
+    auto help = run_program(name, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    // The usage lines, then the paragraph on the program, then a blank line.
+    std::istringstream lines(help.out);
+    std::string line, about;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Usage: " + name + " [MACHINE OPTION...]");
+    bool kernels = false;
+    while (std::getline(lines, line) && !line.empty()) {
+      if (line == "       " + name + " --list-kernels") kernels = true;
+      else about += line + "\n";
+    }
+    EXPECT_EQ(plain(about), row.shows + " Keys: " + row.keys);
+    EXPECT_EQ(kernels, kWithKernels.count(name) == 1);
+    // Then the machine options and the front ends' own keys.
+    EXPECT_NE(help.out.find("  --display="), std::string::npos);
+    EXPECT_NE(help.out.find("  Alt+Enter"), std::string::npos);
+    EXPECT_NE(help.out.find("  Ctrl+F5"), std::string::npos);
+    EXPECT_EQ(row.image, "docs/" + name + ".png");
+    EXPECT_TRUE(std::ifstream(std::string(VGAKIT_SOURCE_DIR) + "/" + row.image).good());
+  }
+}
+
+struct Kernel {
+  int number = -1, filt = -1;
+  std::array<int, 9> c{};
+  int divisor = 0;
+  std::string name;
+};
+
+// The rows of --list-kernels: "number Filt c0 .. c8 divisor name".
+std::vector<Kernel> parse_kernels(const std::string& text) {
+  std::vector<Kernel> kernels;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    Kernel k;
+    if (!(in >> k.number >> k.filt)) continue;
+    for (int& c : k.c) in >> c;
+    in >> k.divisor;
+    std::getline(in >> std::ws, k.name);
+    if (in.fail() && k.name.empty()) continue;
+    kernels.push_back(k);
+  }
+  return kernels;
+}
+
+TEST(Guide, ListKernelsPrintsTheFiltersTable) {
+  for (const std::string& name : kPrograms) {
+    SCOPED_TRACE(name);
+    auto r = run_program(name, {"--list-kernels"});
+    if (!kWithKernels.count(name)) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("'--list-kernels'"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Kernel> kernels = parse_kernels(r.out);
+    ASSERT_EQ(kernels.size(), size_t(kKernelCount)) << r.out;
+    for (int k = 0; k < kKernelCount; ++k) {
+      EXPECT_EQ(kernels[k].number, k);
+      EXPECT_EQ(kernels[k].filt, 10 * k);
+      for (int i = 0; i < 9; ++i) EXPECT_EQ(kernels[k].c[i], Filters[10 * k + i]) << k;
+      EXPECT_EQ(kernels[k].divisor, Filters[10 * k + 9]) << k;
+    }
+    // The program says which of them it shows.
+    EXPECT_NE(r.out.find("\n" + name + " "), std::string::npos) << r.out;
+  }
+}
+
+// Neighbour i (0..8, row above first) as (dx, dy), y growing downwards.
+int dx(int i) { return i % 3 - 1; }
+int dy(int i) { return i / 3 - 1; }
+
+// The compass point of the positive side: the weighted sum of the neighbours' offsets.
+std::string direction(const std::array<int, 9>& c) {
+  double x = 0, y = 0;
+  for (int i = 0; i < 9; ++i) x += c[i] * dx(i), y += c[i] * dy(i);
+  static const char* const kPoints[] = {"E", "SE", "S", "SW", "W", "NW", "N", "NE"};
+  const double turns = std::atan2(y, x) / (2 * std::acos(-1.0));
+  return kPoints[(int(std::lround(turns * 8)) + 8) % 8];
+}
+
+int sum(const std::array<int, 9>& c) {
+  int s = 0;
+  for (int v : c) s += v;
+  return s;
+}
+
+bool has(const std::string& name, const std::string& part) {
+  return name.find(part) != std::string::npos;
+}
+
+// Each name against what its coefficients do, family by family.
+TEST(Guide, KernelNamesSayWhatTheCoefficientsDo) {
+  auto r = run_program("kernelshow", {"--list-kernels"});
+  std::vector<Kernel> kernels = parse_kernels(r.out);
+  ASSERT_EQ(kernels.size(), size_t(kKernelCount));
+  using C = std::array<int, 9>;
+  const C identity = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+  for (const Kernel& k : kernels) {
+    SCOPED_TRACE(std::to_string(k.number) + " " + k.name);
+    const C& c = k.c;
+    const std::string& n = k.name;
+    if (n == "box blur") {
+      EXPECT_EQ(c, (C{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+      EXPECT_EQ(k.divisor, 9);
+    } else if (n.rfind("weighted mean, centre ", 0) == 0) {
+      C expected = {1, 1, 1, 1, std::stoi(n.substr(22)), 1, 1, 1, 1};
+      EXPECT_EQ(c, expected);
+      EXPECT_EQ(k.divisor, sum(c));
+    } else if (has(n, "Gaussian")) {
+      EXPECT_EQ(c, (C{1, 2, 1, 2, 4, 2, 1, 2, 1}));
+      EXPECT_EQ(k.divisor, sum(c));
+    } else if (has(n, "sharpen")) {
+      // Flat areas keep their value; the centre outweighs the divisor.
+      EXPECT_EQ(sum(c), k.divisor);
+      EXPECT_GT(c[4], k.divisor);
+      if (has(n, "8 neighbours")) {
+        EXPECT_EQ(c, (C{-1, -1, -1, -1, 9, -1, -1, -1, -1}));
+      }
+      if (has(n, "4 neighbours")) {
+        EXPECT_EQ(c, (C{0, -1, 0, -1, 5, -1, 0, -1, 0}));
+      }
+      if (has(n, "kernel 14 plus the pixel")) {
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(c[i], kernels[14].c[i] + identity[i]);
+      }
+    } else if (n.rfind("minus the pixel ", 0) == 0) {
+      const std::map<std::string, int> where = {
+          {"above", 1}, {"to the left", 3}, {"above-left", 0}};
+      ASSERT_TRUE(where.count(n.substr(16)));
+      C expected = identity;
+      expected[where.at(n.substr(16))] = -1;
+      EXPECT_EQ(c, expected);
+    } else if (n.rfind("Laplacian, ", 0) == 0) {
+      EXPECT_EQ(sum(c), 0);
+      for (int i = 0; i < 9; ++i) {
+        if (i == 4) continue;
+        const bool diagonal = dx(i) != 0 && dy(i) != 0;
+        const bool negative = has(n, "8 neighbours") || (has(n, "4 neighbours") && !diagonal) ||
+                              (has(n, "diagonal") && diagonal);
+        EXPECT_EQ(c[i], negative ? -1 : 0) << i;
+      }
+    } else if (has(n, "second difference")) {
+      const int d[3] = {1, -2, 1};
+      for (int i = 0; i < 9; ++i) {
+        int expected = has(n, "rows x columns") ? d[i / 3] * d[i % 3]
+                       : has(n, "vertical")         ? (dx(i) == 0 ? -d[i / 3] : 0)
+                                                    : (dy(i) == 0 ? -d[i % 3] : 0);
+        EXPECT_EQ(c[i], expected) << i;
+      }
+    } else if (n.rfind("compass gradient ", 0) == 0 || n.rfind("emboss ", 0) == 0) {
+      const bool compass = n[0] == 'c';
+      std::string point = n.substr(compass ? 17 : 7);
+      point = point.substr(0, point.find(' '));
+      EXPECT_EQ(direction(c), point);
+      EXPECT_EQ(c[4], compass ? -2 : 1);
+      EXPECT_EQ(sum(c), has(n, "(sum 2)") ? 2 : compass ? 0 : 1);
+    } else if (n.rfind("Sobel, ", 0) == 0 || n.rfind("Prewitt, ", 0) == 0) {
+      EXPECT_EQ(sum(c), 0);
+      EXPECT_EQ(c[4], 0);
+      const std::map<std::string, std::string> side = {
+          {"top minus bottom", "N"}, {"bottom minus top", "S"},
+          {"left minus right", "W"}, {"right minus left", "E"}};
+      std::string what = n.substr(n.find(", ") + 2);
+      ASSERT_TRUE(side.count(what));
+      EXPECT_EQ(direction(c), side.at(what));
+      // Sobel weighs the middle of the side twice, Prewitt once.
+      const int middle = side.at(what) == "N" ? 1 : side.at(what) == "S" ? 7
+                         : side.at(what) == "W" ? 3 : 5;
+      EXPECT_EQ(c[middle], n[0] == 'S' ? 2 : 1);
+    } else {
+      ADD_FAILURE() << "a name the test does not know";
+    }
+  }
+}
+
+TEST(Guide, ManualPageIsCleanRoff) {
+  const std::string page = VGAKIT_MANUAL_PAGE;
+  std::string dir = testing_support::make_temp_dir();
+  std::string command = "groff -man -ww -z " + page + " 2>" + dir + "/warnings";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testing_support::read_file(dir + "/warnings"), "");
+  command = "groff -man -Tascii -P-bcou " + page + " >" + dir + "/text";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string text = testing_support::read_file(dir + "/text");
+  for (const std::string& name : kPrograms) EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_NE(text.find("--list-kernels"), std::string::npos);
+  EXPECT_NE(text.find("--display="), std::string::npos);
+}
+
+}  // namespace

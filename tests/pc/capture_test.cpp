@@ -1,0 +1,239 @@
+// --capture's GIF read back: the frames, their colours, their rectangles and times, the size
+// of the file's screen, and the limits.
+#include "pc/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/gif_read.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using testing_support::GifAnimation;
+using testing_support::read_gif;
+
+pc::Frame indexed(uint8_t fill) {
+  pc::Frame f;
+  f.mode = pc::DisplayMode::indexed320x200;
+  f.width = 320, f.height = 200;
+  f.pixels.assign(64000, fill);
+  for (int i = 0; i < 256; ++i)  // 6-bit values, all different from their 8-bit forms
+    f.dac[3 * i] = uint8_t(i % 64), f.dac[3 * i + 1] = uint8_t((i * 7) % 64), f.dac[3 * i + 2] = 63;
+  return f;
+}
+
+pc::Frame rgb(int colours) {
+  pc::Frame f;
+  f.mode = pc::DisplayMode::rgb320x200;
+  f.width = 320, f.height = 200;
+  f.pixels.resize(64000 * 3);
+  for (int i = 0; i < 64000; ++i) {
+    int x = i % 320, y = i / 320;
+    int c = colours <= 256 ? (x / 20 + 16 * (y / 13)) % colours : i;
+    f.pixels[3 * i] = uint8_t(colours <= 256 ? c * 37 : x * 255 / 319);
+    f.pixels[3 * i + 1] = uint8_t(colours <= 256 ? c * 11 : y * 255 / 199);
+    f.pixels[3 * i + 2] = uint8_t(colours <= 256 ? 255 - c : (x + y) / 2);
+  }
+  return f;
+}
+
+pc::Frame text(const std::string& line) {
+  pc::Frame f;
+  f.mode = pc::DisplayMode::text80x25;
+  f.text.assign(80 * 25, 0x0720);
+  for (size_t i = 0; i < line.size(); ++i) f.text[i] = uint16_t(0x0700 | uint8_t(line[i]));
+  f.cursor_row = 24;
+  return f;
+}
+
+std::string gif_path() { return testing_support::make_temp_dir() + "/run.gif"; }
+
+// The rgb of the screen a person sees for an indexed frame: each 6-bit v as (v << 2) | (v >> 4).
+std::vector<uint8_t> shown(const pc::Frame& f) {
+  std::vector<uint8_t> out;
+  for (uint8_t p : f.pixels)
+    for (int k = 0; k < 3; ++k) {
+      uint8_t v = f.dac[3 * p + k];
+      out.push_back(uint8_t((v << 2) | (v >> 4)));
+    }
+  return out;
+}
+
+TEST(Capture, ModeThirteenFramesWithTheirDacAsPalette) {
+  std::string path = gif_path();
+  pc::Capture c(path, 600);
+  pc::Frame a = indexed(5), b = a;
+  for (int y = 50; y < 60; ++y)
+    for (int x = 100; x < 130; ++x) b.pixels[y * 320 + x] = 200;
+  c.add(a, 0.0);
+  c.add(a, 0.3);  // the same picture: only lengthens the first
+  c.add(b, 0.5);
+  std::string error;
+  ASSERT_TRUE(c.finish(2.0, &error)) << error;
+
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  EXPECT_EQ(g.width, 320);
+  EXPECT_EQ(g.height, 200);
+  EXPECT_EQ(g.aspect_byte, 38);  // (38 + 15) / 64: pixels 0.83 as wide as high, near 5:6
+  EXPECT_TRUE(g.loops);
+  ASSERT_EQ(g.frames.size(), 2u);
+  EXPECT_EQ(g.frames[0].colours, 256);
+  EXPECT_EQ(g.frames[0].rgb, shown(a));
+  EXPECT_EQ(g.frames[1].rgb, shown(b));
+  // Only the rectangle that changed is written again.
+  EXPECT_EQ(g.frames[1].left, 100);
+  EXPECT_EQ(g.frames[1].top, 50);
+  EXPECT_EQ(g.frames[1].width, 30);
+  EXPECT_EQ(g.frames[1].height, 10);
+  EXPECT_EQ(g.frames[0].delay, 50);
+  EXPECT_EQ(g.frames[1].delay, 150);
+}
+
+TEST(Capture, TrueColourFramesExactUpTo256ColoursElseQuantised) {
+  std::string path = gif_path();
+  pc::Capture c(path, 600);
+  pc::Frame few = rgb(200), many = rgb(100000);
+  c.add(few, 0.0);
+  c.add(many, 1.0);
+  std::string error;
+  ASSERT_TRUE(c.finish(1.5, &error)) << error;
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  ASSERT_EQ(g.frames.size(), 2u);
+  EXPECT_EQ(g.frames[0].rgb, few.pixels);
+  // A smooth picture of thousands of colours, in 256 with error diffusion: the average of
+  // every 8 x 8 block is close to the picture's (256 colours on its plane of colours are
+  // about 16 levels apart a channel; without diffusion blocks would be off by up to 8).
+  // Blocks at the picture's edge hold its extreme colours, beyond the palette's reach.
+  double worst = 0;
+  for (int by = 16; by < 184; by += 8)
+    for (int bx = 16; bx < 304; bx += 8)
+      for (int k = 0; k < 3; ++k) {
+        double got = 0, want = 0;
+        for (int y = by; y < by + 8; ++y)
+          for (int x = bx; x < bx + 8; ++x)
+            got += g.frames[1].rgb[(y * 320 + x) * 3 + k], want += many.pixels[(y * 320 + x) * 3 + k];
+        worst = std::max(worst, std::abs(got - want) / 64);
+      }
+  EXPECT_LT(worst, 4.0);
+  EXPECT_EQ(g.frames[1].colours, 256);
+}
+
+TEST(Capture, TextBesideGraphicsMakesTheFile640By400) {
+  std::string path = gif_path();
+  pc::Capture c(path, 600);
+  pc::Frame blank = text(""), graphics = indexed(9), rate = text("18.2 frames per second");
+  c.add(blank, 0.0);  // left out
+  c.add(graphics, 0.1);
+  c.add(rate, 0.2);
+  c.add(blank, 0.3);
+  std::string error;
+  ASSERT_TRUE(c.finish(0.4, &error)) << error;
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 400);
+  ASSERT_EQ(g.frames.size(), 2u);
+  // The graphics frame with each pixel doubled both ways.
+  std::vector<uint8_t> small = shown(graphics);
+  for (int y = 0; y < 400; y += 7)
+    for (int x = 0; x < 640; x += 5)
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(g.frames[0].rgb[(y * 640 + x) * 3 + k], small[((y / 2) * 320 + x / 2) * 3 + k]);
+  EXPECT_EQ(g.frames[1].colours, 256);  // the table is always full; the text uses 2 of it
+  // '1' of the rate line in the first cell: some light pixels in the top-left cell.
+  int light = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) light += g.frames[1].rgb[(y * 640 + x) * 3] == 170;
+  EXPECT_GT(light, 5);
+}
+
+TEST(Capture, ScaledToTheScreensFourByThree) {
+  std::string path = gif_path();
+  pc::Capture c(path, 600, true);
+  pc::Frame rows = indexed(0);
+  for (int i = 0; i < 64000; ++i) rows.pixels[i] = uint8_t(i / 320);  // each row its colour
+  c.add(rows, 0.0);
+  c.add(text("A"), 0.5);
+  std::string error;
+  ASSERT_TRUE(c.finish(1.0, &error)) << error;
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 480);
+  EXPECT_EQ(g.aspect_byte, 0);  // square pixels
+  ASSERT_EQ(g.frames.size(), 2u);
+  std::vector<uint8_t> small = shown(rows);
+  // 200 rows in 480: output row y shows the row under its centre, (y + 0.5) * 200 / 480; each
+  // column is doubled.
+  for (int y = 0; y < 480; ++y) {
+    int from = int((y + 0.5) * 200 / 480);
+    for (int x : {0, 1, 333, 639})
+      ASSERT_EQ(g.frames[0].rgb[(y * 640 + x) * 3], small[(from * 320 + x / 2) * 3]) << y;
+  }
+}
+
+TEST(Capture, LimitsAndPacing) {
+  std::string path = gif_path();
+  pc::Capture c(path, 3);
+  c.add(indexed(1), 0.00, 0, true);
+  c.add(indexed(2), 0.01, 0, true);  // a front end's frame within 1/25 s: not taken
+  c.add(indexed(3), 0.05, 0, true);
+  c.add(indexed(4), 0.06);           // headless frames are taken whenever they come
+  EXPECT_FALSE(c.full());
+  c.add(indexed(5), 0.07);
+  EXPECT_TRUE(c.full());
+  EXPECT_EQ(c.frames(), 3u);
+  std::string error;
+  ASSERT_TRUE(c.finish(0.08, &error)) << error;
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  ASSERT_EQ(g.frames.size(), 3u);
+  EXPECT_EQ(g.frames[1].rgb, shown(indexed(3)));
+  // No delay under 2 cs, which viewers would show as 10.
+  EXPECT_EQ(g.frames[0].delay, 5);
+  EXPECT_EQ(g.frames[1].delay, 2);
+  EXPECT_GE(g.frames[2].delay, 2);
+}
+
+// A shape demo headless: a frame every 50th poll up to the 3000th, where x is read; the last
+// is the screen --record shows before the key is taken, held a second.
+TEST(Capture, AShapeDemoHeadless) {
+  auto r = testing_support::run_program(
+      "palshapes1", {"--keys=3000:x", "--capture=run.gif", "--capture-every=50"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  GifAnimation g = read_gif(r.dir + "/run.gif");
+  ASSERT_TRUE(g.ok);
+  EXPECT_EQ(g.width, 320);
+  EXPECT_EQ(g.height, 200);
+  ASSERT_EQ(g.frames.size(), 60u);
+  testing_support::PngImage last = r.shot(1);
+  ASSERT_TRUE(last.ok);
+  std::vector<uint8_t> want;
+  for (uint8_t p : last.pixels) want.insert(want.end(), &last.palette[3 * p], &last.palette[3 * p + 3]);
+  EXPECT_EQ(g.frames.back().rgb, want);
+  for (const auto& f : g.frames) {
+    EXPECT_EQ(f.colours, 256);
+    EXPECT_GE(f.delay, 2);
+  }
+  EXPECT_GE(g.frames.back().delay, 100);
+}
+
+TEST(Capture, AnUnwritablePlaceIsRefusedBeforeTheRun) {
+  std::string error;
+  EXPECT_FALSE(pc::Capture::probe("/nonexistent-dir/x.gif", &error));
+  EXPECT_EQ(error, "--capture: cannot write '/nonexistent-dir/x.gif': No such file or directory");
+  auto r = testing_support::run_program("palshapes1", {"--capture=no/such/dir/x.gif"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "palshapes1: --capture: cannot write 'no/such/dir/x.gif': No such file or directory\n");
+  EXPECT_EQ(r.shots(), 0);
+}
+
+}  // namespace
