@@ -207,16 +207,20 @@ test('typed keys advance a filter demo; x ends a shape demo with exit status 0',
 test('an unusable option shows the option parser\'s line and nothing runs', async () => {
   const page = await browser.newPage();
   try {
-    for (const [option, message] of [
-      ['--ticks=abc', "palshapes1: --ticks: expected 0 to 1573039, not 'abc'"],
-      ['--keys=300:a <nope>', "palshapes1: --keys: key script: unknown key '<nope>'"],
-      ['--colour=red', "palshapes1: unknown option '--colour' (see --help)"],
+    // The parser's own lines, the same on the host; then what only the browser build refuses.
+    for (const [option, message, host] of [
+      ['--ticks=abc', "palshapes1: --ticks: expected 0 to 1573039, not 'abc'", true],
+      ['--keys=300:a <nope>', "palshapes1: --keys: key script: unknown key '<nope>'", true],
+      ['--colour=red', "palshapes1: unknown option '--colour' (see --help)", true],
+      ['--picture=mine.png', 'palshapes1: --picture: the browser build has no picture converter', false],
+      ['--capture=run.gif',
+       'palshapes1: --capture: the browser build records no GIFs (use the page\'s screenshot)', false],
     ]) {
       const web = await browserRun(page, 'palshapes1', [option, '--record=shots']);
       assert.equal(web.statusLine, 'exit status 2');
       assert.equal(web.messages, message + '\n');
       assert.equal(web.screens.length, 0);
-      assert.equal(nativeRun('palshapes1', [option]).stderr, message + '\n');
+      if (host) assert.equal(nativeRun('palshapes1', [option]).stderr, message + '\n');
     }
   } finally {
     await page.close();
