@@ -5,8 +5,6 @@
 // message, which has no timer clamp), and while the program waits in getch it sleeps in
 // the browser until a key or its time-out. Only those calls suspend, so only the code on
 // their call paths needs Asyncify's instrumentation (pc/web/CMakeLists.txt).
-#include <emscripten.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
