@@ -93,6 +93,7 @@ void Machine::present_if_due() {
 
 bool Machine::kbhit() {
   sync();
+  if (front_end_) front_end_->blocking_point();
   timer_.on_poll();
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
     capture_->add(vga_.compose(), timer_.host_seconds());
@@ -142,6 +143,7 @@ void Machine::interrupt(int number, REGPACK& regs) {
 
 uint8_t Machine::in(uint16_t port) {
   sync();
+  if (front_end_) front_end_->blocking_point();
   return vga_.read_port(port);
 }
 
@@ -153,6 +155,7 @@ void Machine::out(uint16_t port, uint8_t value) {
 
 uint16_t Machine::tick_word() {
   sync();
+  if (front_end_) front_end_->blocking_point();
   if (on_tick_read) on_tick_read();
   return timer_.tick_word();
 }
