@@ -56,6 +56,33 @@ static_assert(sizeof kHostKeys / sizeof kHostKeys[0] == size_t(HostKey::kp_enter
 
 }  // namespace
 
+const HotkeyEntry kHotkeys[6] = {
+    {Hotkey::fullscreen, "Alt+Enter", 0x1C00, true, false, "fullscreen on and off"},
+    {Hotkey::screenshot, "Ctrl+F5", 0x6200, true, false,
+     "save the screen as PROGRAM-NNNN.png (in the --record directory, else the current one)"},
+    {Hotkey::slower, "Ctrl+F11", 0x8900, true, true, "halve the speed (--speed)"},
+    {Hotkey::faster, "Ctrl+F12", 0x8A00, true, true,
+     "double the speed (back to max past 100,000,000)"},
+    {Hotkey::pause, "Pause", 0, true, false, "stop the program and its clock until pressed again"},
+    {Hotkey::pause, "Ctrl+P", 0x1910, false, true, "the same, in the terminal"},
+};
+
+std::optional<Hotkey> hotkey_for(KeyWord word, bool terminal) {
+  if (word == 0) return std::nullopt;
+  for (const HotkeyEntry& h : kHotkeys)
+    if (h.word == word && (terminal ? h.terminal : h.window)) return h.hotkey;
+  return std::nullopt;
+}
+
+std::optional<MachineCommand> command_for(Hotkey hotkey) {
+  switch (hotkey) {
+    case Hotkey::slower: return MachineCommand::slower;
+    case Hotkey::faster: return MachineCommand::faster;
+    case Hotkey::pause: return MachineCommand::pause;
+    default: return std::nullopt;
+  }
+}
+
 KeyWord bios_key(HostKey key, KeyMods mods) {
   const KeyWord* codes = kHostKeys[size_t(key)];
   return mods.alt ? codes[3] : mods.ctrl ? codes[2] : mods.shift ? codes[1] : codes[0];

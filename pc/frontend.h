@@ -5,13 +5,19 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/keyboard.h"
 #include "pc/options.h"
 #include "pc/vga.h"
 
 namespace pc {
+
+// What a person asks of the machine itself with a front end's hotkeys.
+enum class MachineCommand { slower, faster, pause };
 
 class FrontEnd {
  public:
@@ -31,7 +37,28 @@ class FrontEnd {
   // port), after the sync point: a front end that shares its thread with the host's event
   // loop (the browser's) gives the loop a turn here. The others need nothing.
   virtual void blocking_point() {}
+  // The machine commands asked for since the last call, oldest first; none by default.
+  virtual std::vector<MachineCommand> take_commands() { return {}; }
+  // A line about the run to show where the front end can (a window's or terminal's title);
+  // called when it changes. Ignored by default.
+  virtual void set_title(const std::string& title) { (void)title; }
 };
+
+// The front ends' own keys, which never reach the program: one table for all of them and for
+// the help text. `word` is the BIOS keystroke word the key gives (0: a key without one).
+enum class Hotkey { fullscreen, screenshot, slower, faster, pause };
+struct HotkeyEntry {
+  Hotkey hotkey;
+  const char* keys;     // as a person reads them
+  KeyWord word;
+  bool window, terminal;  // the front ends that take it
+  const char* action;
+};
+extern const HotkeyEntry kHotkeys[6];
+// The hotkey `word` is in the window (terminal: false) or the terminal, if any.
+std::optional<Hotkey> hotkey_for(KeyWord word, bool terminal);
+// The machine command a hotkey gives, if it is one.
+std::optional<MachineCommand> command_for(Hotkey hotkey);
 
 // True when the two frames show the same picture.
 bool same_picture(const Frame& a, const Frame& b);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "pc/messages.h"
 #include "pc/video_bios.h"
@@ -44,6 +45,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
       front_end_(std::move(front_end)),
       recording_(std::move(recording)),
       previous_(g_current) {
+  speed_ = options.speed;
   std::string error;
   if (!options.record_dir.empty() && !recording_.active() &&
       !recording_.claim(options.record_dir, options.record_limit, &error))
@@ -66,12 +68,18 @@ void Machine::restore_host() {
   if (front_end_) front_end_->restore();
 }
 
-void Machine::sync() {
+namespace {
+void end_if_asked() {
   int exit_status = g_exit_request.load(std::memory_order_relaxed);
   if (exit_status >= 0) {
     g_exit_request = -1;
     throw ProgramExit{exit_status};
   }
+}
+}  // namespace
+
+void Machine::sync() {
+  end_if_asked();
   if (front_end_) present_if_due();
 }
 
@@ -89,11 +97,124 @@ void Machine::present_if_due() {
   }
   front_end_->pump(keyboard_);
   if (front_end_->quit_requested()) throw ProgramExit{130};
+  take_commands();
+  update_title();
+  if (paused_) wait_while_paused();
+}
+
+void Machine::take_commands() {
+  for (MachineCommand c : front_end_->take_commands()) apply(c);
+}
+
+void Machine::apply(MachineCommand command) {
+  switch (command) {
+    case MachineCommand::pause:
+      paused_ = !paused_;
+      break;
+    case MachineCommand::slower: {
+      // From max, half of what the program reaches now (or of a thousand, before it is known).
+      uint64_t from = speed_ ? *speed_ : polls_per_second_.value_or(2000);
+      speed_ = uint32_t(std::max<uint64_t>(1, from / 2));
+      break;
+    }
+    case MachineCommand::faster:
+      if (speed_) {
+        if (uint64_t(*speed_) * 2 > kMaxSpeed) speed_.reset();
+        else speed_ = *speed_ * 2;
+      }
+      break;
+  }
+  update_title();
+}
+
+// Paused: the program and its clock stand still; the front end is looked at ten times a
+// second for the key that goes on, a quit, or an exit request.
+void Machine::wait_while_paused() {
+  auto start = std::chrono::steady_clock::now();
+  while (paused_) {
+    front_end_->wait(keyboard_, 0.1);
+    if (front_end_->quit_requested()) throw ProgramExit{130};
+    end_if_asked();
+    take_commands();
+  }
+  auto held = std::chrono::steady_clock::now() - start;
+  timer_.hold(std::chrono::duration<double>(held).count());
+  next_poll_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(held);
+  rate_since_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(held);
+}
+
+// --speed: the poll waits for its turn, asleep (in the front end's wait, which takes keys
+// meanwhile, or the host's sleep), at most 50 ms at a time so that exit requests and frames
+// are not held up. A run that fell behind (a getch wait, a slow pass) does not catch up in a
+// burst: it is at most a tenth of a second behind.
+void Machine::pace_poll() {
+  if (!speed_) return;
+  using Clock = std::chrono::steady_clock;
+  auto now = Clock::now();
+  if (next_poll_ + std::chrono::milliseconds(100) < now) next_poll_ = now;
+  while (now < next_poll_) {
+    double left = std::min(0.05, std::chrono::duration<double>(next_poll_ - now).count());
+    if (front_end_)
+      front_end_->wait(keyboard_, left);
+    else
+      std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    sync();
+    if (!speed_) return;  // raised to max meanwhile
+    now = Clock::now();
+  }
+  next_poll_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *speed_));
+}
+
+namespace {
+
+std::string with_commas(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+// "palshapes1 — 320×200 256 colours — 1,000/s (limit 1,000) — paused": the program, the
+// screen mode, the polls a second it makes (when it polls) and the limit, and a pause.
+void Machine::update_title() {
+  if (!front_end_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (rate_since_ == std::chrono::steady_clock::time_point{}) rate_since_ = now;
+  double span = std::chrono::duration<double>(now - rate_since_).count();
+  if (span >= 1.0 && !paused_) {
+    uint64_t polls = timer_.polls() - rate_polls_;
+    polls_per_second_ = polls ? std::optional<uint64_t>(uint64_t(double(polls) / span + 0.5))
+                              : std::nullopt;
+    rate_since_ = now;
+    rate_polls_ = timer_.polls();
+  }
+  std::string title = message_prefix() + " \u2014 ";
+  switch (vga_.mode()) {
+    case DisplayMode::text80x25: title += "80\u00D725 text"; break;
+    case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
+    case DisplayMode::rgb320x200: title += "320\u00D7200 true colour"; break;
+  }
+  std::string limit = speed_ ? "limit " + with_commas(*speed_) : "";
+  if (polls_per_second_)
+    title += " \u2014 " + with_commas(*polls_per_second_) + "/s" +
+             (limit.empty() ? "" : " (" + limit + ")");
+  else if (!limit.empty())
+    title += " \u2014 " + limit;
+  if (paused_) title += " \u2014 paused";
+  if (title != title_) {
+    title_ = title;
+    front_end_->set_title(title_);
+  }
 }
 
 bool Machine::kbhit() {
   sync();
   if (front_end_) front_end_->blocking_point();
+  pace_poll();
   timer_.on_poll();
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
     capture_->add(vga_.compose(), timer_.host_seconds());

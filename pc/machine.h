@@ -1,6 +1,7 @@
 // The emulated PC: its units, built from the machine options, and the sync point that
 // every call from the program into the platform passes.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -90,6 +91,12 @@ class Machine {
 
  private:
   void present_if_due();
+  // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
+  void take_commands();
+  void apply(MachineCommand command);
+  void wait_while_paused();
+  void pace_poll();
+  void update_title();
 
   MachineOptions options_;
   Memory memory_;
@@ -108,6 +115,15 @@ class Machine {
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
   bool restored_ = false;
+  // --speed: at most speed_ polls a second of host time, the next not before next_poll_.
+  std::optional<uint32_t> speed_;
+  std::chrono::steady_clock::time_point next_poll_{};
+  bool paused_ = false;
+  // Polls counted over whole seconds of host time, for the title.
+  std::chrono::steady_clock::time_point rate_since_{};
+  uint64_t rate_polls_ = 0;
+  std::optional<uint64_t> polls_per_second_;
+  std::string title_;
   Machine* previous_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/frontend.h"
 #include "pc/printable.h"
 
 namespace pc {
@@ -117,6 +118,22 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     } else if (name == "capture-frames") {
       if (!parse_uint(value, 100000, &n) || n == 0) return bad("expected 1 to 100000");
       o->capture_frames = uint32_t(n);
+    } else if (name == "speed") {
+      if (value == "max") o->speed.reset();
+      else if (parse_uint(value, kMaxSpeed, &n) && n > 0) o->speed = uint32_t(n);
+      else return bad("expected max or a number of keyboard polls a second from 1 to " +
+                      std::to_string(kMaxSpeed));
+    } else if (name == "scale") {
+      if (value == "fit") o->integer_scale = false;
+      else if (value == "integer") o->integer_scale = true;
+      else return bad("expected fit or integer");
+    } else if (name == "window") {
+      size_t x = value.find('x');
+      uint64_t w = 0, h = 0;
+      if (x == std::string::npos || !parse_uint(value.substr(0, x), 16384, &w) ||
+          !parse_uint(value.substr(x + 1), 16384, &h) || w < 64 || h < 64)
+        return bad("expected WIDTHxHEIGHT in pixels, 64 to 16384 each");
+      o->window_width = int(w), o->window_height = int(h);
     } else if (name == "aspect") {
       if (value == "on") o->aspect = true;
       else if (value == "off") o->aspect = false;
@@ -183,6 +200,16 @@ const OptionHelp kOptionHelp[] = {
     {"--timeout=SECONDS", "end the run after this much host time, status 124",
      "60 with --display=none, else none"},
     {"--aspect=on|off", "window: 4:3 aspect correction", "on"},
+    {"--speed=N|max",
+     "the machine makes at most N keyboard polls (kbhit) a second of host time, sleeping "
+     "in between, under either clock (a shape demo then makes at most N passes a second); "
+     "Ctrl+F11 and Ctrl+F12 halve and double it while the program runs",
+     "max (as fast as the host goes)"},
+    {"--scale=fit|integer",
+     "window: the picture as large as fits, or the largest whole multiple of the mode's rows "
+     "that fits (every row equally high)",
+     "fit"},
+    {"--window=WxH", "window: the starting size in pixels", "960x720 (960x600 with --aspect=off)"},
     {"--picture=FILE",
      "the program sees butrscrn.bmp and butr24.bmp converted from FILE (any picture; as "
      "vgakit-picture converts it by default), and every other file as without it",
@@ -279,6 +306,13 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
                      key_names() +
                      "; N:key holds the key back until the program's N-th keyboard poll.",
                  0);
+  out += "\n";
+  out += "Hotkeys (they never reach the program):\n";
+  for (const HotkeyEntry& h : kHotkeys) {
+    std::string where = h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
+    out += "  " + std::string(h.keys) + " (" + where + ")\n";
+    append_wrapped(&out, h.action, 6);
+  }
   out += "\n";
   append_wrapped(&out,
                  "Exit status: the program's own; 2 for an unusable option or key script; 124 on "

@@ -23,6 +23,9 @@ constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;
 // Numbered screenshots a recording writes unless --record-limit says otherwise.
 constexpr uint32_t kDefaultRecordLimit = 1000;
 
+// The highest --speed=N.
+constexpr uint32_t kMaxSpeed = 100000000;
+
 struct MachineOptions {
   DisplayKind display = DisplayKind::automatic;
   std::vector<ScriptedKey> keys;
@@ -38,6 +41,9 @@ struct MachineOptions {
   uint32_t heap_bytes = kMaxHeapBytes;
   std::optional<double> timeout_seconds;  // default: 60 without a display, else none
   bool aspect = true;                     // window: 4:3 aspect correction
+  std::optional<uint32_t> speed;          // keyboard polls a second at most; none: as fast as it goes
+  bool integer_scale = false;             // window: whole multiples only
+  int window_width = 0, window_height = 0;  // window: the starting size; 0: the default
   // --capture: the screen recorded as an animated GIF (empty: off).
   std::string capture_path;
   uint32_t capture_every = 100;           // headless: a frame every N-th keyboard poll

@@ -31,6 +31,11 @@ class Timer {
   void on_waited_read();
   // Virtual clock: a read of the input status port; the beam moves on a little.
   void on_status_read() { ++status_reads_; }
+  // Real clock: `seconds` of host time do not count (the machine was paused).
+  void hold(double seconds) {
+    start_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+  }
   // Lets tests move time on by whole ticks.
   void advance_ticks(uint32_t n) { extra_ticks_ += n; }
 

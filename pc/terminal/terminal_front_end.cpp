@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "pc/emergency.h"
 #include "pc/screenshot.h"
@@ -102,9 +104,10 @@ SavedTerminal g_saved;
 
 // Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
 // kitty image that was cut off in the middle.
-constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
-// Alternate screen, cursor hidden, screen cleared.
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// The title pushed on entering is popped.
+constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;2t";
+// The title pushed, alternate screen, cursor hidden, screen cleared.
+constexpr char kEnterSequence[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 
 // SIGWINCH and a resume wake the drawing thread through its pipe.
 std::atomic<int> g_winch_fd{-1};
@@ -131,7 +134,7 @@ void take_terminal_back() {
   tcsetattr(fd, TCSANOW, &g_saved.raw);
   write_all(fd, kEnterSequence, sizeof kEnterSequence - 1);
   g_saved.redraw = true;
-  wake_drawer();
+  wake_drawer();  // the title too: pushed back with the enter sequence
 }
 
 // SIGTSTP (Ctrl+Z, or sent): the terminal back to the shell, then the process stops as the
@@ -304,6 +307,18 @@ class TerminalFrontEnd : public FrontEnd {
 
   bool quit_requested() const override { return quit_; }
 
+  std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
+
+  // Written by the drawing thread, as the terminal's title.
+  void set_title(const std::string& title) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      title_ = title;
+      title_changed_ = true;
+    }
+    (void)!write(wake_write_, "t", 1);
+  }
+
   void restore() override {
     if (!started_) return;
     started_ = false;
@@ -361,7 +376,14 @@ class TerminalFrontEnd : public FrontEnd {
       }
     }
     if (keys.interrupt) quit_ = true;
-    for (KeyWord w : keys.words) keyboard.type(w);
+    for (KeyWord w : keys.words) {
+      std::optional<Hotkey> hotkey = hotkey_for(w, true);
+      std::optional<MachineCommand> command = hotkey ? command_for(*hotkey) : std::nullopt;
+      if (command)
+        commands_.push_back(*command);
+      else
+        keyboard.type(w);
+    }
   }
 
   void draw_loop() {
@@ -379,20 +401,30 @@ class TerminalFrontEnd : public FrontEnd {
       char buf[64];
       while (read(wake_read_, buf, sizeof buf) > 0) {
       }
+      bool redraw = g_saved.redraw.exchange(false);  // the title with the picture
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
+        if (redraw) title_changed_ = true;
         if (have_pending_) {
           std::swap(frame, pending_);
           have_pending_ = false;
           have_frame = dirty = true;
+        }
+        if (title_changed_ && !g_saved.released) {
+          // OSC 2; control characters would end it early.
+          std::string osc = "\x1b]2;";
+          for (char c : title_) osc += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+          osc += "\x07";
+          write_all(fd_, osc.data(), osc.size());
+          title_changed_ = false;
         }
       }
       winsize ws{};
       if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         ws.ws_col = 80, ws.ws_row = 24;
       bool resized = ws.ws_col != drawn_cols || ws.ws_row != drawn_rows;
-      if (g_saved.redraw.exchange(false)) resized = true;
+      if (redraw) resized = true;
       dirty = have_frame && (dirty || resized);
       if (!dirty || g_saved.released || pacer.wait_ms() > 0) continue;
       auto start = DrawPacer::Clock::now();
@@ -522,6 +554,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool started_ = false;
   std::atomic<bool> quit_{false};
   std::string input_;  // bytes read and not yet keys: half a sequence
+  std::vector<MachineCommand> commands_;  // the program's thread's own
   std::chrono::steady_clock::time_point half_due_;  // when that half counts as it is
   int wake_read_ = -1, wake_write_ = -1;
   struct sigaction previous_winch_{}, previous_tstp_{}, previous_cont_{};
@@ -530,6 +563,8 @@ class TerminalFrontEnd : public FrontEnd {
   Frame pending_;
   bool have_pending_ = false;
   bool stop_ = false;
+  std::string title_;
+  bool title_changed_ = false;
   std::thread drawer_;
 
   // The drawing thread's own.

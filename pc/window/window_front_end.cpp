@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "pc/files.h"
 #include "pc/messages.h"
@@ -143,6 +145,9 @@ class WindowFrontEnd : public FrontEnd {
  public:
   explicit WindowFrontEnd(const MachineOptions& options)
       : aspect_(options.aspect),
+        integer_scale_(options.integer_scale),
+        start_w_(options.window_width),
+        start_h_(options.window_height),
         scaled_shots_(options.scaled_screenshots),
         shot_dir_(options.record_dir) {}
   ~WindowFrontEnd() override { restore(); }
@@ -176,8 +181,20 @@ class WindowFrontEnd : public FrontEnd {
   void wait(Keyboard& keyboard, double seconds) override {
     std::unique_lock<std::mutex> lock(mutex_);
     keys_ready_.wait_for(lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0),
-                         [this] { return !keys_.empty() || quit_; });
+                         [this] { return !keys_.empty() || quit_ || !commands_.empty(); });
     take_keys(keyboard);
+  }
+
+  std::vector<MachineCommand> take_commands() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(commands_, {});
+  }
+
+  // Set by the SDL thread when it next wakes (at most kIdleWakeMs later).
+  void set_title(const std::string& title) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    title_ = title;
+    title_changed_ = true;
   }
 
   bool quit_requested() const override {
@@ -234,9 +251,10 @@ class WindowFrontEnd : public FrontEnd {
     std::string error;
     if (!start_video(&error)) return fail(error, false);
     std::string title = std::string("vgakit: ") + program_invocation_short_name;
-    int height = aspect_ ? kDefaultHeight : kDefaultWidth * 200 / 320;
+    int width = start_w_ ? start_w_ : kDefaultWidth;
+    int height = start_h_ ? start_h_ : aspect_ ? kDefaultHeight : kDefaultWidth * 200 / 320;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kDefaultWidth, height, SDL_WINDOW_RESIZABLE);
+                               width, height, SDL_WINDOW_RESIZABLE);
     if (!window_) return fail(SDL_GetError());
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -263,6 +281,11 @@ class WindowFrontEnd : public FrontEnd {
         upload_and_draw();
         dirty = false;
         pacer.drawn(start, DrawPacer::Clock::now());
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (title_changed_) SDL_SetWindowTitle(window_, title_.c_str());
+        title_changed_ = false;
       }
       if (!got) continue;
       switch (ev.type) {
@@ -365,6 +388,13 @@ class WindowFrontEnd : public FrontEnd {
     double scale = std::min(out_w / shape_w, out_h / shape_h);
     SDL_Rect dest;
     dest.w = int(shape_w * scale + 0.5), dest.h = int(shape_h * scale + 0.5);
+    // Integer: the largest whole multiple of the mode's rows that fits (every row equally
+    // high), the width from it; a window smaller than one multiple shows it as it fits.
+    int rows = text ? 400 : shown_.height;
+    if (integer_scale_ && rows > 0 && dest.h >= rows) {
+      dest.h = dest.h / rows * rows;
+      dest.w = int(dest.h * shape_w / shape_h + 0.5);
+    }
     dest.x = (out_w - dest.w) / 2, dest.y = (out_h - dest.h) / 2;
     return dest;
   }
@@ -381,20 +411,21 @@ class WindowFrontEnd : public FrontEnd {
       suppress_text_ = true;
       return;
     }
-    if (mods.alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
-      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    HostKey key;
+    bool has_word = host_key_for(k.sym, k.mod & KMOD_NUM, &key);
+    // Alt with either Enter is the fullscreen key.
+    KeyWord word = mods.alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) ? 0x1C00
+                   : has_word                                                ? bios_key(key, mods)
+                                                                             : 0;
+    std::optional<Hotkey> hotkey =
+        k.sym == SDLK_PAUSE ? std::optional<Hotkey>(Hotkey::pause) : hotkey_for(word, false);
+    if (hotkey) {
+      on_hotkey(*hotkey);
       hotkey_held_ = k.sym;
       suppress_text_ = true;
       return;
     }
-    if (mods.ctrl && k.sym == SDLK_F5) {
-      save_screenshot();
-      hotkey_held_ = k.sym;
-      return;
-    }
-    HostKey key;
-    if (host_key_for(k.sym, k.mod & KMOD_NUM, &key)) {
+    if (has_word) {
       type(bios_key(key, mods));
       suppress_text_ = true;  // the keypad's / * - + also send text
       return;
@@ -404,6 +435,20 @@ class WindowFrontEnd : public FrontEnd {
     if ((mods.ctrl || mods.alt) && k.sym >= 0x20 && k.sym <= 0x7E) {
       if (KeyWord word = bios_char_key(char(k.sym), mods)) type(word);
       suppress_text_ = true;
+    }
+  }
+
+  void on_hotkey(Hotkey hotkey) {
+    if (hotkey == Hotkey::fullscreen) {
+      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);  // no pointer over a fullscreen picture
+    } else if (hotkey == Hotkey::screenshot) {
+      save_screenshot();
+    } else if (std::optional<MachineCommand> command = command_for(hotkey)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commands_.push_back(*command);
+      keys_ready_.notify_all();
     }
   }
 
@@ -453,6 +498,8 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   const bool aspect_;
+  const bool integer_scale_;
+  const int start_w_, start_h_;
   const bool scaled_shots_;
   const std::string shot_dir_;  // empty: the current directory
   std::thread thread_;
@@ -462,6 +509,9 @@ class WindowFrontEnd : public FrontEnd {
   State state_ = State::starting;
   std::string start_error_;
   std::deque<KeyWord> keys_;
+  std::vector<MachineCommand> commands_;
+  std::string title_;
+  bool title_changed_ = false;
   bool quit_ = false;
   Frame pending_;
   bool have_pending_ = false, wake_pending_ = false;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pc/frontend.h"
 #include "pc/options.h"
 #include "tests/support/plain_text.h"
 
@@ -66,6 +67,12 @@ TEST(Options, Accepted) {
       {"--ticks=65535", [](auto& o) { return o.ticks == 65535u; }},
       {"--ticks=1573039", [](auto& o) { return o.ticks == 1573039u; }},
       {"--polls-per-tick=250", [](auto& o) { return o.polls_per_tick == 250u; }},
+      {"--speed=1000", [](auto& o) { return o.speed == 1000u; }},
+      {"--speed=100000000", [](auto& o) { return o.speed == 100000000u; }},
+      {"--speed=max", [](auto& o) { return !o.speed; }},
+      {"--scale=integer", [](auto& o) { return o.integer_scale; }},
+      {"--scale=fit", [](auto& o) { return !o.integer_scale; }},
+      {"--window=640x480", [](auto& o) { return o.window_width == 640 && o.window_height == 480; }},
       {"--vbe=absent", [](auto& o) { return o.vbe == pc::VbeKind::absent; }},
       {"--vbe=no-10f", [](auto& o) { return o.vbe == pc::VbeKind::no_10f; }},
       {"--vbe=no-info", [](auto& o) { return o.vbe == pc::VbeKind::no_info; }},
@@ -99,6 +106,10 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
       {"--ticks=-1", "--ticks"},          {"--ticks=1573040", "--ticks"},
       {"--ticks=1e3", "--ticks"},         {"--ticks=", "--ticks"},
       {"--polls-per-tick=0", "--polls-per-tick"}, {"--polls-per-tick=x", "--polls-per-tick"},
+      {"--speed=0", "--speed"},          {"--speed=100000001", "--speed"},
+      {"--speed=fast", "--speed"},       {"--scale=2", "--scale"},
+      {"--window=640", "--window"},      {"--window=10x480", "--window"},
+      {"--window=640x480x2", "--window"},
       {"--vbe=maybe", "--vbe"},           {"--vbe-granularity=65", "--vbe-granularity"},
       {"--heap=524289", "--heap"},        {"--heap=-5", "--heap"},
       {"--timeout=0", "--timeout"},       {"--timeout=abc", "--timeout"},
@@ -165,6 +176,21 @@ TEST(Options, HelpMatchesTheReadme) {
     if (line.rfind("  --", 0) == 0) {
       for (const std::string& n : option_names(line)) EXPECT_TRUE(readme_names.count(n)) << n;
     }
+}
+
+// The hotkey table of the front ends is README's.
+TEST(Options, HotkeysMatchTheReadme) {
+  std::ifstream in(std::string(VGAKIT_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in);
+  std::stringstream readme;
+  readme << in.rdbuf();
+  std::string help = pc::usage("program");
+  for (const pc::HotkeyEntry& h : pc::kHotkeys) {
+    std::string where = h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
+    std::string row = "| " + std::string(h.keys) + " | " + where + " | " + h.action + " |";
+    EXPECT_NE(readme.str().find(row), std::string::npos) << row;
+    EXPECT_NE(help.find(std::string("  ") + h.keys + " (" + where + ")"), std::string::npos) << h.keys;
+  }
 }
 
 }  // namespace
