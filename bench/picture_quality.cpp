@@ -2,7 +2,7 @@
 // converted with --fit=stretch --dither=none, and each output is compared (PSNR) with an
 // independent Lanczos-3 resample of the same source to the same size; the 256-colour file as
 // the screen shows it (each 6-bit DAC value v as (v << 2) | (v >> 4)). Nearest-neighbour
-// sampling is measured beside it for scale. Built by ./test, run by hand:
+// sampling (24 bits, no palette) is measured beside it for scale. Built by ./test, run by hand:
 //   build/plain/bench/picture_quality      (targets: 24-bit >= 40 dB, 256 colours >= 32 dB)
 #include <stb_image_write.h>
 #include <unistd.h>
@@ -69,6 +69,55 @@ Image photo(int w, int h) {
         img.rgb[(size_t(y) * w + x) * 3 + k] =
             uint8_t(std::lround(std::fmin(1, std::fmax(0, c[k])) * 255));
     }
+  return img;
+}
+
+// A still life: shaded fruit of seven hues on a cloth with a woven texture, under one light;
+// colours spread along each object's hue as photographs of things do.
+Image still_life(int w, int h) {
+  Image img{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+  const double fruit[7][6] = {  // centre x, y, radius (of the width), red, green, blue
+      {0.22, 0.55, 0.13, 0.85, 0.15, 0.1}, {0.42, 0.6, 0.12, 0.95, 0.7, 0.1},
+      {0.6, 0.5, 0.11, 0.3, 0.7, 0.15},   {0.78, 0.62, 0.12, 0.45, 0.1, 0.5},
+      {0.33, 0.32, 0.09, 1.0, 0.45, 0.05}, {0.55, 0.28, 0.08, 0.9, 0.85, 0.5},
+      {0.85, 0.3, 0.07, 0.2, 0.3, 0.8}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double u = double(x) / w, v = double(y) / w;
+      double weave = 0.05 * std::sin(x * 0.9) * std::sin(y * 0.9) +
+                     0.08 * (value_noise(x, y, w / 40.0, 3) - 0.5);
+      double c[3] = {0.55 + weave - 0.2 * v, 0.45 + weave - 0.15 * v, 0.35 + weave};
+      for (const auto& f : fruit) {
+        double dx = (u - f[0]) / f[2], dy = (v - f[1] * h / w) / f[2];
+        double d2 = dx * dx + dy * dy;
+        if (d2 >= 1) continue;
+        double dz = std::sqrt(1 - d2);
+        double light = 0.25 + 0.75 * std::fmax(0, (-0.4 * dx - 0.5 * dy + 0.77 * dz));
+        double shine = std::pow(std::fmax(0, -0.3 * dx - 0.4 * dy + 0.87 * dz), 40);
+        double skin = 0.06 * (value_noise(x, y, w / 90.0, 5) - 0.5);
+        for (int k = 0; k < 3; ++k) c[k] = f[3 + k] * light + shine * 0.8 + skin;
+      }
+      double grain = (hash_noise(x, y, 77) - 0.5) * 0.03;
+      for (int k = 0; k < 3; ++k)
+        img.rgb[(size_t(y) * w + x) * 3 + k] =
+            uint8_t(std::lround(std::fmin(1, std::fmax(0, c[k] + grain)) * 255));
+    }
+  return img;
+}
+
+// Each channel its own noise of several octaves: colours fill the whole cube, which no 256
+// colours can follow; a worst case, beyond what photographs ask, measured without a target.
+Image colourful(int w, int h) {
+  Image img{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) {
+        double f = 0;
+        for (int o = 0; o < 5; ++o)
+          f += (value_noise(x, y, (w / 5.0) / (1 << o), 40 + 7 * k + o) - 0.5) / (1 << o);
+        f += (hash_noise(x, y, 90 + k) - 0.5) * 0.03;
+        img.rgb[(size_t(y) * w + x) * 3 + k] = uint8_t(std::lround(std::fmin(1, std::fmax(0, 0.5 + f)) * 255));
+      }
   return img;
 }
 
@@ -176,9 +225,19 @@ int main() {
   std::string dir = (std::filesystem::temp_directory_path() / "vgakit-quality-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   bool all = true;
-  std::printf("%-12s %-10s %10s %10s %8s\n", "source", "output", "converter", "nearest", "target");
-  for (auto [w, h] : {std::pair{1280, 960}, {2048, 1536}, {500, 375}}) {
-    Image src = photo(w, h);
+  std::printf("%-10s %-12s %-10s %10s %10s %8s\n", "picture", "source", "output", "converter",
+              "nearest", "target");
+  struct Source {
+    const char* name;
+    Image (*draw)(int, int);
+    int w, h;
+    bool target;
+  } sources[] = {{"landscape", photo, 1280, 960, true},     {"landscape", photo, 2048, 1536, true},
+                 {"landscape", photo, 500, 375, true},      {"still life", still_life, 1600, 1200, true},
+                 {"cube noise", colourful, 1280, 960, false}};
+  for (const Source& s : sources) {
+    int w = s.w, h = s.h;
+    Image src = s.draw(w, h);
     std::string input = dir + "/photo.png";
     stbi_write_png(input.c_str(), w, h, 3, src.rgb.data(), w * 3);
     converter::Options options;
@@ -199,9 +258,14 @@ int main() {
       Image reference = lanczos(src, o.w, o.h);
       double got = psnr(read_bmp(dir + o.file), reference);
       double near = psnr(nearest(src, o.w, o.h), reference);
-      std::printf("%4d x %-5d %-10s %7.2f dB %7.2f dB %5.0f dB%s\n", w, h, o.name, got, near,
-                  o.target, got >= o.target ? "" : "  BELOW TARGET");
-      all = all && got >= o.target;
+      if (s.target) {
+        std::printf("%-10s %4d x %-5d %-10s %7.2f dB %7.2f dB %5.0f dB%s\n", s.name, w, h, o.name,
+                    got, near, o.target, got >= o.target ? "" : "  BELOW TARGET");
+        all = all && got >= o.target;
+      } else {
+        std::printf("%-10s %4d x %-5d %-10s %7.2f dB %7.2f dB     none\n", s.name, w, h, o.name,
+                    got, near);
+      }
     }
   }
   std::filesystem::remove_all(dir);

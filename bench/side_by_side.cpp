@@ -157,7 +157,8 @@ void Screens(double copy64000, double copy57600) {
   Ratio("DrawPicture 320 x 200", Median([&] { DrawPicture(0, 0, pal); }), "memcpy 64000",
         copy64000);
   Ratio("palette demo copy 320 x 200",
-        Median([&] { paldemo::ShowPicture<paldemo::kFullScreen>(pal); }), "memcpy 64000", copy64000);
+        Median([&] { paldemo::ShowPicture<paldemo::kFullScreen>(pal); }), "memcpy 64000",
+        copy64000);
   farfree(pal.picture);
 }
 

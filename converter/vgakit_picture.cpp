@@ -21,8 +21,8 @@ const char kUsage[] =
     "  --dither=diffusion  error diffusion in the 256-colour picture         (default)\n"
     "  --dither=none     nearest palette colour\n"
     "  --background=RRGGBB  behind transparent pixels and the letterbox     default: 000000\n"
-    "contain and cover keep the proportions as the screen shows them: 4:3 for 320 x 200,\n"
-    "each pixel 5 wide by 6 high.\n"
+    "contain and cover keep the proportions as the screen shows them, each pixel 5 wide by\n"
+    "6 high: 320 x 200 fills the 4:3 screen, 160 x 120 shows as 10:9.\n"
     "Exit status: 0 done; 1 the picture could not be read or the files written (one line on\n"
     "standard error; no file is changed); 2 unusable arguments.\n";
 

@@ -39,9 +39,9 @@ bool PathRuns(Path path) {
 
 namespace {
 
-// The widest vectors the host has, except on the first AMD cores with AVX2 (family 17h,
-// model 1), which split every 32-byte operation in two: there the 16-byte loop is as fast
-// and the 32-byte one a third slower (measured with bench_side_by_side).
+// The widest vectors the host has, except on AMD's first Zen cores (family 17h, Zen and
+// Zen+), which split every 32-byte operation in two: there the 32-byte loop is about a fifth
+// slower than the 16-byte one (measured with bench_side_by_side).
 Path FastestPath() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();  // this runs among the static initialisers

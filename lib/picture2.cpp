@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -31,6 +33,14 @@ __attribute__((target("ssse3"))) uint32_t reverse_pixels_ssse3(uint8_t* dst, con
   return i;
 }
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#elif defined(__wasm_simd128__)
+// The same five pixels per step with WebAssembly's byte swizzle (the browser build).
+uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
+  const v128_t order = wasm_i8x16_make(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  uint32_t i = 0;
+  for (; i + 16 <= bytes; i += 15) wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
+  return i;
+}
 #endif
 
 // Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
@@ -41,6 +51,8 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
   if (dst + bytes <= src || src + bytes <= dst) {
 #if defined(__x86_64__)
     if (kHaveSsse3) i = reverse_pixels_ssse3(dst, src, bytes);
+#elif defined(__wasm_simd128__)
+    i = reverse_pixels_simd128(dst, src, bytes);
 #endif
     // Apart: the rest four pixels (12 bytes) at a time as three little-endian words.
     // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.

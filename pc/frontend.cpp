@@ -135,6 +135,9 @@ std::thread start_front_end_thread(std::function<void()> body) {
 
 DisplayKind resolve_display(DisplayKind requested) {
   if (requested != DisplayKind::automatic) return requested;
+#ifdef __EMSCRIPTEN__
+  return DisplayKind::window;  // the page's canvas
+#endif
 #ifdef VGAKIT_HAVE_WINDOW
   // A window is worth trying where a display server is named; the window front end then
   // connects, and the platform falls back when none answers.

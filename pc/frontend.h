@@ -33,6 +33,10 @@ class FrontEnd {
   virtual bool quit_requested() const = 0;
   // Leaves the host display as it was found; called on every way out.
   virtual void restore() = 0;
+  // Called where a program may spin waiting (the keyboard poll, the tick word, the status
+  // port), after the sync point: a front end that shares its thread with the host's event
+  // loop (the browser's) gives the loop a turn here. The others need nothing.
+  virtual void blocking_point() {}
   // The machine commands asked for since the last call, oldest first; none by default.
   virtual std::vector<MachineCommand> take_commands() { return {}; }
   // A line about the run to show where the front end can (a window's or terminal's title);

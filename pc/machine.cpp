@@ -214,6 +214,7 @@ void Machine::update_title(bool measure) {
 
 bool Machine::kbhit() {
   sync();
+  if (front_end_) front_end_->blocking_point();
   pace_poll();
   timer_.on_poll();
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
@@ -264,6 +265,7 @@ void Machine::interrupt(int number, REGPACK& regs) {
 
 uint8_t Machine::in(uint16_t port) {
   sync();
+  if (front_end_) front_end_->blocking_point();
   return vga_.read_port(port);
 }
 
@@ -275,6 +277,7 @@ void Machine::out(uint16_t port, uint8_t value) {
 
 uint16_t Machine::tick_word() {
   sync();
+  if (front_end_) front_end_->blocking_point();
   if (on_tick_read) on_tick_read();
   return timer_.tick_word();
 }

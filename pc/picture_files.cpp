@@ -1,13 +1,8 @@
 #include "pc/picture_files.h"
 
-#include "converter/convert.h"
 #include "pc/printable.h"
 
 namespace pc {
-
-bool PictureFiles::convert(const std::string& input, std::string* error) {
-  return converter::convert_to_bytes(input, converter::Options{}, &screen_, &small_, error);
-}
 
 const std::vector<uint8_t>* PictureFiles::bytes(const std::string& name) const {
   std::string base = name.rfind("./", 0) == 0 ? name.substr(2) : name;

@@ -1,12 +1,8 @@
 #include "pc/screenshot.h"
 
-#include <fcntl.h>
-#include <png.h>
-
 #include <cstdio>
 
 #include "pc/console.h"
-#include "pc/files.h"
 
 namespace pc {
 
@@ -74,41 +70,6 @@ std::string text_lines(const Frame& f) {
   return out;
 }
 
-namespace {
-
-struct PngLayout {
-  int width = 0, height = 0;
-  int colour_type = PNG_COLOR_TYPE_RGB;
-  size_t stride = 0;
-  const uint8_t* rows = nullptr;
-  const png_color* palette = nullptr;  // 256 entries for an indexed image
-  bool pixel_aspect = false;
-};
-
-// Only this function holds the libpng jump buffer, and nothing in it that needs a
-// destructor lives across the setjmp.
-bool encode_png(std::FILE* file, const PngLayout& l) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(l.width), png_uint_32(l.height), 8, l.colour_type,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (l.palette) png_set_PLTE(png, info, l.palette, 256);
-  if (l.pixel_aspect) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);  // 5 wide, 6 high
-  png_write_info(png, info);
-  for (int y = 0; y < l.height; ++y) png_write_row(png, l.rows + size_t(y) * l.stride);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
 std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int bytes_per_pixel,
                             int to_width, int to_height) {
   std::vector<uint8_t> out(size_t(to_width) * to_height * bytes_per_pixel);
@@ -124,45 +85,6 @@ std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int byte
     }
   }
   return out;
-}
-
-bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
-  PngLayout layout;
-  png_color palette[256];
-  RgbImage img;
-  int bytes_per_pixel = 3;
-  if (f.mode == DisplayMode::indexed320x200) {
-    for (int i = 0; i < 256; ++i)
-      palette[i] = {dac_to_8bit(f.dac[i * 3]), dac_to_8bit(f.dac[i * 3 + 1]),
-                    dac_to_8bit(f.dac[i * 3 + 2])};
-    layout.width = f.width, layout.height = f.height;
-    layout.colour_type = PNG_COLOR_TYPE_PALETTE;
-    layout.palette = palette;
-    layout.rows = f.pixels.data();
-    bytes_per_pixel = 1;
-  } else {
-    img = render_rgb(f);
-    layout.width = img.width, layout.height = img.height;
-    layout.rows = img.rgb.data();
-  }
-  std::vector<uint8_t> resized;
-  if (shape.width > 0 && shape.height > 0) {
-    resized = scaled(layout.rows, layout.width, layout.height, bytes_per_pixel, shape.width,
-                     shape.height);
-    layout.width = shape.width, layout.height = shape.height;
-    layout.rows = resized.data();
-  } else {
-    layout.pixel_aspect = shape.pixel_aspect;
-  }
-  layout.stride = size_t(layout.width) * bytes_per_pixel;
-  return encode_png(file, layout);
-}
-
-bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
-  std::FILE* file = create_new_file(AT_FDCWD, path);
-  if (!file) return false;
-  bool ok = write_png(f, file, shape);
-  return (std::fclose(file) == 0) && ok;
 }
 
 }  // namespace pc

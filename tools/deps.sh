@@ -5,6 +5,11 @@
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
 VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base"
+# The browser build (./run web) and its tests (Chromium driven by playwright-core from npm;
+# npm itself comes with a Node.js that has it built in, else from Debian's npm package).
+VGAKIT_WEB_PACKAGES="emscripten"
+VGAKIT_WEB_TEST_PACKAGES="chromium"
+command -v npm >/dev/null 2>&1 || VGAKIT_WEB_TEST_PACKAGES="$VGAKIT_WEB_TEST_PACKAGES npm"
 
 # The eleven programs, for ./run and ./test.
 VGAKIT_PROGRAMS="rowedge gradmag1 gradmag2 hipass kernelshow palshapes1 palshapes2 rgbshapes1 rgbshapes2 rgbshapes3 vbefill"
@@ -44,4 +49,17 @@ ensure_packages() {
     return 1
   fi
   rm -f "$log"
+}
+
+# build_web DIR: the browser build (all programs in one module, and the page) in DIR; the
+# site is DIR/site. Quiet unless something goes wrong.
+build_web() {
+  local build=$1 top
+  top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  if [ ! -f "$build/build.ninja" ]; then
+    emcmake cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build.log" 2>&1 ||
+      { cat "$build.log" >&2; return 1; }
+  fi
+  cmake --build "$build" ${VGAKIT_JOBS:+-j "$VGAKIT_JOBS"} >"$build.log" 2>&1 ||
+    { cat "$build.log" >&2; return 1; }
 }

@@ -185,11 +185,16 @@ TEST(Converter, EveryKindOfPictureLoadsAsTheDemosNeedIt) {
 }
 
 // A square picture: green top fifth, red below, on a blue background. Where the band, the
-// picture and the background fall in each output, for each fit.
+// picture and the background fall in each output, for each fit; and a single red pixel,
+// which is a square too.
 TEST(Converter, FitsPlaceThePictureAsTheScreenShowsIt) {
-  std::string src = testing_support::make_temp_dir() + "/square.png";
-  ASSERT_TRUE(test_pictures::write_png(src, 100, 100, 8, false, [](int, int y) {
+  std::string dir = testing_support::make_temp_dir();
+  std::string square = dir + "/square.png", pixel = dir + "/pixel.png";
+  ASSERT_TRUE(test_pictures::write_png(square, 100, 100, 8, false, [](int, int y) {
     return y < 20 ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255};
+  }));
+  ASSERT_TRUE(test_pictures::write_png(pixel, 1, 1, 8, false, [](int, int) {
+    return Rgba{255, 0, 0, 255};
   }));
   struct Layout {
     int left, right;  // picture columns (the rest is background)
@@ -200,15 +205,17 @@ TEST(Converter, FitsPlaceThePictureAsTheScreenShowsIt) {
   // 160 x 120 (10:9): contain 144 columns; cover keeps 9/10 of the height.
   struct {
     const char* fit;
+    std::string src;
     Layout screen, small;
   } cases[] = {
-      {"contain", {40, 280, 40}, {8, 152, 24}},
-      {"cover", {0, 320, 20}, {0, 160, 20}},
-      {"stretch", {0, 320, 40}, {0, 160, 24}},
+      {"contain", square, {40, 280, 40}, {8, 152, 24}},
+      {"cover", square, {0, 320, 20}, {0, 160, 20}},
+      {"stretch", square, {0, 320, 40}, {0, 160, 24}},
+      {"contain", pixel, {40, 280, 0}, {8, 152, 0}},  // no band
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(c.fit);
-    auto r = convert({src, std::string("--fit=") + c.fit, "--background=0000FF", "--out=."});
+    SCOPED_TRACE(c.fit + (" " + c.src));
+    auto r = convert({c.src, std::string("--fit=") + c.fit, "--background=0000FF", "--out=."});
     ASSERT_EQ(r.status, 0) << r.err;
     Loaded l = load(r.dir);
     expect_loads_as_the_demos_need(l);

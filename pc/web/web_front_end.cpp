@@ -1,0 +1,138 @@
+// The browser front end: the page's canvas shows the frames and its key events come in.
+// The program runs on the page's own thread, so at the machine's blocking points (keyboard
+// poll, tick word, status port) the front end gives the browser a turn once 10 ms of host
+// time have passed since the last (an Asyncify suspension, resumed by a MessageChannel
+// message, which has no timer clamp), and while the program waits in getch it sleeps in
+// the browser until a key or its time-out. Only those calls suspend, so only the code on
+// their call paths needs Asyncify's instrumentation (pc/web/CMakeLists.txt).
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "pc/frontend.h"
+#include "pc/machine.h"
+#include "pc/screenshot.h"
+#include "pc/web/web_host.h"
+#include "pc/window/window_front_end.h"
+
+namespace pc {
+
+namespace {
+
+// The keys without a character, by KeyboardEvent.key.
+struct DomKey {
+  const char* name;
+  HostKey key;
+};
+constexpr DomKey kDomKeys[] = {
+    {"Escape", HostKey::esc},   {"Backspace", HostKey::backspace}, {"Tab", HostKey::tab},
+    {"Enter", HostKey::enter},  {"F1", HostKey::f1},     {"F2", HostKey::f2},
+    {"F3", HostKey::f3},        {"F4", HostKey::f4},     {"F5", HostKey::f5},
+    {"F6", HostKey::f6},        {"F7", HostKey::f7},     {"F8", HostKey::f8},
+    {"F9", HostKey::f9},        {"F10", HostKey::f10},   {"F11", HostKey::f11},
+    {"F12", HostKey::f12},      {"Home", HostKey::home}, {"ArrowUp", HostKey::up},
+    {"PageUp", HostKey::pgup},  {"ArrowLeft", HostKey::left}, {"ArrowRight", HostKey::right},
+    {"End", HostKey::end},      {"ArrowDown", HostKey::down}, {"PageDown", HostKey::pgdn},
+    {"Insert", HostKey::ins},   {"Delete", HostKey::del},
+};
+// The keypad's grey keys, by KeyboardEvent.code: they have scan codes of their own.
+constexpr DomKey kDomCodes[] = {
+    {"NumpadDivide", HostKey::kp_divide}, {"NumpadMultiply", HostKey::kp_multiply},
+    {"NumpadSubtract", HostKey::kp_minus}, {"NumpadAdd", HostKey::kp_plus},
+    {"NumpadEnter", HostKey::kp_enter},
+};
+
+// Host time between two turns given to the browser while the program runs.
+constexpr double kTurnSeconds = 0.010;
+
+class WebFrontEnd : public FrontEnd {
+ public:
+  // The page draws the picture at the browser's next paint.
+  void present(const Frame& frame) override { show(frame); }
+
+  void pump(Keyboard& keyboard) override { take_keys(keyboard); }
+
+  void blocking_point() override {
+    Clock::time_point now = Clock::now();
+    if (now - last_turn_ < std::chrono::duration<double>(kTurnSeconds)) return;
+    web_host_yield();
+    last_turn_ = Clock::now();
+  }
+
+  void wait(Keyboard& keyboard, double seconds) override {
+    if (!web_host_key_waiting()) web_host_wait(int(seconds * 1000 + 0.5));
+    last_turn_ = Clock::now();
+    take_keys(keyboard);
+  }
+
+  // A run the page no longer wants is left suspended and dropped with its instance.
+  bool quit_requested() const override { return false; }
+
+  // The page keeps the program's last screen (a demo's rate line in text mode).
+  void restore() override {
+    if (Machine::has_current()) show(Machine::current().vga().compose());
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void show(const Frame& frame) {
+    rgba_from(frame, &rgba_, &width_, &height_);
+    web_host_present(rgba_.data(), width_, height_);
+  }
+
+  void take_keys(Keyboard& keyboard) {
+    char key[32], code[32];
+    int mods;
+    while ((mods = web_host_next_key(key, sizeof key, code, sizeof code)) >= 0) {
+      KeyWord word = bios_word_for(key, code, {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0});
+      if (word) keyboard.type(word);
+    }
+  }
+
+  std::vector<uint8_t> rgba_;
+  int width_ = 0, height_ = 0;
+  Clock::time_point last_turn_ = Clock::now();
+};
+
+}  // namespace
+
+KeyWord bios_word_for(const std::string& key, const std::string& code, KeyMods mods) {
+  for (const DomKey& k : kDomCodes)
+    if (code == k.name) return bios_key(k.key, mods);
+  for (const DomKey& k : kDomKeys)
+    if (key == k.name) return bios_key(k.key, mods);
+  if (key.size() == 1) return bios_char_key(key[0], mods);
+  return 0;  // a dead key, a modifier alone, a character outside ASCII
+}
+
+void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* height) {
+  RgbImage img = render_rgb(frame);
+  *width = img.width;
+  *height = img.height;
+  size_t pixels = size_t(img.width) * img.height;
+  rgba->resize(pixels * 4);
+  for (size_t i = 0; i < pixels; ++i) {
+    (*rgba)[i * 4] = img.rgb[i * 3];
+    (*rgba)[i * 4 + 1] = img.rgb[i * 3 + 1];
+    (*rgba)[i * 4 + 2] = img.rgb[i * 3 + 2];
+    (*rgba)[i * 4 + 3] = 255;
+  }
+}
+
+// In the browser the screenshots of --record go to the page, which keeps them under the
+// name of the file opened for them (the file itself stays empty).
+bool write_png(const Frame& frame, std::FILE* file, const PngShape&) {
+  std::vector<uint8_t> rgba;
+  int width, height;
+  rgba_from(frame, &rgba, &width, &height);
+  web_host_screenshot(fileno(file), rgba.data(), width, height);
+  return true;
+}
+
+// The browser build's display: the page's canvas stands where the window would.
+std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions&, std::string*) {
+  return std::make_unique<WebFrontEnd>();
+}
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+// The page's side of the browser front end. Every function reaches the page through the
+// module instance's own object (Module.host, set by the page), so each run talks to its own.
+mergeInto(LibraryManager.library, {
+  web_host_present: function(ptr, width, height) {
+    Module.host.present(HEAPU8.subarray(ptr, ptr + width * height * 4), width, height);
+  },
+  web_host_screenshot__deps: ['$FS'],
+  web_host_screenshot: function(fd, ptr, width, height) {
+    Module.host.screenshot(FS.getStream(fd).path, HEAPU8.subarray(ptr, ptr + width * height * 4),
+                           width, height);
+  },
+  web_host_yield: function() {
+    return Asyncify.handleSleep(function(wakeUp) { Module.host.yield(wakeUp); });
+  },
+  web_host_wait: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) { Module.host.wait(ms, wakeUp); });
+  },
+  web_host_key_waiting: function() { return Module.host.keys.length > 0; },
+  web_host_next_key: function(key, keySize, code, codeSize) {
+    var k = Module.host.keys.shift();
+    if (!k) return -1;
+    stringToUTF8(k.key, key, keySize);
+    stringToUTF8(k.code, code, codeSize);
+    return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0);
+  },
+  web_host_text: function(stream, ptr, size) {
+    var text = '';
+    for (var i = 0; i < size; ++i) text += String.fromCharCode(HEAPU8[ptr + i]);
+    Module.host.text(stream, text);
+  },
+});
