@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +27,9 @@ using frontend_tests::shell;
 using frontend_tests::wait_until;
 using testing_support::PngImage;
 
-// One Xvfb for the suite, on a display number it picks itself.
+// One Xvfb for the suite, on a display number it picks itself. It must not reset when its
+// last client leaves: a reset drops the connections that arrive meanwhile, so a program
+// starting while an xdotool poll disconnects would find no display server.
 class XServer {
  public:
   XServer() {
@@ -39,7 +42,7 @@ class XServer {
       dup2(null, 1), dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -49,8 +52,15 @@ class XServer {
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
+  // Gone, and reaped, when this returns.
   ~XServer() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status;
+    if (!wait_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
   }
   const std::string& display() const { return display_; }
 
