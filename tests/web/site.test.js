@@ -210,7 +210,9 @@ test('an unusable option shows the option parser\'s line and nothing runs', asyn
     // The parser's own lines, the same on the host; then what only the browser build refuses.
     for (const [option, message, host] of [
       ['--ticks=abc', "palshapes1: --ticks: expected 0 to 1573039, not 'abc'", true],
-      ['--keys=300:a <nope>', "palshapes1: --keys: key script: unknown key '<nope>'", true],
+      ['--keys=300:a <nope>', "palshapes1: --keys: unknown key '<nope>': a key is one printable " +
+       'ASCII character or one of <space> <enter> <esc> <tab> <bs> <up> <down> <left> <right> ' +
+       '<home> <end> <pgup> <pgdn> <ins> <del> <f1>..<f12>', true],
       ['--colour=red', "palshapes1: unknown option '--colour' (see --help)", true],
       ['--picture=mine.png', 'palshapes1: --picture: the browser build has no picture converter', false],
       ['--capture=run.gif',
