@@ -124,7 +124,7 @@ void Machine::apply(MachineCommand command) {
       }
       break;
   }
-  update_title();
+  update_title(false);
 }
 
 // Paused: the program and its clock stand still; the front end is looked at ten times a
@@ -137,10 +137,11 @@ void Machine::wait_while_paused() {
     end_if_asked();
     take_commands();
   }
-  auto held = std::chrono::steady_clock::now() - start;
-  timer_.hold(std::chrono::duration<double>(held).count());
-  next_poll_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(held);
-  rate_since_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(held);
+  auto now = std::chrono::steady_clock::now();
+  timer_.hold(std::chrono::duration<double>(now - start).count());
+  next_poll_ += now - start;
+  rate_since_ = now;  // the rate is measured afresh
+  rate_polls_ = timer_.polls();
 }
 
 // --speed: the poll waits for its turn, asleep (in the front end's wait, which takes keys
@@ -180,12 +181,12 @@ std::string with_commas(uint64_t n) {
 
 // "palshapes1 — 320×200 256 colours — 1,000/s (limit 1,000) — paused": the program, the
 // screen mode, the polls a second it makes (when it polls) and the limit, and a pause.
-void Machine::update_title() {
+void Machine::update_title(bool measure) {
   if (!front_end_) return;
   auto now = std::chrono::steady_clock::now();
   if (rate_since_ == std::chrono::steady_clock::time_point{}) rate_since_ = now;
   double span = std::chrono::duration<double>(now - rate_since_).count();
-  if (span >= 1.0 && !paused_) {
+  if (measure && span >= 1.0 && !paused_) {
     uint64_t polls = timer_.polls() - rate_polls_;
     polls_per_second_ = polls ? std::optional<uint64_t>(uint64_t(double(polls) / span + 0.5))
                               : std::nullopt;

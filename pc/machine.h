@@ -96,7 +96,8 @@ class Machine {
   void apply(MachineCommand command);
   void wait_while_paused();
   void pace_poll();
-  void update_title();
+  // `measure`: the polls a second may be measured anew (not in the middle of a pause).
+  void update_title(bool measure = true);
 
   MachineOptions options_;
   Memory memory_;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef VGAKIT_HAVE_X11
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -294,7 +295,7 @@ class WindowFrontEnd : public FrontEnd {
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (title_changed_) SDL_SetWindowTitle(window_, title_.c_str());
+        if (title_changed_) set_window_title(title_);
         title_changed_ = false;
       }
       if (!got) continue;
@@ -446,6 +447,24 @@ class WindowFrontEnd : public FrontEnd {
       if (KeyWord word = bios_char_key(char(k.sym), mods)) type(word);
       suppress_text_ = true;
     }
+  }
+
+  void set_window_title(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+#ifdef VGAKIT_HAVE_X11
+    // SDL converts the title through the C library's locale, which a program that never set
+    // one has as "C": beyond ASCII (the title's dashes and the × of the size) the UTF-8 name
+    // the window manager shows is not set. It is set here as it is.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+      Display* d = info.info.x11.display;
+      XChangeProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_NAME", False),
+                      XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+      XFlush(d);
+    }
+#endif
   }
 
   void on_hotkey(Hotkey hotkey) {
