@@ -46,34 +46,44 @@ bool set_in_env(const char* name) {
 
 // The drivers worth trying on this host, in order: X and Wayland where their sessions say
 // they are (libwayland complains on standard error otherwise), the console's DRM last.
-std::string drivers_to_try() {
-  std::string list;
-  auto add = [&](const char* name) { list += (list.empty() ? "" : ",") + std::string(name); };
-  if (set_in_env("DISPLAY")) add("x11");
+std::vector<std::string> drivers_to_try() {
+  std::vector<std::string> list;
+  if (set_in_env("DISPLAY")) list.push_back("x11");
   if (set_in_env("WAYLAND_DISPLAY") ||
       (set_in_env("XDG_RUNTIME_DIR") &&
        access((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-0").c_str(), F_OK) == 0))
-    add("wayland");
-  add("kmsdrm");
+    list.push_back("wayland");
+  list.push_back("kmsdrm");
   return list;
 }
 
 // Starts SDL's video on a driver that shows a window. SDL_VIDEODRIVER, when set, is the
-// user's choice and is tried alone.
+// user's choice and is tried alone. Otherwise each driver is tried on its own, so that the
+// error told is the one from the display the session names, not from the last fallback.
 bool start_video(std::string* error) {
-  bool chosen = set_in_env("SDL_VIDEODRIVER");
-  if (!chosen)
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers_to_try().c_str(), SDL_HINT_OVERRIDE);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    if (chosen) {
-      *error = SDL_GetError();
-    } else if (set_in_env("DISPLAY") || set_in_env("WAYLAND_DISPLAY")) {
+  bool started = false;
+  if (set_in_env("SDL_VIDEODRIVER")) {
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!started) *error = SDL_GetError();  // copied before SDL goes
+  } else {
+    std::string first_error;
+    for (const std::string& driver : drivers_to_try()) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      started = SDL_Init(SDL_INIT_VIDEO) == 0;
+      if (started) break;
+      if (first_error.empty()) first_error = SDL_GetError();
+      SDL_Quit();
+    }
+    if (!started && (set_in_env("DISPLAY") || set_in_env("WAYLAND_DISPLAY"))) {
       const char* display = std::getenv(set_in_env("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
-      *error = std::string("no display server answers on ") + display;
-    } else {
+      *error = std::string("no display server answers on ") + display + " (SDL: " +
+               first_error + ")";
+    } else if (!started) {
       *error = "no display server (DISPLAY and WAYLAND_DISPLAY are not set, and no DRM "
                "display can be opened)";
     }
+  }
+  if (!started) {
     SDL_Quit();
     return false;
   }

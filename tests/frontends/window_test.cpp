@@ -437,7 +437,7 @@ TEST(WindowStart, WithoutAUsableDisplayTheRunEndsAtOnceWithOneLine) {
       // probe waits for a key the script does not hold.
       {"automatic, a DISPLAY no server answers on", {"DISPLAY=" + nobody}, {}, 125,
        "frontend_probe: cannot open a window: no display server answers on " + nobody +
-           "; running without a display\n"},
+           " (SDL: x11 not available); running without a display\n"},
   };
   std::string dir = testing_support::make_temp_dir();
   for (const Case& c : cases) {
