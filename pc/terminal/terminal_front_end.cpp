@@ -102,8 +102,8 @@ struct SavedTerminal {
 };
 SavedTerminal g_saved;
 
-// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel or
-// kitty image that was cut off in the middle.
+// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel
+// image that was cut off in the middle.
 // The title pushed on entering is popped.
 constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;2t";
 // The title pushed, alternate screen, cursor hidden, screen cleared.
@@ -521,10 +521,10 @@ class TerminalFrontEnd : public FrontEnd {
       mode = CHAFA_CANVAS_MODE_INDEXED_240;
     else if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
       mode = CHAFA_CANVAS_MODE_INDEXED_16;
+    // Kitty images are left out: chafa sends them as RGBA at the canvas's full pixel size,
+    // megabytes of base64 a frame, too slow for a live screen; such terminals get symbols.
     pixel_mode_ = CHAFA_PIXEL_MODE_SYMBOLS;
-    if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-      pixel_mode_ = CHAFA_PIXEL_MODE_KITTY;
-    else if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+    if (chafa_term_info_have_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_SIXELS))
       pixel_mode_ = CHAFA_PIXEL_MODE_SIXELS;
 
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
