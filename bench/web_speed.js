@@ -1,7 +1,8 @@
 // Browser against host: shape-demo passes per second in the page (headless Chromium, the
 // canvas drawn as usual) and headless on the host, for the same key script; and how long
 // the page takes to its first frame. node bench/web_speed.js (after ./run web --build and
-// the plain build). Two pass counts, so that start-up cancels out of the rate.
+// the plain build; VGAKIT_WEB_SITE: another built site, to compare two builds). Two pass
+// counts, so that start-up cancels out of the rate.
 'use strict';
 const {spawnSync} = require('node:child_process');
 const http = require('node:http');
@@ -9,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const top = path.resolve(__dirname, '..');
-const site = path.join(top, 'build/web/site');
+const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
 const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
 const {chromium} = require(path.join(top, 'build/web/node_modules/playwright-core'));
 const programs = process.argv.length > 2 ? process.argv.slice(2) : ['palshapes1', 'rgbshapes1'];

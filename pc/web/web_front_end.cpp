@@ -1,6 +1,6 @@
 // The browser front end: the page's canvas shows the frames and its key events come in.
 // The program runs on the page's own thread, so at the machine's blocking points (keyboard
-// poll, tick word, status port) the front end gives the browser a turn once 10 ms of host
+// poll, tick word, status port) the front end gives the browser a turn once 16 ms of host
 // time have passed since the last (an Asyncify suspension, resumed by a MessageChannel
 // message, which has no timer clamp), and while the program waits in getch it sleeps in
 // the browser until a key or its time-out. Only those calls suspend, so only the code on
@@ -43,7 +43,7 @@ constexpr DomKey kDomCodes[] = {
 };
 
 // Host time between two turns given to the browser while the program runs.
-constexpr double kTurnSeconds = 0.010;
+constexpr double kTurnSeconds = 0.016;
 
 class WebFrontEnd : public FrontEnd {
  public:
