@@ -139,19 +139,8 @@ void Shapes<S>::FillCircle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color,
   int16_t dy = int16_t(radius - 1);
   uint16_t offset = uint16_t(y * S + x);
   while (dx <= dy) {
-    uint16_t dxoffset = uint16_t(dx * S);
-    uint16_t dyoffset = uint16_t(dy * S);
-    for (int16_t i = dy; i >= dx; i = int16_t(i - 1)) {
-      CanvasByte(P, uint16_t(offset + i - dxoffset)) = color;
-      CanvasByte(P, uint16_t(offset + dx - dyoffset)) = color;
-      CanvasByte(P, uint16_t(offset - dx - dyoffset)) = color;
-      CanvasByte(P, uint16_t(offset - i - dxoffset)) = color;
-      CanvasByte(P, uint16_t(offset - i + dxoffset)) = color;
-      CanvasByte(P, uint16_t(offset - dx + dyoffset)) = color;
-      CanvasByte(P, uint16_t(offset + dx + dyoffset)) = color;
-      CanvasByte(P, uint16_t(offset + i + dxoffset)) = color;
-      dyoffset = uint16_t(dyoffset - S);
-    }
+    // Every height from the rim down to the diagonal, mirrored as the outline is.
+    for (int16_t i = dy; i >= dx; i = int16_t(i - 1)) StoreOctants<S>(P, offset, dx, i, color);
     dx = int16_t(dx + 1);
     n = n + invradius;
     dy = RimHeight(radius, n);
