@@ -60,6 +60,8 @@ filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
 #if defined(__x86_64__) || defined(__i386__)
   if (path == Path::avx512) return filter_rows::Avx512(step_index).rows[kernel];
   if (path == Path::avx2) return filter_rows::Avx2(step_index).rows[kernel];
+#else
+  (void)path;  // only the portable rows are built for other hosts
 #endif
   return filter_rows::Portable(step_index).rows[kernel];
 }
