@@ -25,6 +25,22 @@ inline int16_t RimHeight(uint8_t radius, int32_t n) {
 
 inline int32_t InverseRadius16(uint8_t radius) { return int32_t((1.0 / radius) * 65536); }
 
+// Calls step(dx, dy) for the outline points of the second circle from (0, radius - 1) to the
+// diagonal: dx counts up, dy is the rim height at the cosine dx / radius.
+template <class Step>
+inline void ForEachRimStep(uint8_t radius, Step step) {
+  const int32_t invradius = InverseRadius16(radius);
+  int32_t n = 0;
+  int16_t dx = 0;
+  int16_t dy = int16_t(radius - 1);
+  while (dx <= dy) {
+    step(dx, dy);
+    dx = int16_t(dx + 1);
+    n = n + invradius;
+    dy = RimHeight(radius, n);
+  }
+}
+
 // The eight mirror images of the point (dx, dy) around the centre at `offset`, in the
 // order the outlines store them.
 template <uint16_t S>
@@ -113,17 +129,9 @@ void Shapes<S>::Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Pic
 
 template <uint16_t S>
 void Shapes<S>::Circle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
-  int32_t invradius = InverseRadius16(radius);
-  int32_t n = 0;
-  int16_t dx = 0;
-  int16_t dy = int16_t(radius - 1);
   uint16_t offset = uint16_t(y * S + x);
-  while (dx <= dy) {
-    StoreOctants<S>(P, offset, dx, dy, color);
-    dx = int16_t(dx + 1);
-    n = n + invradius;
-    dy = RimHeight(radius, n);
-  }
+  ForEachRimStep(radius,
+                 [&](int16_t dx, int16_t dy) { StoreOctants<S>(P, offset, dx, dy, color); });
 }
 
 template <uint16_t S>
@@ -133,18 +141,11 @@ void Shapes<S>::FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color,
 
 template <uint16_t S>
 void Shapes<S>::FillCircle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
-  int32_t invradius = InverseRadius16(radius);
-  int32_t n = 0;
-  int16_t dx = 0;
-  int16_t dy = int16_t(radius - 1);
   uint16_t offset = uint16_t(y * S + x);
-  while (dx <= dy) {
-    // Every height from the rim down to the diagonal, mirrored as the outline is.
+  // Every height from the rim down to the diagonal, mirrored as the outline is.
+  ForEachRimStep(radius, [&](int16_t dx, int16_t dy) {
     for (int16_t i = dy; i >= dx; i = int16_t(i - 1)) StoreOctants<S>(P, offset, dx, i, color);
-    dx = int16_t(dx + 1);
-    n = n + invradius;
-    dy = RimHeight(radius, n);
-  }
+  });
 }
 
 template struct Shapes<320>;
