@@ -230,14 +230,11 @@ const OptionHelp kOptionHelp[] = {
     {"--help, --version", "", ""},
 };
 
-// The keys the window and terminal take for themselves, as README.md's "Window and terminal".
-const OptionHelp kHotkeyHelp[] = {
-    {"Alt+Enter", "window: fullscreen on and off", ""},
-    {"Ctrl+F5",
-     "window: saves the screen as PROGRAM-NNNN.png in the --record directory or else the current "
-     "one",
-     ""},
-    {"Ctrl+C", "terminal: ends the run, status 130 (closing the window does too)", ""},
+// The terminal's own keys, which stay signals rather than keys; the hotkeys of kHotkeys
+// come before them in the help.
+const OptionHelp kTerminalSignalKeys[] = {
+    {"Ctrl+C (terminal)", "ends the run, status 130 (closing the window does too)", ""},
+    {"Ctrl+Z (terminal)", "suspends the run and gives the terminal back; fg takes it again", ""},
 };
 
 // Appends `text` wrapped at 78 columns, each line indented by `indent` spaces.
@@ -270,7 +267,26 @@ void append_wrapped(std::string* out, const std::string& text, size_t indent) {
 }  // namespace
 
 std::span<const OptionHelp> machine_option_help() { return kOptionHelp; }
-std::span<const OptionHelp> front_end_key_help() { return kHotkeyHelp; }
+std::span<const OptionHelp> front_end_key_help() {
+  // Built once from the hotkey table, so that the help, the manual page and the front ends
+  // name the same keys.
+  static const std::vector<std::pair<std::string, std::string>> texts = [] {
+    std::vector<std::pair<std::string, std::string>> t;
+    for (const HotkeyEntry& h : kHotkeys) {
+      std::string where =
+          h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
+      t.emplace_back(std::string(h.keys) + " (" + where + ")", h.action);
+    }
+    return t;
+  }();
+  static const std::vector<OptionHelp> help = [] {
+    std::vector<OptionHelp> list;
+    for (const auto& [keys, meaning] : texts) list.push_back({keys.c_str(), meaning.c_str(), ""});
+    for (const OptionHelp& h : kTerminalSignalKeys) list.push_back(h);
+    return list;
+  }();
+  return help;
+}
 
 std::string usage(const std::string& program, const ProgramGuide& guide) {
   static_assert(kMaxHeapBytes == 524288, "the help text and README give the heap default");
@@ -295,7 +311,7 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
     if (*h.fallback) append_wrapped(&out, std::string("default: ") + h.fallback, 6);
   }
   out += "\nKeys of the front ends (the program does not see them):\n";
-  for (const OptionHelp& h : kHotkeyHelp) {
+  for (const OptionHelp& h : front_end_key_help()) {
     out += "  " + std::string(h.option) + "\n";
     append_wrapped(&out, h.meaning, 6);
   }
@@ -306,13 +322,6 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
                      key_names() +
                      "; N:key holds the key back until the program's N-th keyboard poll.",
                  0);
-  out += "\n";
-  out += "Hotkeys (they never reach the program):\n";
-  for (const HotkeyEntry& h : kHotkeys) {
-    std::string where = h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
-    out += "  " + std::string(h.keys) + " (" + where + ")\n";
-    append_wrapped(&out, h.action, 6);
-  }
   out += "\n";
   append_wrapped(&out,
                  "Exit status: the program's own; 2 for an unusable option or key script; 124 on "
