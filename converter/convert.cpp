@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <libimagequant.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -139,44 +137,6 @@ RgbImage fit_to(const Source& source, int width, int height, Fit fit,
       }
       out.rgb[(size_t(y0 + y) * width + x0) * 3 + x] = v;
     }
-  return out;
-}
-
-IndexedImage quantise(const RgbImage& image, Dither dither) {
-  IndexedImage out;
-  out.width = image.width, out.height = image.height;
-  out.pixels.assign(size_t(image.width) * image.height, 0);
-  std::vector<uint8_t> rgba(out.pixels.size() * 4);
-  for (size_t i = 0; i < out.pixels.size(); ++i) {
-    std::memcpy(&rgba[4 * i], &image.rgb[3 * i], 3);
-    rgba[4 * i + 3] = 255;
-  }
-  liq_attr* attr = liq_attr_create();
-  liq_set_max_colors(attr, 256);
-  // The DAC keeps the top six bits of each channel: palette colours are chosen among the 64
-  // levels a channel can show, each v written as (v << 2) | (v >> 4).
-  liq_set_min_posterization(attr, 2);
-  liq_set_speed(attr, 4);
-  liq_image* img = liq_image_create_rgba(attr, rgba.data(), image.width, image.height, 0);
-  liq_result* result = nullptr;
-  if (img && liq_image_quantize(img, attr, &result) == LIQ_OK) {
-    liq_set_dithering_level(result, dither == Dither::diffusion ? 1.0f : 0.0f);
-    liq_write_remapped_image(result, img, out.pixels.data(), out.pixels.size());
-    const liq_palette* palette = liq_get_palette(result);
-    for (unsigned i = 0; i < palette->count && i < 256; ++i) {
-      const liq_color& c = palette->entries[i];
-      uint8_t rgb[3] = {c.r, c.g, c.b};
-      for (int k = 0; k < 3; ++k) {
-        uint8_t v = uint8_t(rgb[k] >> 2);
-        out.palette[3 * i + k] = uint8_t((v << 2) | (v >> 4));
-      }
-    }
-    liq_result_destroy(result);
-  } else {
-    out.width = out.height = 0;  // libimagequant could not make a palette
-  }
-  if (img) liq_image_destroy(img);
-  liq_attr_destroy(attr);
   return out;
 }
 

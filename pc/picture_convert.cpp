@@ -1,4 +1,4 @@
-// --picture's conversion, with the picture converter (the browser build has none: pc/web).
+// --picture's conversion, with the picture converter.
 #include "converter/convert.h"
 #include "pc/picture_files.h"
 

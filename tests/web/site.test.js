@@ -1,7 +1,7 @@
 // Browser tests of the site (build/web/site): every program in headless Chromium, its
 // screens against the native headless --record screenshots of the same key script and
 // options, pixel for pixel (the canvas read with getImageData); typed keys; option errors;
-// a second run on the same page. Run by ./test: node --test tests/web
+// a second run on the same page; the user's own picture. Run by ./test: node --test tests/web
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const top = path.resolve(__dirname, '../..');
 const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
@@ -75,8 +76,9 @@ function nativeRun(program, options) {
   return {status: run.status, stdout: run.stdout, stderr: run.stderr, screens};
 }
 
+// The page's address for the program (none: the page waits for a pick) and options.
 function pageAddress(program, options) {
-  const query = new URLSearchParams({program});
+  const query = new URLSearchParams(program ? {program} : {});
   for (const option of options) {
     const [, name, value] = /^--([^=]+)=(.*)$/.exec(option);
     query.append(name, value);
@@ -214,7 +216,8 @@ test('an unusable option shows the option parser\'s line and nothing runs', asyn
        'ASCII character or one of <space> <enter> <esc> <tab> <bs> <up> <down> <left> <right> ' +
        '<home> <end> <pgup> <pgdn> <ins> <del> <f1>..<f12>', true],
       ['--colour=red', "palshapes1: unknown option '--colour' (see --help)", true],
-      ['--picture=mine.png', 'palshapes1: --picture: the browser build has no picture converter', false],
+      ['--picture=mine.png', 'palshapes1: --picture: the address cannot name a file; choose one ' +
+       'with "Your picture"', false],
       ['--capture=run.gif',
        'palshapes1: --capture: the browser build records no GIFs (use the page\'s screenshot)', false],
     ]) {
@@ -247,5 +250,140 @@ test('a second run on the same page starts clean', async () => {
     assert.equal(again.console, terminalText(native.stdout));
   } finally {
     await page.close();
+  }
+});
+
+// A PNG of width x height pixels, colour(x, y) giving red, green, blue: 8-bit RGB, no filter.
+function pngFile(width, height, colour) {
+  const crcTable = Array.from({length: 256}, (_, n) => {
+    for (let k = 0; k < 8; ++k) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xFFFFFFFF;
+    for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(4 + body.length + 4);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);  // 8 bits a channel, RGB
+  const rows = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) rows.set(colour(x, y), y * (1 + width * 3) + 1 + x * 3);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
+                        chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(rows)),
+                        chunk('IEND', Buffer.alloc(0))]);
+}
+
+// 640 x 480 (4:3, as the screen shows 320 x 200) in 4 x 3 blocks of 160 x 160, each a colour
+// the DAC shows exactly (every channel 0, 85, 170 or 255), so that away from the blocks'
+// edges neither the resampling nor the 256 colours change anything.
+const blockColours = [
+  [[255, 0, 0], [0, 170, 0], [0, 0, 255], [255, 255, 85]],
+  [[85, 0, 170], [0, 255, 255], [170, 85, 0], [255, 255, 255]],
+  [[0, 0, 0], [170, 170, 170], [255, 85, 170], [85, 170, 255]],
+];
+const blocksPng = pngFile(640, 480, (x, y) => blockColours[Math.floor(y / 160)][Math.floor(x / 160)]);
+
+// The colour at (x, y) of a screenshot.
+function screenColour(screen, x, y) {
+  const i = 4 * (y * screen.width + x);
+  return Array.from(screen.data.subarray(i, i + 3));
+}
+
+// Where the blocks' centres land: on the 320 x 200 screen the picture fills it (blocks 80 x
+// 66.7); the 160 x 120 true-colour file keeps 4:3 as 160 x 100, 10 rows of background
+// (black) above and below, blocks 40 x 33.3.
+function assertBlocks(screen, left, top, width, height, what) {
+  blockColours.forEach((row, j) => row.forEach((colour, i) => {
+    const cx = left + Math.round((i + 0.5) * width / 4);
+    const cy = top + Math.round((j + 0.5) * height / 3);
+    for (const [dx, dy] of [[0, 0], [-8, -8], [8, 8], [-8, 8], [8, -8]])
+      assert.deepEqual(screenColour(screen, cx + dx, cy + dy), colour,
+                       `${what}: block (${i}, ${j}) at (${cx + dx}, ${cy + dy})`);
+  }));
+}
+
+async function pictureName(page) {
+  return page.evaluate(() => document.getElementById('picture-name').textContent);
+}
+
+test('your picture: the filter demos show it, in 256 colours and in true colour, until the ' +
+     'sample pictures are chosen again', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-picture-'));
+  const file = path.join(dir, 'blocks.png');
+  fs.writeFileSync(file, blocksPng);
+  const options = ['--clock=virtual', '--keys=a b c d x'];
+  const page = await browser.newPage();
+  try {
+    // Chosen before any program runs; a program picked afterwards uses it.
+    await page.goto(pageAddress(null, [...options, '--record=shots']));
+    await page.setInputFiles('#picture', file);
+    await page.waitForFunction(() => document.getElementById('picture-name').textContent === 'blocks.png');
+
+    await page.click('nav button[data-program="gradmag1"]');
+    const first = await ended(page);
+    assert.equal(first.messages, '');
+    assert.equal(first.statusLine, 'exit status 0');
+    assert.equal(first.messages, '');
+    // Its palette is the page's, not libimagequant's, but the blocks are the same on the host.
+    const host = nativeRun('gradmag1', [...options, `--picture=${file}`]);
+    assert.deepEqual(first.screens.map((s) => s.name), host.screens.map((s) => s.name));
+    assertBlocks(host.screens[0], 0, 0, 320, 200, 'gradmag1 on the host');
+    assertBlocks(first.screens[0], 0, 0, 320, 200, 'gradmag1');
+
+    // Run again keeps it.
+    await page.click('#again');
+    const again = await ended(page);
+    assert.ok(again.screens[0].data.equals(first.screens[0].data), 'Run again: the same picture');
+
+    // The true-colour file: the same as the host converts it, pixel for pixel.
+    await page.click('nav button[data-program="kernelshow"]');
+    const truecolour = await ended(page);
+    assert.equal(truecolour.statusLine, 'exit status 0');
+    assertBlocks(truecolour.screens[0], 0, 10, 160, 100, 'kernelshow');
+    for (const y of [0, 9, 110, 119]) assert.deepEqual(screenColour(truecolour.screens[0], 80, y), [0, 0, 0]);
+    assertSameScreens(truecolour, nativeRun('kernelshow', [...options, `--picture=${file}`]));
+
+    // The sample pictures again, for this program and the next runs.
+    await page.click('#samples');
+    assert.equal(await pictureName(page), 'the sample pictures');
+    const samples = await ended(page);
+    assertSameScreens(samples, nativeRun('kernelshow', options));
+  } finally {
+    await page.close();
+    fs.rmSync(dir, {recursive: true});
+  }
+});
+
+test('a file that is not a picture gives the converter\'s line and nothing runs', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-picture-'));
+  const file = path.join(dir, 'notes.txt');
+  fs.writeFileSync(file, 'not a picture\n');
+  const page = await browser.newPage();
+  try {
+    await page.goto(pageAddress(null, ['--record=shots']));
+    await page.setInputFiles('#picture', file);
+    await page.waitForFunction(() => document.getElementById('picture-name').textContent === 'notes.txt');
+    await page.click('nav button[data-program="rowedge"]');
+    const web = await ended(page);
+    // The host's line for the same file, which the page keeps at /upload.
+    const native = nativeRun('rowedge', [`--picture=${file}`]);
+    assert.equal(native.status, 2);
+    assert.equal(web.statusLine, 'exit status 2');
+    assert.equal(web.messages, native.stderr.split(dir).join('/upload'));
+    assert.equal(web.screens.length, 0);
+  } finally {
+    await page.close();
+    fs.rmSync(dir, {recursive: true});
   }
 });

@@ -165,6 +165,46 @@ class Run {
   }
 }
 
+// Own pictures: the file the user chose, written into each run's file system at /upload and
+// converted there by --picture (the quantiser, image-q, loaded the first time it is needed);
+// it stays for every run until the sample pictures are chosen again.
+let ownPicture = null;  // {name, bytes}
+const pictureInput = document.getElementById('picture');
+const pictureName = document.getElementById('picture-name');
+let imageQ = null;
+function loadImageQ() {
+  if (!imageQ) imageQ = import('./image-q.js');
+  return imageQ;
+}
+// The last quantised picture, kept so that another run of the same one is not quantised again.
+let quantised = null;
+function quantiseFor(iq) {
+  return (rgb, width, height, diffusion) => {
+    const same = quantised && quantised.diffusion === diffusion && quantised.width === width &&
+        quantised.height === height && quantised.rgb.length === rgb.length &&
+        quantised.rgb.every((v, i) => v === rgb[i]);
+    if (!same) {
+      quantised = {rgb: rgb.slice(), width, height, diffusion,
+                   result: vgakitQuantise(iq, rgb, width, height, diffusion)};
+    }
+    return quantised.result;
+  };
+}
+function pictureArguments(picture) {
+  return picture ? [`--picture=/upload/${picture.name}`, '--status-note=on'] : [];
+}
+function choosePicture(picture) {
+  ownPicture = picture;
+  pictureName.textContent = picture ? picture.name : 'the sample pictures';
+  if (!picture) pictureInput.value = '';
+  if (vgakit.run) start(vgakit.run.program);
+}
+pictureInput.addEventListener('change', async () => {
+  const file = pictureInput.files[0];
+  if (file) choosePicture({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+});
+document.getElementById('samples').addEventListener('click', () => choosePicture(null));
+
 async function start(program) {
   if (vgakit.run) vgakit.run.stop();
   const run = new Run(program);
@@ -178,12 +218,27 @@ async function start(program) {
   canvas.classList.toggle('square', query.get('aspect') === 'off');
   for (const b of document.querySelectorAll('nav button'))
     b.setAttribute('aria-current', String(b.dataset.program === program));
-  const [module, data] = await Promise.all([compiled, pictures]);
+  // The address cannot name a file: only the page's own picture input can.
+  if (query.has('picture')) {
+    run.text(2, `${program}: --picture: the address cannot name a file; choose one with ` +
+                '"Your picture"\n');
+    run.ended(2);
+    return;
+  }
+  const picture = ownPicture;
+  const [module, data, iq] = await Promise.all([compiled, pictures,
+                                                picture ? loadImageQ() : null]);
   if (vgakit.run !== run) return;
   createVgakit({
     thisProgram: program,
-    arguments: machineArguments(),
+    arguments: [...pictureArguments(picture), ...machineArguments()],
     host: run,
+    quantise: iq ? quantiseFor(iq) : null,
+    preRun: [(instance) => {
+      if (!picture) return;
+      instance.FS_createPath('/', 'upload', true, true);
+      instance.FS_createDataFile('/upload', picture.name, picture.bytes, true, false);
+    }],
     locateFile: (file) => file,
     getPreloadedPackage: () => data.slice(0),
     instantiateWasm(imports, receive) {
