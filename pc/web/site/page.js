@@ -187,6 +187,7 @@ function quantiseFor(iq) {
       quantised = {rgb: rgb.slice(), width, height, diffusion,
                    result: vgakitQuantise(iq, rgb, width, height, diffusion)};
     }
+    statusLine.textContent = 'running';
     return quantised.result;
   };
 }
@@ -226,6 +227,11 @@ async function start(program) {
     return;
   }
   const picture = ownPicture;
+  if (picture) {
+    // The conversion holds the page for a moment (about 2 s for a new picture): say so first.
+    statusLine.textContent = `converting ${picture.name}`;
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  }
   const [module, data, iq] = await Promise.all([compiled, pictures,
                                                 picture ? loadImageQ() : null]);
   if (vgakit.run !== run) return;
