@@ -44,18 +44,18 @@ async function pageSeconds(page, base, program, passes) {
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const page = await browser.newPage();
   for (const program of programs) {
-    const best = (f) => Math.min(f(), f(), f());
-    const n = counts.map((c) => best(() => nativeSeconds(program, c)));
-    const w = [];
+    // Host and page runs take turns, three rounds, so that a change in the host's load
+    // reaches both; the quickest of each is kept.
+    const n = counts.map(() => Infinity);
+    const w = counts.map(() => Infinity);
     let firstFrame = Infinity;
-    for (const c of counts) {
-      let s = Infinity;
-      for (let i = 0; i < 3; ++i) {
+    for (let round = 0; round < 3; ++round) {
+      counts.forEach((c, i) => { n[i] = Math.min(n[i], nativeSeconds(program, c)); });
+      for (const [i, c] of counts.entries()) {
         const r = await pageSeconds(page, base, program, c);
-        s = Math.min(s, r.seconds);
+        w[i] = Math.min(w[i], r.seconds);
         firstFrame = Math.min(firstFrame, r.firstFrame);
       }
-      w.push(s);
     }
     const rate = (t) => (counts[1] - counts[0]) / (t[1] - t[0]);
     console.log(`${program}: host ${rate(n).toFixed(0)} passes/s, page ${rate(w).toFixed(0)} passes/s ` +

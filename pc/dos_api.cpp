@@ -114,4 +114,4 @@ std::FILE* fopen(const char* name, const char* mode) {
 }
 }  // namespace dos
 
-void dos_exit(int status) { throw pc::ProgramExit{status}; }
+void dos_exit(int status) { pc::end_run(status); }

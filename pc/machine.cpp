@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "pc/messages.h"
 #include "pc/video_bios.h"
@@ -13,7 +14,19 @@ namespace pc {
 namespace {
 Machine* g_current = nullptr;
 std::atomic<int> g_exit_request{-1};
+std::function<int(int)> g_run_finisher;
 }  // namespace
+
+void set_run_finisher(std::function<int(int)> finish) { g_run_finisher = std::move(finish); }
+
+void end_run(int status) {
+#ifdef VGAKIT_END_RUN_IN_PLACE
+  if (g_run_finisher) status = std::exchange(g_run_finisher, nullptr)(status);
+  std::exit(status);
+#else
+  throw ProgramExit{status};
+#endif
+}
 
 void request_exit(int status) {
   int expected = -1;
@@ -73,7 +86,7 @@ void end_if_asked() {
   int exit_status = g_exit_request.load(std::memory_order_relaxed);
   if (exit_status >= 0) {
     g_exit_request = -1;
-    throw ProgramExit{exit_status};
+    end_run(exit_status);
   }
 }
 }  // namespace
@@ -84,6 +97,11 @@ void Machine::sync() {
 }
 
 void Machine::present_if_due() {
+  // On the host's clock, a frame's time is looked at only as often as SparseClock says.
+  if (timer_.kind() == ClockKind::real) {
+    if (!display_clock_.due()) return;
+    display_clock_.read(SparseClock::Clock::now());
+  }
   double now = timer_.display_seconds();
   if (now < next_frame_) return;
   next_frame_ = now + 1.0 / kRefreshHz;
@@ -96,7 +114,7 @@ void Machine::present_if_due() {
     presented_ = std::move(frame);
   }
   front_end_->pump(keyboard_);
-  if (front_end_->quit_requested()) throw ProgramExit{130};
+  if (front_end_->quit_requested()) end_run(130);
   take_commands();
   update_title();
   if (paused_) wait_while_paused();
@@ -133,7 +151,7 @@ void Machine::wait_while_paused() {
   auto start = std::chrono::steady_clock::now();
   while (paused_) {
     front_end_->wait(keyboard_, 0.1);
-    if (front_end_->quit_requested()) throw ProgramExit{130};
+    if (front_end_->quit_requested()) end_run(130);
     end_if_asked();
     take_commands();
   }
@@ -236,13 +254,14 @@ int Machine::getch() {
       if (keyboard_.release_next_script_key()) break;  // the script types while we wait
       if (!front_end_) {
         say(stderr, "the program waits for a key and the key script has no more");
-        throw ProgramExit{125};
+        end_run(125);
       }
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
       front_end_->wait(keyboard_, until > 0 ? until : 0);
       // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
-      if (front_end_->quit_requested()) throw ProgramExit{130};
+      if (front_end_->quit_requested()) end_run(130);
       double due = next_frame_;
+      display_clock_.read_at_next_call();  // a wait ended: a frame may be due
       sync();
       presented = presented || next_frame_ != due;
     }

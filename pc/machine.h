@@ -19,6 +19,7 @@
 #include "pc/options.h"
 #include "pc/picture_files.h"
 #include "pc/recording.h"
+#include "pc/sparse_clock.h"
 #include "pc/timer.h"
 #include "pc/vga.h"
 
@@ -28,6 +29,13 @@ namespace pc {
 struct ProgramExit {
   int status;
 };
+
+// Ends the run with `status` from anywhere in the program. Thrown as ProgramExit to
+// platform_main; in a build made without unwinding (VGAKIT_END_RUN_IN_PLACE: the browser's,
+// where every call that might unwind goes through a trampoline), the run is finished where
+// it stands by the finisher platform_main set, and the process exits with what it returns.
+[[noreturn]] void end_run(int status);
+void set_run_finisher(std::function<int(int)> finish);
 
 class Machine {
  public:
@@ -113,6 +121,7 @@ class Machine {
   Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
+  SparseClock display_clock_;  // real clock: when present_if_due reads the time
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
   bool restored_ = false;

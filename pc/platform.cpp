@@ -235,6 +235,19 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
                       isatty(STDOUT_FILENO);
   std::optional<HeldOutput> held;
   if (drawn_on_out) held.emplace();
+  // What follows once the machine has given the host back.
+  auto after_machine = [&](int exit_status) {
+    arm_timer(0);
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+      sigaction(kHandledSignals[i], &saved[i], nullptr);
+    if (held) held->write_to(out);
+    // On a terminal, the shell's prompt then starts a line of its own.
+    if (line_open && isatty(fileno(out))) std::fputc('\n', out);
+    if (!status_note.empty())
+      std::fprintf(err, "%s: %s\n", program.c_str(), status_note.c_str());
+    std::fflush(out);
+    return exit_status;
+  };
   {
     Machine machine(options, std::move(front_end), held ? held->file() : out,
                     std::move(recording));
@@ -250,11 +263,37 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       g_grace_seconds = std::min(5.0, *options.timeout_seconds);
       arm_timer(*options.timeout_seconds);
     }
+    // A program ended by end_run: a time-out says so.
+    auto ended_by_exit = [&](int exit_status) {
+      if (exit_status == 124 && g_alarms) std::fprintf(err, "%s: time-out\n", program.c_str());
+      return exit_status;
+    };
+    // What follows the program, however it ended, while the machine still stands.
+    auto after_program = [&](int program_status) {
+      machine.record_exit();
+      if (!options.capture_path.empty()) {
+        std::string capture_error;
+        if (!machine.finish_capture(&capture_error))
+          std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+      }
+      if (options.status_note.value_or(!options.picture_path.empty()))
+        status_note = load_status_note(machine, program_status);
+      line_open = machine.console().host_line_open();
+    };
+    // An end_run that cannot unwind finishes the run where it stands.
+    set_run_finisher([&](int exit_status) {
+      exit_status = ended_by_exit(exit_status);
+      after_program(exit_status);
+      machine.restore_host();
+      return after_machine(exit_status);
+    });
+#ifdef VGAKIT_END_RUN_IN_PLACE
+    status = entry();
+#else
     try {
       status = entry();
     } catch (const ProgramExit& e) {
-      status = e.status;
-      if (status == 124 && g_alarms) std::fprintf(err, "%s: time-out\n", program.c_str());
+      status = ended_by_exit(e.status);
     } catch (const std::exception& e) {
       std::fprintf(err, "%s: platform failure: %s\n", program.c_str(), e.what());
       status = 70;
@@ -262,25 +301,11 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       std::fprintf(err, "%s: platform failure\n", program.c_str());
       status = 70;
     }
-    machine.record_exit();
-    if (!options.capture_path.empty()) {
-      std::string capture_error;
-      if (!machine.finish_capture(&capture_error))
-        std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
-    }
-    if (options.status_note.value_or(!options.picture_path.empty()))
-      status_note = load_status_note(machine, status);
-    line_open = machine.console().host_line_open();
+#endif
+    set_run_finisher(nullptr);
+    after_program(status);
   }  // the machine restores the front end's host state here
-  arm_timer(0);
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i)
-    sigaction(kHandledSignals[i], &saved[i], nullptr);
-  if (held) held->write_to(out);
-  // On a terminal, the shell's prompt then starts a line of its own.
-  if (line_open && isatty(fileno(out))) std::fputc('\n', out);
-  if (!status_note.empty()) std::fprintf(err, "%s: %s\n", program.c_str(), status_note.c_str());
-  std::fflush(out);
-  return status;
+  return after_machine(status);
 }
 
 }  // namespace pc

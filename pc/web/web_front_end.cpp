@@ -5,13 +5,19 @@
 // message, which has no timer clamp), and while the program waits in getch it sleeps in
 // the browser until a key or its time-out. Only those calls suspend, so only the code on
 // their call paths needs Asyncify's instrumentation (pc/web/CMakeLists.txt).
+//
+// The page can show a frame only during a turn, so a frame is kept as it comes and made
+// into the canvas's pixels once, when a turn begins; and the host clock (a call out to the
+// page, dear next to a poll) is read at only some of the blocking points (SparseClock).
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "pc/frontend.h"
 #include "pc/machine.h"
 #include "pc/screenshot.h"
+#include "pc/sparse_clock.h"
 #include "pc/web/web_host.h"
 #include "pc/window/window_front_end.h"
 
@@ -47,21 +53,29 @@ constexpr double kTurnSeconds = 0.016;
 
 class WebFrontEnd : public FrontEnd {
  public:
-  // The page draws the picture at the browser's next paint.
-  void present(const Frame& frame) override { show(frame); }
+  void present(const Frame& frame) override {
+    frame_ = frame;
+    frame_waiting_ = true;
+  }
 
   void pump(Keyboard& keyboard) override { take_keys(keyboard); }
 
   void blocking_point() override {
+    if (!clock_.due()) return;
     Clock::time_point now = Clock::now();
+    clock_.read(now);
     if (now - last_turn_ < std::chrono::duration<double>(kTurnSeconds)) return;
+    show_waiting_frame();
     web_host_yield();
     last_turn_ = Clock::now();
+    clock_.read(last_turn_);
   }
 
   void wait(Keyboard& keyboard, double seconds) override {
+    show_waiting_frame();
     if (!web_host_key_waiting()) web_host_wait(int(seconds * 1000 + 0.5));
     last_turn_ = Clock::now();
+    clock_.read(last_turn_);
     take_keys(keyboard);
   }
 
@@ -70,14 +84,17 @@ class WebFrontEnd : public FrontEnd {
 
   // The page keeps the program's last screen (a demo's rate line in text mode).
   void restore() override {
-    if (Machine::has_current()) show(Machine::current().vga().compose());
+    if (Machine::has_current()) present(Machine::current().vga().compose());
+    show_waiting_frame();
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = SparseClock::Clock;
 
-  void show(const Frame& frame) {
-    rgba_from(frame, &rgba_, &width_, &height_);
+  void show_waiting_frame() {
+    if (!frame_waiting_) return;
+    frame_waiting_ = false;
+    rgba_from(frame_, &rgba_, &width_, &height_);
     web_host_present(rgba_.data(), width_, height_);
   }
 
@@ -90,8 +107,11 @@ class WebFrontEnd : public FrontEnd {
     }
   }
 
+  Frame frame_;
+  bool frame_waiting_ = false;
   std::vector<uint8_t> rgba_;
   int width_ = 0, height_ = 0;
+  SparseClock clock_;  // read at blocking points: is a turn due?
   Clock::time_point last_turn_ = Clock::now();
 };
 
@@ -107,17 +127,33 @@ KeyWord bios_word_for(const std::string& key, const std::string& code, KeyMods m
 }
 
 void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* height) {
-  RgbImage img = render_rgb(frame);
-  *width = img.width;
-  *height = img.height;
-  size_t pixels = size_t(img.width) * img.height;
-  rgba->resize(pixels * 4);
-  for (size_t i = 0; i < pixels; ++i) {
-    (*rgba)[i * 4] = img.rgb[i * 3];
-    (*rgba)[i * 4 + 1] = img.rgb[i * 3 + 1];
-    (*rgba)[i * 4 + 2] = img.rgb[i * 3 + 2];
-    (*rgba)[i * 4 + 3] = 255;
+  if (frame.mode == DisplayMode::text80x25) {
+    RgbImage img = render_rgb(frame);
+    *width = img.width;
+    *height = img.height;
+    rgba->resize(size_t(img.width) * img.height * 4);
+    for (size_t i = 0, n = size_t(img.width) * img.height; i < n; ++i)
+      std::memcpy(&(*rgba)[i * 4], &img.rgb[i * 3], 3), (*rgba)[i * 4 + 3] = 255;
+    return;
   }
+  *width = frame.width;
+  *height = frame.height;
+  const size_t pixels = size_t(frame.width) * frame.height;
+  rgba->resize(pixels * 4);
+  uint8_t* out = rgba->data();
+  if (frame.mode == DisplayMode::rgb320x200) {
+    for (size_t i = 0; i < pixels; ++i, out += 4)
+      out[0] = frame.pixels[i * 3], out[1] = frame.pixels[i * 3 + 1],
+      out[2] = frame.pixels[i * 3 + 2], out[3] = 255;
+    return;
+  }
+  // Indexed: each DAC entry made into its four bytes once, then one copy a pixel.
+  uint8_t colours[256][4];
+  for (int i = 0; i < 256; ++i) {
+    for (int k = 0; k < 3; ++k) colours[i][k] = dac_to_8bit(frame.dac[i * 3 + k]);
+    colours[i][3] = 255;
+  }
+  for (size_t i = 0; i < pixels; ++i, out += 4) std::memcpy(out, colours[frame.pixels[i]], 4);
 }
 
 // In the browser the screenshots of --record go to the page, which keeps them under the
