@@ -1,14 +1,15 @@
-// The browser front end: the page's canvas shows the frames and its key events come in.
-// The program runs on the page's own thread, so at the machine's blocking points (keyboard
-// poll, tick word, status port) the front end gives the browser a turn once 16 ms of host
-// time have passed since the last (an Asyncify suspension, resumed by a MessageChannel
-// message, which has no timer clamp), and while the program waits in getch it sleeps in
-// the browser until a key or its time-out. Only those calls suspend, so only the code on
-// their call paths needs Asyncify's instrumentation (pc/web/CMakeLists.txt).
+// The browser front end: frames go to the page's canvas and its key events come in. The
+// program runs in a worker (pc/web/site/worker.js), whose events are taken only when the
+// program lets it: at the machine's blocking points (keyboard poll, tick word, status port)
+// the front end gives the worker a turn once 16 ms of host time have passed since the last
+// (an Asyncify suspension, resumed by a MessageChannel message, which has no timer clamp),
+// and while the program waits in getch it sleeps until a key or its time-out. Only those
+// calls suspend, so only the code on their call paths needs Asyncify's instrumentation
+// (pc/web/CMakeLists.txt).
 //
-// The page can show a frame only during a turn, so a frame is kept as it comes and made
-// into the canvas's pixels once, when a turn begins; and the host clock (a call out to the
-// page, dear next to a poll) is read at only some of the blocking points (SparseClock).
+// A frame is kept as it comes and made into the canvas's pixels once, when a turn begins;
+// and the host clock (a call out of the module, dear next to a poll) is read at only some
+// of the blocking points (SparseClock).
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The page: a picker, the screen, the console text and one run of one program at a time.
-// Every run is a fresh instance of the one module (the library keeps its state in
-// globals); the compiled code and the packaged pictures are fetched once and shared.
+// Every run is a fresh instance of the one module in a worker of its own (worker.js); the
+// compiled code and the packaged pictures are fetched once and shared.
 'use strict';
 
 const canvas = document.getElementById('screen');
@@ -86,65 +86,49 @@ function paint() {
 }
 requestAnimationFrame(paint);
 
-// The frame's pixels, copied out of the module's memory into an image kept for its size.
-const images = new Map();
+// A frame's pixels, handed over by the worker, as an image.
 function frameImage(pixels, width, height) {
-  const size = `${width}x${height}`;
-  if (!images.has(size)) images.set(size, new ImageData(width, height));
-  const image = images.get(size);
-  image.data.set(pixels);
-  return image;
+  return new ImageData(new Uint8ClampedArray(pixels.buffer), width, height);
 }
 
-// One run: what the module instance calls on the page (pc/web/web_host.js).
+// One run: its worker, and what the worker sends back.
 class Run {
   constructor(program) {
     this.program = program;
     this.live = true;
-    this.keys = [];
-    this.wake = null;
-    this.waiting = false;  // in a getch: a key ends the wait
-    this.timer = 0;
-    this.channel = new MessageChannel();
-    this.channel.port1.onmessage = () => this.resume();
+    this.worker = new Worker('worker.js');
+    this.worker.onmessage = (event) => this.receive(event.data);
+    this.worker.onerror = (event) => {
+      this.text(2, `vgakit: the run stopped: ${event.message}\n`);
+      this.ended(70);
+    };
   }
-  present(pixels, width, height) {
-    if (this.live) pending = {image: frameImage(pixels, width, height)};
+  start(module, data, args) {
+    this.worker.postMessage({type: 'start', module, data, program: this.program, args}, [data]);
   }
-  screenshot(path, pixels, width, height) {
+  receive(message) {
     if (!this.live) return;
-    this.present(pixels, width, height);
-    draw();
-    const name = path.slice(path.lastIndexOf('/') + 1);
-    vgakit.screens.push({name, image: context.getImageData(0, 0, canvas.width, canvas.height)});
-  }
-  // A MessageChannel message comes back after the browser's pending work, without the
-  // clamp that nested timeouts get.
-  yield(wake) {
-    this.wake = wake;
-    this.channel.port2.postMessage(0);
-  }
-  wait(ms, wake) {
-    this.wake = wake;
-    this.waiting = true;
-    this.timer = setTimeout(() => this.resume(), ms);
-  }
-  resume() {
-    clearTimeout(this.timer);
-    this.waiting = false;
-    const wake = this.wake;
-    this.wake = null;
-    if (!this.live || !wake) return;
-    try {
-      wake();
-    } catch (e) {
-      if (!(e && e.name === 'ExitStatus')) throw e;  // the program's exit() ends its run
+    switch (message.type) {
+      case 'frame':
+        pending = {image: frameImage(message.pixels, message.width, message.height)};
+        break;
+      case 'screenshot':
+        pending = {image: frameImage(message.pixels, message.width, message.height)};
+        draw();
+        vgakit.screens.push({name: message.name,
+                             image: context.getImageData(0, 0, canvas.width, canvas.height)});
+        break;
+      case 'text':
+        this.text(message.stream, message.text);
+        break;
+      case 'ended':
+        this.ended(message.status);
+        break;
     }
   }
   key(event) {
-    this.keys.push({key: event.key, code: event.code, shift: event.shiftKey,
-                    ctrl: event.ctrlKey, alt: event.altKey});
-    if (this.waiting) this.resume();
+    this.worker.postMessage({type: 'key', key: {key: event.key, code: event.code,
+                             shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey}});
   }
   text(stream, text) {
     if (this.live) (stream === 1 ? programText : messageText).write(text);
@@ -152,16 +136,17 @@ class Run {
   ended(status) {
     if (!this.live) return;
     this.live = false;
+    this.worker.terminate();
     draw();
     programText.show();
     messageText.show();
     statusLine.textContent = `exit status ${status}`;
     vgakit.ended = status;
   }
+  // A run the page no longer wants ends with its worker.
   stop() {
     this.live = false;
-    clearTimeout(this.timer);
-    this.wake = null;
+    this.worker.terminate();
   }
 }
 
@@ -180,24 +165,7 @@ async function start(program) {
     b.setAttribute('aria-current', String(b.dataset.program === program));
   const [module, data] = await Promise.all([compiled, pictures]);
   if (vgakit.run !== run) return;
-  createVgakit({
-    thisProgram: program,
-    arguments: machineArguments(),
-    host: run,
-    locateFile: (file) => file,
-    getPreloadedPackage: () => data.slice(0),
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-      return {};
-    },
-    print: (line) => run.text(1, line + '\n'),
-    printErr: (line) => run.text(2, line + '\n'),
-    onExit: (status) => run.ended(status),
-    onAbort: (what) => {
-      run.text(2, `vgakit: the module stopped: ${what}\n`);
-      run.ended(70);
-    },
-  });
+  run.start(module, data.slice(0), machineArguments());
   canvas.focus();
 }
 
