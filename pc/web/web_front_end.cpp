@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "pc/frontend.h"
@@ -80,8 +82,16 @@ class WebFrontEnd : public FrontEnd {
     take_keys(keyboard);
   }
 
-  // A run the page no longer wants is left suspended and dropped with its instance.
+  // A run the page no longer wants ends with its worker.
   bool quit_requested() const override { return false; }
+
+  std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
+  // The line describes the screen as it is now ("paused"): the frame waiting goes out first.
+  void set_title(const std::string& title) override {
+    show_waiting_frame();
+    web_host_title(title.c_str());
+  }
+  bool waits_at_any_call() const override { return false; }
 
   // The page keeps the program's last screen (a demo's rate line in text mode).
   void restore() override {
@@ -99,15 +109,23 @@ class WebFrontEnd : public FrontEnd {
     web_host_present(rgba_.data(), width_, height_);
   }
 
+  // The keys the page sent: the window's hotkeys for speed and pause become commands (the
+  // page keeps fullscreen and screenshots), every other key goes to the program.
   void take_keys(Keyboard& keyboard) {
     char key[32], code[32];
     int mods;
     while ((mods = web_host_next_key(key, sizeof key, code, sizeof code)) >= 0) {
       KeyWord word = bios_word_for(key, code, {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0});
-      if (word) keyboard.type(word);
+      std::optional<Hotkey> hotkey =
+          std::strcmp(key, "Pause") == 0 ? std::optional<Hotkey>(Hotkey::pause) : hotkey_for(word, false);
+      if (std::optional<MachineCommand> command = hotkey ? command_for(*hotkey) : std::nullopt)
+        commands_.push_back(*command);
+      else if (word)
+        keyboard.type(word);
     }
   }
 
+  std::vector<MachineCommand> commands_;
   Frame frame_;
   bool frame_waiting_ = false;
   std::vector<uint8_t> rgba_;

@@ -249,3 +249,42 @@ test('a second run on the same page starts clean', async () => {
     await page.close();
   }
 });
+
+test('Pause stops a shape demo until pressed again; Ctrl+F11 and Ctrl+F12 halve and double its speed', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(pageAddress('palshapes1', ['--speed=200']));
+    const title = () => page.evaluate(() => document.getElementById('title').textContent);
+    const titleIs = (pattern) => page.waitForFunction(
+        (source) => new RegExp(source).test(document.getElementById('title').textContent),
+        pattern.source, {timeout: 30000});
+    await titleIs(/^palshapes1 — 320×200 256 colours — .*limit 200/);
+    await page.focus('#screen');
+
+    await page.keyboard.press('Pause');
+    await titleIs(/ — paused$/);
+    // The screen at the pause came before the line; the page draws it at its next paint.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const still = await canvasPixels(page);
+    await page.waitForTimeout(400);  // 80 passes at the limit, were it running
+    assert.ok(await canvasPixels(page) === still, 'the screen changed while paused');
+
+    await page.keyboard.press('Pause');
+    await titleIs(/limit 200\)?$/);
+    await page.waitForFunction((before) => {
+      const c = document.getElementById('screen');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data).join(',') !== before;
+    }, still, {timeout: 30000});
+
+    await page.keyboard.press('Control+F12');
+    await titleIs(/limit 400/);
+    await page.keyboard.press('Control+F11');
+    await page.keyboard.press('Control+F11');
+    await titleIs(/limit 100/);
+    assert.doesNotMatch(await title(), /paused/);
+    await page.keyboard.press('x');
+    assert.equal((await ended(page)).statusLine, 'exit status 0');
+  } finally {
+    await page.close();
+  }
+});

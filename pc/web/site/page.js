@@ -6,6 +6,7 @@
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
 const statusLine = document.getElementById('status');
+const titleLine = document.getElementById('title');
 const againButton = document.getElementById('again');
 const consoleText = document.getElementById('console');
 const messages = document.getElementById('messages');
@@ -121,6 +122,9 @@ class Run {
       case 'text':
         this.text(message.stream, message.text);
         break;
+      case 'title':
+        titleLine.textContent = message.text;
+        break;
       case 'ended':
         this.ended(message.status);
         break;
@@ -159,6 +163,7 @@ async function start(program) {
   programText.clear();
   messageText.clear();
   statusLine.textContent = 'running';
+  titleLine.textContent = '';
   againButton.disabled = false;
   canvas.classList.toggle('square', query.get('aspect') === 'off');
   for (const b of document.querySelectorAll('nav button'))

@@ -27,6 +27,7 @@ class Host {
     postMessage({type: 'screenshot', name, pixels: copy, width, height}, [copy.buffer]);
   }
   text(stream, text) { postMessage({type: 'text', stream, text}); }
+  title(text) { postMessage({type: 'title', text}); }
   // A turn for the worker's own events (the keys): a MessageChannel message comes back at
   // once, without the clamp that nested timeouts get.
   yield(wake) {
