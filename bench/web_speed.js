@@ -14,7 +14,8 @@ const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
 const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
 const {chromium} = require(path.join(top, 'build/web/node_modules/playwright-core'));
 const programs = process.argv.length > 2 ? process.argv.slice(2) : ['palshapes1', 'rgbshapes1'];
-const counts = [20000, 120000];
+const counts = [20000, 300000];
+const rounds = Number(process.env.VGAKIT_BENCH_ROUNDS || 5);
 
 function nativeSeconds(program, passes) {
   const start = process.hrtime.bigint();
@@ -44,12 +45,12 @@ async function pageSeconds(page, base, program, passes) {
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const page = await browser.newPage();
   for (const program of programs) {
-    // Host and page runs take turns, three rounds, so that a change in the host's load
-    // reaches both; the quickest of each is kept.
+    // Host and page runs take turns, so that a change in the host's load reaches both; the
+    // quickest of each over the rounds (VGAKIT_BENCH_ROUNDS, default 5) is kept.
     const n = counts.map(() => Infinity);
     const w = counts.map(() => Infinity);
     let firstFrame = Infinity;
-    for (let round = 0; round < 3; ++round) {
+    for (let round = 0; round < rounds; ++round) {
       counts.forEach((c, i) => { n[i] = Math.min(n[i], nativeSeconds(program, c)); });
       for (const [i, c] of counts.entries()) {
         const r = await pageSeconds(page, base, program, c);

@@ -42,6 +42,10 @@ class FrontEnd {
   // A line about the run to show where the front end can (a window's or terminal's title);
   // called when it changes. Ignored by default.
   virtual void set_title(const std::string& title) { (void)title; }
+  // True when `wait` may be called from any call into the platform; false when only from the
+  // blocking points and getch (the browser's, which can suspend only on those paths): the
+  // machine then keeps a pause there.
+  virtual bool waits_at_any_call() const { return true; }
 };
 
 // The front ends' own keys, which never reach the program: one table for all of them and for

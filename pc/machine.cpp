@@ -117,7 +117,7 @@ void Machine::present_if_due() {
   if (front_end_->quit_requested()) end_run(130);
   take_commands();
   update_title();
-  if (paused_) wait_while_paused();
+  if (paused_ && front_end_->waits_at_any_call()) wait_while_paused();
 }
 
 void Machine::take_commands() {
@@ -230,9 +230,17 @@ void Machine::update_title(bool measure) {
   }
 }
 
+// A blocking point of the program: the front end's turn, and a pause that could not be kept
+// where it was asked for.
+void Machine::blocking_point() {
+  if (!front_end_) return;
+  front_end_->blocking_point();
+  if (paused_) wait_while_paused();
+}
+
 bool Machine::kbhit() {
   sync();
-  if (front_end_) front_end_->blocking_point();
+  blocking_point();
   pace_poll();
   timer_.on_poll();
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
@@ -263,6 +271,7 @@ int Machine::getch() {
       double due = next_frame_;
       display_clock_.read_at_next_call();  // a wait ended: a frame may be due
       sync();
+      if (paused_) wait_while_paused();
       presented = presented || next_frame_ != due;
     }
   }
@@ -284,7 +293,7 @@ void Machine::interrupt(int number, REGPACK& regs) {
 
 uint8_t Machine::in(uint16_t port) {
   sync();
-  if (front_end_) front_end_->blocking_point();
+  blocking_point();
   return vga_.read_port(port);
 }
 
@@ -296,7 +305,7 @@ void Machine::out(uint16_t port, uint8_t value) {
 
 uint16_t Machine::tick_word() {
   sync();
-  if (front_end_) front_end_->blocking_point();
+  blocking_point();
   if (on_tick_read) on_tick_read();
   return timer_.tick_word();
 }

@@ -98,6 +98,7 @@ class Machine {
   std::function<void()> on_tick_read;
 
  private:
+  void blocking_point();
   void present_if_due();
   // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
   void take_commands();

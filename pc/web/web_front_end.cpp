@@ -1,17 +1,20 @@
-// The browser front end: the page's canvas shows the frames and its key events come in.
-// The program runs on the page's own thread, so at the machine's blocking points (keyboard
-// poll, tick word, status port) the front end gives the browser a turn once 16 ms of host
-// time have passed since the last (an Asyncify suspension, resumed by a MessageChannel
-// message, which has no timer clamp), and while the program waits in getch it sleeps in
-// the browser until a key or its time-out. Only those calls suspend, so only the code on
-// their call paths needs Asyncify's instrumentation (pc/web/CMakeLists.txt).
+// The browser front end: frames go to the page's canvas and its key events come in. The
+// program runs in a worker (pc/web/site/worker.js), whose events are taken only when the
+// program lets it: at the machine's blocking points (keyboard poll, tick word, status port)
+// the front end gives the worker a turn once 16 ms of host time have passed since the last
+// (an Asyncify suspension, resumed by a MessageChannel message, which has no timer clamp),
+// and while the program waits in getch it sleeps until a key or its time-out. Only those
+// calls suspend, so only the code on their call paths needs Asyncify's instrumentation
+// (pc/web/CMakeLists.txt).
 //
-// The page can show a frame only during a turn, so a frame is kept as it comes and made
-// into the canvas's pixels once, when a turn begins; and the host clock (a call out to the
-// page, dear next to a poll) is read at only some of the blocking points (SparseClock).
+// A frame is kept as it comes and made into the canvas's pixels once, when a turn begins;
+// and the host clock (a call out of the module, dear next to a poll) is read at only some
+// of the blocking points (SparseClock).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "pc/frontend.h"
@@ -79,8 +82,16 @@ class WebFrontEnd : public FrontEnd {
     take_keys(keyboard);
   }
 
-  // A run the page no longer wants is left suspended and dropped with its instance.
+  // A run the page no longer wants ends with its worker.
   bool quit_requested() const override { return false; }
+
+  std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
+  // The line describes the screen as it is now ("paused"): the frame waiting goes out first.
+  void set_title(const std::string& title) override {
+    show_waiting_frame();
+    web_host_title(title.c_str());
+  }
+  bool waits_at_any_call() const override { return false; }
 
   // The page keeps the program's last screen (a demo's rate line in text mode).
   void restore() override {
@@ -98,15 +109,23 @@ class WebFrontEnd : public FrontEnd {
     web_host_present(rgba_.data(), width_, height_);
   }
 
+  // The keys the page sent: the window's hotkeys for speed and pause become commands (the
+  // page keeps fullscreen and screenshots), every other key goes to the program.
   void take_keys(Keyboard& keyboard) {
     char key[32], code[32];
     int mods;
     while ((mods = web_host_next_key(key, sizeof key, code, sizeof code)) >= 0) {
       KeyWord word = bios_word_for(key, code, {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0});
-      if (word) keyboard.type(word);
+      std::optional<Hotkey> hotkey =
+          std::strcmp(key, "Pause") == 0 ? std::optional<Hotkey>(Hotkey::pause) : hotkey_for(word, false);
+      if (std::optional<MachineCommand> command = hotkey ? command_for(*hotkey) : std::nullopt)
+        commands_.push_back(*command);
+      else if (word)
+        keyboard.type(word);
     }
   }
 
+  std::vector<MachineCommand> commands_;
   Frame frame_;
   bool frame_waiting_ = false;
   std::vector<uint8_t> rgba_;

@@ -22,6 +22,8 @@ bool web_host_key_waiting();
 int web_host_next_key(char* key, int key_size, char* code, int code_size);
 // Console text: stream 1 the program's, 2 the platform's messages.
 void web_host_text(int stream, const char* text, int size);
+// The line about the run (program, mode, rate, limit, paused), shown beside the screen.
+void web_host_title(const char* title);
 }
 
 namespace pc {

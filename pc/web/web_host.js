@@ -23,6 +23,7 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(k.code, code, codeSize);
     return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0);
   },
+  web_host_title: function(ptr) { Module.host.title(UTF8ToString(ptr)); },
   web_host_text: function(stream, ptr, size) {
     var text = '';
     for (var i = 0; i < size; ++i) text += String.fromCharCode(HEAPU8[ptr + i]);

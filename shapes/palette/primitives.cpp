@@ -9,6 +9,29 @@ namespace {
 // The canvas byte at a 16-bit offset.
 inline uint8_t& CanvasByte(Picture* P, uint16_t offset) { return P->picture[offset]; }
 
+// The canvas's bytes by 16-bit offset, for the loops that store many. Every block the heap
+// gives lies in host memory in one piece with the rest of its segment, so its bytes are
+// reached from one host address (HostBytes); a picture whose segment reaches into window A
+// (video memory) goes through its far pointer at every byte (FarBytes), as CanvasByte does.
+struct HostBytes {
+  uint8_t* segment;  // the segment's first byte on the host
+  uint16_t start;    // the picture's offset in it
+  uint8_t& operator[](uint16_t offset) const { return segment[uint16_t(start + offset)]; }
+};
+struct FarBytes {
+  far_ptr<uint8_t> picture;
+  uint8_t& operator[](uint16_t offset) const { return picture[offset]; }
+};
+// Calls draw(bytes) with HostBytes when P's segment allows, else with FarBytes.
+template <class Draw>
+inline void WithCanvasBytes(Picture* P, Draw draw) {
+  const uint32_t linear = uint32_t(P->picture.seg) << 4;
+  if (pc::host_contiguous(linear, 0x10000))
+    draw(HostBytes{pc::host_address(linear), P->picture.off});
+  else
+    draw(FarBytes{P->picture});
+}
+
 // Stores `color` at `count` consecutive offsets from `offset`, wrapping at 65536 as the
 // byte-by-byte walk would.
 inline void StoreRun(Picture* P, uint16_t offset, uint32_t count, uint8_t color) {
@@ -43,18 +66,19 @@ inline void ForEachRimStep(uint8_t radius, Step step) {
 
 // The eight mirror images of the point (dx, dy) around the centre at `offset`, in the
 // order the outlines store them.
-template <uint16_t S>
-inline void StoreOctants(Picture* P, uint16_t offset, int16_t dx, int16_t dy, uint8_t color) {
+template <uint16_t S, class Bytes>
+inline void StoreOctants(const Bytes& bytes, uint16_t offset, int16_t dx, int16_t dy,
+                         uint8_t color) {
   uint16_t dxoffset = uint16_t(dx * S);
   uint16_t dyoffset = uint16_t(dy * S);
-  CanvasByte(P, uint16_t(offset + dy - dxoffset)) = color;
-  CanvasByte(P, uint16_t(offset + dx - dyoffset)) = color;
-  CanvasByte(P, uint16_t(offset - dx - dyoffset)) = color;
-  CanvasByte(P, uint16_t(offset - dy - dxoffset)) = color;
-  CanvasByte(P, uint16_t(offset - dy + dxoffset)) = color;
-  CanvasByte(P, uint16_t(offset - dx + dyoffset)) = color;
-  CanvasByte(P, uint16_t(offset + dx + dyoffset)) = color;
-  CanvasByte(P, uint16_t(offset + dy + dxoffset)) = color;
+  bytes[uint16_t(offset + dy - dxoffset)] = color;
+  bytes[uint16_t(offset + dx - dyoffset)] = color;
+  bytes[uint16_t(offset - dx - dyoffset)] = color;
+  bytes[uint16_t(offset - dy - dxoffset)] = color;
+  bytes[uint16_t(offset - dy + dxoffset)] = color;
+  bytes[uint16_t(offset - dx + dyoffset)] = color;
+  bytes[uint16_t(offset + dx + dyoffset)] = color;
+  bytes[uint16_t(offset + dy + dxoffset)] = color;
 }
 
 }  // namespace
@@ -73,11 +97,13 @@ void Shapes<S>::VertLine1(int16_t x, uint8_t y1, uint8_t y2, uint8_t color, Pict
 
 template <uint16_t S>
 void Shapes<S>::VertLine2(int16_t x, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  uint16_t offset = uint16_t(y1 * S + x);
-  for (unsigned row = y1; row <= y2; ++row) {
-    CanvasByte(P, offset) = color;
-    offset = uint16_t(offset + S);
-  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    uint16_t offset = uint16_t(y1 * S + x);
+    for (unsigned row = y1; row <= y2; ++row) {
+      bytes[offset] = color;
+      offset = uint16_t(offset + S);
+    }
+  });
 }
 
 template <uint16_t S>
@@ -97,12 +123,14 @@ template <uint16_t S>
 void Shapes<S>::Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
   const double dx = double(int32_t(x2) - x1);
   const double dy = double(int32_t(y2) - int32_t(y1));
-  for (double a = 0; a < 256; a = a + 1) {
-    double t = a / 256;
-    int32_t Y = int32_t(y1 + dy * t);
-    int32_t X = int32_t(x1 + dx * t);
-    DrawPixelXY(int16_t(X), uint8_t(Y), color, P);
-  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    for (double a = 0; a < 256; a = a + 1) {
+      double t = a / 256;
+      int32_t Y = int32_t(y1 + dy * t);
+      int32_t X = int32_t(x1 + dx * t);
+      bytes[uint16_t(uint8_t(Y) * S + int16_t(X))] = color;  // DrawPixelXY's byte
+    }
+  });
 }
 
 template <uint16_t S>
@@ -123,15 +151,19 @@ void Shapes<S>::Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Pic
   // The heights of this radius, worked out the first time it is drawn.
   const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(radius);
   uint16_t offset = uint16_t(y * S + x);
-  for (int16_t dx = 0; dx < int16_t(steps.count); ++dx)
-    StoreOctants<S>(P, offset, dx, steps.dy[dx], color);
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    for (int16_t dx = 0; dx < int16_t(steps.count); ++dx)
+      StoreOctants<S>(bytes, offset, dx, steps.dy[dx], color);
+  });
 }
 
 template <uint16_t S>
 void Shapes<S>::Circle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
   uint16_t offset = uint16_t(y * S + x);
-  ForEachRimStep(radius,
-                 [&](int16_t dx, int16_t dy) { StoreOctants<S>(P, offset, dx, dy, color); });
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    ForEachRimStep(radius,
+                   [&](int16_t dx, int16_t dy) { StoreOctants<S>(bytes, offset, dx, dy, color); });
+  });
 }
 
 template <uint16_t S>
@@ -143,8 +175,11 @@ template <uint16_t S>
 void Shapes<S>::FillCircle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
   uint16_t offset = uint16_t(y * S + x);
   // Every height from the rim down to the diagonal, mirrored as the outline is.
-  ForEachRimStep(radius, [&](int16_t dx, int16_t dy) {
-    for (int16_t i = dy; i >= dx; i = int16_t(i - 1)) StoreOctants<S>(P, offset, dx, i, color);
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    ForEachRimStep(radius, [&](int16_t dx, int16_t dy) {
+      for (int16_t i = dy; i >= dx; i = int16_t(i - 1))
+        StoreOctants<S>(bytes, offset, dx, i, color);
+    });
   });
 }
 

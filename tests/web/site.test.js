@@ -253,6 +253,45 @@ test('a second run on the same page starts clean', async () => {
   }
 });
 
+test('Pause stops a shape demo until pressed again; Ctrl+F11 and Ctrl+F12 halve and double its speed', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(pageAddress('palshapes1', ['--speed=200']));
+    const title = () => page.evaluate(() => document.getElementById('title').textContent);
+    const titleIs = (pattern) => page.waitForFunction(
+        (source) => new RegExp(source).test(document.getElementById('title').textContent),
+        pattern.source, {timeout: 30000});
+    await titleIs(/^palshapes1 — 320×200 256 colours — .*limit 200/);
+    await page.focus('#screen');
+
+    await page.keyboard.press('Pause');
+    await titleIs(/ — paused$/);
+    // The screen at the pause came before the line; the page draws it at its next paint.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const still = await canvasPixels(page);
+    await page.waitForTimeout(400);  // 80 passes at the limit, were it running
+    assert.ok(await canvasPixels(page) === still, 'the screen changed while paused');
+
+    await page.keyboard.press('Pause');
+    await titleIs(/limit 200\)?$/);
+    await page.waitForFunction((before) => {
+      const c = document.getElementById('screen');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data).join(',') !== before;
+    }, still, {timeout: 30000});
+
+    await page.keyboard.press('Control+F12');
+    await titleIs(/limit 400/);
+    await page.keyboard.press('Control+F11');
+    await page.keyboard.press('Control+F11');
+    await titleIs(/limit 100/);
+    assert.doesNotMatch(await title(), /paused/);
+    await page.keyboard.press('x');
+    assert.equal((await ended(page)).statusLine, 'exit status 0');
+  } finally {
+    await page.close();
+  }
+});
+
 // A PNG of width x height pixels, colour(x, y) giving red, green, blue: 8-bit RGB, no filter.
 function pngFile(width, height, colour) {
   const crcTable = Array.from({length: 256}, (_, n) => {
@@ -332,7 +371,6 @@ test('your picture: the filter demos show it, in 256 colours and in true colour,
 
     await page.click('nav button[data-program="gradmag1"]');
     const first = await ended(page);
-    assert.equal(first.messages, '');
     assert.equal(first.statusLine, 'exit status 0');
     assert.equal(first.messages, '');
     // Its palette is the page's, not libimagequant's, but the blocks are the same on the host.

@@ -1,11 +1,12 @@
 // The page: a picker, the screen, the console text and one run of one program at a time.
-// Every run is a fresh instance of the one module (the library keeps its state in
-// globals); the compiled code and the packaged pictures are fetched once and shared.
+// Every run is a fresh instance of the one module in a worker of its own (worker.js); the
+// compiled code and the packaged pictures are fetched once and shared.
 'use strict';
 
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
 const statusLine = document.getElementById('status');
+const titleLine = document.getElementById('title');
 const againButton = document.getElementById('again');
 const consoleText = document.getElementById('console');
 const messages = document.getElementById('messages');
@@ -86,65 +87,59 @@ function paint() {
 }
 requestAnimationFrame(paint);
 
-// The frame's pixels, copied out of the module's memory into an image kept for its size.
-const images = new Map();
+// A frame's pixels, handed over by the worker, as an image.
 function frameImage(pixels, width, height) {
-  const size = `${width}x${height}`;
-  if (!images.has(size)) images.set(size, new ImageData(width, height));
-  const image = images.get(size);
-  image.data.set(pixels);
-  return image;
+  return new ImageData(new Uint8ClampedArray(pixels.buffer), width, height);
 }
 
-// One run: what the module instance calls on the page (pc/web/web_host.js).
+// One run: its worker, and what the worker sends back.
 class Run {
   constructor(program) {
     this.program = program;
     this.live = true;
-    this.keys = [];
-    this.wake = null;
-    this.waiting = false;  // in a getch: a key ends the wait
-    this.timer = 0;
-    this.channel = new MessageChannel();
-    this.channel.port1.onmessage = () => this.resume();
+    this.worker = new Worker('worker.js');
+    this.worker.onmessage = (event) => this.receive(event.data);
+    this.worker.onerror = (event) => {
+      this.text(2, `vgakit: the run stopped: ${event.message}\n`);
+      this.ended(70);
+    };
   }
-  present(pixels, width, height) {
-    if (this.live) pending = {image: frameImage(pixels, width, height)};
+  // picture: the user's own ({name, bytes}) or null; quantised: the colours of the last one
+  // the runs converted (worker.js).
+  start(module, data, args, picture, quantised) {
+    this.worker.postMessage({type: 'start', module, data, program: this.program, args,
+                             picture, quantised}, [data]);
   }
-  screenshot(path, pixels, width, height) {
+  receive(message) {
     if (!this.live) return;
-    this.present(pixels, width, height);
-    draw();
-    const name = path.slice(path.lastIndexOf('/') + 1);
-    vgakit.screens.push({name, image: context.getImageData(0, 0, canvas.width, canvas.height)});
-  }
-  // A MessageChannel message comes back after the browser's pending work, without the
-  // clamp that nested timeouts get.
-  yield(wake) {
-    this.wake = wake;
-    this.channel.port2.postMessage(0);
-  }
-  wait(ms, wake) {
-    this.wake = wake;
-    this.waiting = true;
-    this.timer = setTimeout(() => this.resume(), ms);
-  }
-  resume() {
-    clearTimeout(this.timer);
-    this.waiting = false;
-    const wake = this.wake;
-    this.wake = null;
-    if (!this.live || !wake) return;
-    try {
-      wake();
-    } catch (e) {
-      if (!(e && e.name === 'ExitStatus')) throw e;  // the program's exit() ends its run
+    switch (message.type) {
+      case 'frame':
+        pending = {image: frameImage(message.pixels, message.width, message.height)};
+        break;
+      case 'screenshot':
+        pending = {image: frameImage(message.pixels, message.width, message.height)};
+        draw();
+        vgakit.screens.push({name: message.name,
+                             image: context.getImageData(0, 0, canvas.width, canvas.height)});
+        break;
+      case 'text':
+        this.text(message.stream, message.text);
+        break;
+      case 'title':
+        titleLine.textContent = message.text;
+        break;
+      case 'ended':
+        this.ended(message.status);
+        break;
+      case 'quantised':
+        quantised = message.quantised;
+        statusLine.textContent = 'running';
+        break;
     }
   }
   key(event) {
-    this.keys.push({key: event.key, code: event.code, shift: event.shiftKey,
-                    ctrl: event.ctrlKey, alt: event.altKey});
-    if (this.waiting) this.resume();
+    this.worker.postMessage({type: 'key', key: {key: event.key, code: event.code,
+                             shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey}});
   }
   text(stream, text) {
     if (this.live) (stream === 1 ? programText : messageText).write(text);
@@ -152,48 +147,28 @@ class Run {
   ended(status) {
     if (!this.live) return;
     this.live = false;
+    this.worker.terminate();
     draw();
     programText.show();
     messageText.show();
     statusLine.textContent = `exit status ${status}`;
     vgakit.ended = status;
   }
+  // A run the page no longer wants ends with its worker.
   stop() {
     this.live = false;
-    clearTimeout(this.timer);
-    this.wake = null;
+    this.worker.terminate();
   }
 }
 
-// Own pictures: the file the user chose, written into each run's file system at /upload and
-// converted there by --picture (the quantiser, image-q, loaded the first time it is needed);
-// it stays for every run until the sample pictures are chosen again.
+// Own pictures: the file the user chose, which the run's worker writes into the module's
+// files at /upload for --picture to convert; it stays for every run until the sample
+// pictures are chosen again. The colours of the last one converted are kept, so that another
+// run of the same picture is not quantised again.
 let ownPicture = null;  // {name, bytes}
+let quantised = null;
 const pictureInput = document.getElementById('picture');
 const pictureName = document.getElementById('picture-name');
-let imageQ = null;
-function loadImageQ() {
-  if (!imageQ) imageQ = import('./image-q.js');
-  return imageQ;
-}
-// The last quantised picture, kept so that another run of the same one is not quantised again.
-let quantised = null;
-function quantiseFor(iq) {
-  return (rgb, width, height, diffusion) => {
-    const same = quantised && quantised.diffusion === diffusion && quantised.width === width &&
-        quantised.height === height && quantised.rgb.length === rgb.length &&
-        quantised.rgb.every((v, i) => v === rgb[i]);
-    if (!same) {
-      quantised = {rgb: rgb.slice(), width, height, diffusion,
-                   result: vgakitQuantise(iq, rgb, width, height, diffusion)};
-    }
-    statusLine.textContent = 'running';
-    return quantised.result;
-  };
-}
-function pictureArguments(picture) {
-  return picture ? [`--picture=/upload/${picture.name}`, '--status-note=on'] : [];
-}
 function choosePicture(picture) {
   ownPicture = picture;
   pictureName.textContent = picture ? picture.name : 'the sample pictures';
@@ -215,6 +190,7 @@ async function start(program) {
   programText.clear();
   messageText.clear();
   statusLine.textContent = 'running';
+  titleLine.textContent = '';
   againButton.disabled = false;
   canvas.classList.toggle('square', query.get('aspect') === 'off');
   for (const b of document.querySelectorAll('nav button'))
@@ -227,38 +203,11 @@ async function start(program) {
     return;
   }
   const picture = ownPicture;
-  if (picture) {
-    // The conversion holds the page for a moment (about 2 s for a new picture): say so first.
-    statusLine.textContent = `converting ${picture.name}`;
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-  }
-  const [module, data, iq] = await Promise.all([compiled, pictures,
-                                                picture ? loadImageQ() : null]);
+  const args = picture ? [`--picture=/upload/${picture.name}`, '--status-note=on'] : [];
+  if (picture) statusLine.textContent = `converting ${picture.name}`;
+  const [module, data] = await Promise.all([compiled, pictures]);
   if (vgakit.run !== run) return;
-  createVgakit({
-    thisProgram: program,
-    arguments: [...pictureArguments(picture), ...machineArguments()],
-    host: run,
-    quantise: iq ? quantiseFor(iq) : null,
-    preRun: [(instance) => {
-      if (!picture) return;
-      instance.FS_createPath('/', 'upload', true, true);
-      instance.FS_createDataFile('/upload', picture.name, picture.bytes, true, false);
-    }],
-    locateFile: (file) => file,
-    getPreloadedPackage: () => data.slice(0),
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-      return {};
-    },
-    print: (line) => run.text(1, line + '\n'),
-    printErr: (line) => run.text(2, line + '\n'),
-    onExit: (status) => run.ended(status),
-    onAbort: (what) => {
-      run.text(2, `vgakit: the module stopped: ${what}\n`);
-      run.ended(70);
-    },
-  });
+  run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised);
   canvas.focus();
 }
 

@@ -1,7 +1,7 @@
 // The browser's quantiser for --picture: 256 palette colours from image-q (Wu's method),
 // each snapped to one the 6-bit DAC shows exactly, and every pixel mapped to that snapped
-// palette, with Floyd-Steinberg error diffusion or to the nearest colour. The page loads it
-// as a script (window.vgakitQuantise); node's tests require it.
+// palette, with Floyd-Steinberg error diffusion or to the nearest colour. The run's worker
+// loads it with importScripts (worker.js); node's tests require it.
 'use strict';
 
 // A channel as the DAC shows it: its top six bits, widened back to eight.

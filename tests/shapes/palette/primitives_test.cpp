@@ -355,3 +355,43 @@ TEST(SinAcos, FilledWithTheUnitQuarterCircle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose segment reaches into window A (video memory) is drawn through its far
+// pointer at every byte, one from the heap through one host address: both leave the same
+// bytes, offsets wrapping inside the segment alike. Both pictures start 16 bytes into it.
+TEST_P(Primitives, SameBytesWhereTheSegmentReachesIntoWindowA) {
+  Picture heap{1, 1, P.picture + 16, nullptr};
+  Picture across{1, 1, MK_FP<uint8_t>(0x9800, 16), nullptr};  // 0x98000 to 0xA7FFF
+  auto bytes_of = [](const Picture& p) {
+    std::vector<uint8_t> v(65536);
+    for (uint32_t i = 0; i < 65536; ++i) v[i] = p.picture[uint16_t(i)];
+    return v;
+  };
+  auto clear = [](Picture& p) {
+    for (uint32_t i = 0; i < 65536; ++i) p.picture[uint16_t(i)] = kBackground;
+  };
+  const int S = b().stride;
+  const struct {
+    const char* what;
+    std::function<void(Picture*)> draw;
+  } draws[] = {
+      {"VertLine2", [&](Picture* p) { b().VertLine2(int16_t(S - 3), 10, 255, kInk, p); }},
+      {"Line1", [&](Picture* p) { b().Line1(int16_t(-40), int16_t(S + 30), 250, 3, kInk, p); }},
+      {"Circle1", [&](Picture* p) { b().Circle1(5, 250, 200, kInk, p); }},
+      {"Circle2", [&](Picture* p) { b().Circle2(int16_t(S - 5), 3, 180, kInk, p); }},
+      {"FillCircle1", [&](Picture* p) { b().FillCircle1(int16_t(S / 2), 100, 90, kInk, p); }},
+      {"FillCircle2", [&](Picture* p) { b().FillCircle2(int16_t(S / 3), 2, 120, kInk, p); }},
+  };
+  for (const auto& d : draws) {
+    clear(heap);
+    clear(across);
+    d.draw(&heap);
+    d.draw(&across);
+    EXPECT_TRUE(bytes_of(heap) == bytes_of(across)) << d.what;
+    EXPECT_NE(bytes_of(heap), std::vector<uint8_t>(65536, kBackground)) << d.what << " drew nothing";
+  }
+}
+
+}  // namespace
