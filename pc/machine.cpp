@@ -63,6 +63,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   if (!options.record_dir.empty() && !recording_.active() &&
       !recording_.claim(options.record_dir, options.record_limit, &error))
     throw std::runtime_error(error);
+  if (!recording_.begin(&error)) throw std::runtime_error(error);
   g_exit_request = -1;
   keyboard_.set_script(options.keys);
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode

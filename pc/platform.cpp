@@ -235,6 +235,12 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
                       isatty(STDOUT_FILENO);
   std::optional<HeldOutput> held;
   if (drawn_on_out) held.emplace();
+  // Everything is ready: the earlier recording in the --record directory goes now (a run
+  // refused before this point leaves the directory as it found it).
+  if (!recording.begin(&error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
   // What follows once the machine has given the host back.
   auto after_machine = [&](int exit_status) {
     arm_timer(0);

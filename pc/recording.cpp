@@ -68,8 +68,14 @@ bool Recording::own_name(const std::string& name) {
 }
 
 Recording::~Recording() {
+  if (!begun_) give_back();
   if (marker_fd_ >= 0) close(marker_fd_);
   if (dir_fd_ >= 0) close(dir_fd_);
+}
+
+void Recording::give_back() {
+  if (marker_made_) unlinkat(dir_fd_, kRecordingMarker, 0);
+  for (const std::string& dir : made_dirs_) rmdir(dir.c_str());  // only while empty
 }
 
 Recording::Recording(Recording&& other) noexcept { *this = std::move(other); }
@@ -82,6 +88,10 @@ Recording& Recording::operator=(Recording&& other) noexcept {
     std::swap(limit_, other.limit_);
     std::swap(warned_, other.warned_);
     std::swap(limit_said_, other.limit_said_);
+    std::swap(begun_, other.begun_);
+    std::swap(marker_made_, other.marker_made_);
+    std::swap(made_dirs_, other.made_dirs_);
+    std::swap(earlier_, other.earlier_);
   }
   return *this;
 }
@@ -94,7 +104,20 @@ bool Recording::claim(const std::string& dir, uint32_t limit, std::string* error
   };
   auto fail_errno = [&](const std::string& what) { return fail(what + ": " + std::strerror(errno)); };
   std::error_code ec;
+  // The directories that are not there yet, so that a claim given back removes them again.
+  std::vector<std::string> missing;
+  for (std::filesystem::path p = std::filesystem::absolute(dir, ec); !ec && !p.empty();
+       p = p.parent_path()) {
+    std::error_code status_ec;
+    if (std::filesystem::symlink_status(p, status_ec).type() !=
+        std::filesystem::file_type::not_found)
+      break;
+    missing.push_back(p.string());
+    if (p == p.parent_path()) break;
+  }
+  ec.clear();
   std::filesystem::create_directories(dir, ec);
+  made_dirs_ = std::move(missing);
   if (ec) return fail("cannot make the directory " + quoted(dir) + ": " + ec.message());
   dir_ = dir;
   limit_ = limit;
@@ -119,16 +142,30 @@ bool Recording::claim(const std::string& dir, uint32_t limit, std::string* error
   marker_fd_ = openat(dir_fd_, kRecordingMarker,
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (marker_fd_ < 0) return fail_errno("cannot write in " + quoted(dir));
+  marker_made_ = !marked;
   struct stat st;
   if (fstat(marker_fd_, &st) != 0 || !S_ISREG(st.st_mode))
     return fail(quoted(dir + "/" + kRecordingMarker) + " is not a plain file");
   if (flock(marker_fd_, LOCK_EX | LOCK_NB) != 0)
     return fail(errno == EWOULDBLOCK ? quoted(dir) + " is being recorded into by another run"
                                      : "cannot lock " + quoted(dir) + ": " + std::strerror(errno));
-  // An earlier recording: its files go (links as links, never what they point to).
   for (const std::string& name : names)
-    if (name != kRecordingMarker && unlinkat(dir_fd_, name.c_str(), 0) != 0 && errno != ENOENT)
-      return fail_errno("cannot remove the earlier " + quoted(dir + "/" + name));
+    if (name != kRecordingMarker) earlier_.push_back(name);
+  return true;
+}
+
+bool Recording::begin(std::string* error) {
+  if (!active()) return true;
+  begun_ = true;
+  // An earlier recording: its files go (links as links, never what they point to).
+  for (const std::string& name : earlier_) {
+    if (unlinkat(dir_fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
+      *error = "--record: cannot remove the earlier " + quoted(dir_ + "/" + name) + ": " +
+               std::strerror(errno);
+      return false;
+    }
+  }
+  earlier_.clear();
   return true;
 }
 

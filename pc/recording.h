@@ -1,10 +1,13 @@
 // The --record directory of one run. Claimed before the program starts: a new or empty
-// directory, or one that holds only an earlier recording (its marker file and screenshots),
-// which is cleared first; anything else there, or another run recording into it, refuses the
-// run. Every screenshot is a new file, never written through a link or over a file.
+// directory, or one that holds only an earlier recording (its marker file and screenshots);
+// anything else there, or another run recording into it, refuses the run. The earlier
+// recording is cleared when the run begins; a claim that never begins (the display would not
+// start, a picture could not be read) leaves the directory as it found it. Every screenshot
+// is a new file, never written through a link or over a file.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/vga.h"
 
@@ -26,6 +29,8 @@ class Recording {
   // `error` (the path quoted) when the directory cannot be used.
   bool claim(const std::string& dir, uint32_t limit, std::string* error);
   bool active() const { return dir_fd_ >= 0; }
+  // The run begins: the earlier recording's files go; false with one line in `error`.
+  bool begin(std::string* error);
 
   // Screenshot number `n` (NNNN.png, and NNNN.txt in text mode); none beyond the limit.
   void shot(int n, const Frame& frame);
@@ -39,12 +44,17 @@ class Recording {
  private:
   void write(const std::string& name, const Frame& frame);
   void warn(const std::string& line);
+  // Undoes a claim that did not begin: the marker it made, the directories it made.
+  void give_back();
 
   std::string dir_;
   int dir_fd_ = -1;
   int marker_fd_ = -1;
   uint32_t limit_ = 0;
   bool warned_ = false, limit_said_ = false;
+  bool begun_ = false, marker_made_ = false;
+  std::vector<std::string> made_dirs_;  // by the claim, innermost first
+  std::vector<std::string> earlier_;    // the earlier recording's files
 };
 
 }  // namespace pc

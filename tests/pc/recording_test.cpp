@@ -98,10 +98,64 @@ TEST(Recording, ClaimsANewOrEmptyDirectoryOrAnEarlierRecordingAndNothingElse) {
     if (!c.claimed) {
       EXPECT_EQ(error.rfind("--record: ", 0), 0u) << c.what << ": " << error;
       EXPECT_NE(error.find(c.said), std::string::npos) << c.what << ": " << error;
+    } else {
+      EXPECT_TRUE(r.begin(&error)) << c.what << ": " << error;
     }
     EXPECT_EQ(names_in(dir), c.left) << c.what;
     EXPECT_EQ(read_file(outside), "keep") << c.what;
   }
+}
+
+// A claim whose run never begins (the display would not start, a picture could not be read)
+// gives the directory back as it was: what it made goes, an earlier recording stays whole.
+TEST(Recording, AClaimThatNeverBeginsLeavesTheDirectoryAsItWas) {
+  const std::string marker = pc::kRecordingMarker;
+  const std::string top = make_temp_dir();
+  const std::set<std::string> earlier = {marker, "0001.png", "exit.png"};
+  const struct {
+    const char* what;
+    std::string dir;
+    std::function<void(const std::string&)> setup;
+    bool stays;
+    std::set<std::string> left;
+  } cases[] = {
+      {"a new directory and its new parents", top + "/new/parents/shots",
+       [](const std::string&) {}, false, {}},
+      {"an empty directory", top + "/empty", [](const std::string& d) { fs::create_directories(d); },
+       true, {}},
+      {"an earlier recording", top + "/earlier",
+       [&](const std::string& d) {
+         fs::create_directories(d);
+         for (const std::string& n : earlier) write_file(d + "/" + n, {'o', 'l', 'd'});
+       },
+       true, earlier},
+  };
+  for (const auto& c : cases) {
+    c.setup(c.dir);
+    {
+      pc::Recording r;
+      std::string error;
+      ASSERT_TRUE(r.claim(c.dir, 10, &error)) << c.what << ": " << error;
+      ASSERT_TRUE(fs::exists(c.dir + "/" + marker)) << c.what;
+    }
+    ASSERT_EQ(fs::exists(c.dir), c.stays) << c.what;
+    if (c.stays) {
+      EXPECT_EQ(names_in(c.dir), c.left) << c.what;
+    }
+    if (c.stays && !c.left.empty()) {
+      EXPECT_EQ(read_file(c.dir + "/0001.png"), "old") << c.what;
+    }
+  }
+  EXPECT_FALSE(fs::exists(top + "/new")) << "the parents the claim made";
+
+  // The same from a run refused after its claim: an unreadable --picture.
+  std::string dir = top + "/earlier";
+  RunResult refused = run_program("probe_program", {"--record=" + dir, "--picture=" + top + "/none.png"});
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_EQ(names_in(dir), earlier);
+  RunResult fresh = run_program("probe_program", {"--record=" + top + "/fresh", "--picture=" + top + "/none.png"});
+  EXPECT_EQ(fresh.status, 2) << fresh.err;
+  EXPECT_FALSE(fs::exists(top + "/fresh"));
 }
 
 TEST(Recording, EveryFileIsMadeNewNeverThroughALinkOrOverAFile) {
