@@ -409,11 +409,16 @@ test('a file that is not a picture gives the converter\'s line and nothing runs'
   fs.writeFileSync(file, 'not a picture\n');
   const page = await browser.newPage();
   try {
-    await page.goto(pageAddress(null, ['--record=shots']));
+    // A run first, whose last screen (the rate line in text mode) must not stay.
+    await page.goto(pageAddress('rgbshapes1', ['--clock=virtual', '--keys=50:x', '--record=shots']));
+    await ended(page);
+    assert.match(await canvasPixels(page), /[1-9]/);
     await page.setInputFiles('#picture', file);
     await page.waitForFunction(() => document.getElementById('picture-name').textContent === 'notes.txt');
     await page.click('nav button[data-program="rowedge"]');
     const web = await ended(page);
+    // Nothing ran: the screen is black, not the last run's.
+    assert.doesNotMatch((await canvasPixels(page)).replace(/255/g, '0'), /[1-9]/);
     // The host's line for the same file, which the page keeps at /upload.
     const native = nativeRun('rowedge', [`--picture=${file}`]);
     assert.equal(native.status, 2);

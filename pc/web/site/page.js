@@ -192,6 +192,10 @@ async function start(program) {
   statusLine.textContent = 'running';
   titleLine.textContent = '';
   againButton.disabled = false;
+  // The last run's screen goes: a run refused before its first frame shows none.
+  pending = null;
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, canvas.width, canvas.height);
   canvas.classList.toggle('square', query.get('aspect') === 'off');
   for (const b of document.querySelectorAll('nav button'))
     b.setAttribute('aria-current', String(b.dataset.program === program));
