@@ -1,8 +1,9 @@
 // Browser against host: shape-demo passes per second in the page (headless Chromium, the
 // canvas drawn as usual) and headless on the host, for the same key script; and how long
-// the page takes to its first frame. node bench/web_speed.js (after ./run web --build and
-// the plain build; VGAKIT_WEB_SITE: another built site, to compare two builds). Two pass
-// counts, so that start-up cancels out of the rate.
+// the page takes to its first frame. node bench/web_speed.js [PROGRAM...] (after ./run web
+// --build and the plain build; VGAKIT_WEB_SITE: another built site, to compare two builds).
+// Two pass counts, so that start-up cancels out of the rate; the long one lasts a few
+// seconds on the host. Rates are passes per CPU second of the program's thread.
 'use strict';
 const {spawnSync} = require('node:child_process');
 const http = require('node:http');
@@ -14,21 +15,54 @@ const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
 const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
 const {chromium} = require(path.join(top, 'build/web/node_modules/playwright-core'));
 const programs = process.argv.length > 2 ? process.argv.slice(2) : ['palshapes1', 'rgbshapes1'];
-const counts = [20000, 300000];
+const longRuns = {palshapes1: 1000000, rgbshapes1: 250000};
 const rounds = Number(process.env.VGAKIT_BENCH_ROUNDS || 5);
 
+// CPU seconds, not wall-clock ones: on a shared host the wall clock says more about the other
+// tenants than about the program. The host run's from its resource usage; the page run's from
+// its worker thread, read from /proc while it runs (the thread ends with the run).
 function nativeSeconds(program, passes) {
-  const start = process.hrtime.bigint();
-  spawnSync(path.join(nativeBin, program), ['--display=none', '--clock=real', `--keys=${passes}:x`],
-            {cwd: path.join(top, 'assets')});
-  return Number(process.hrtime.bigint() - start) / 1e9;
+  const run = spawnSync('/usr/bin/time', ['-f', '%U %S', path.join(nativeBin, program),
+                        '--display=none', '--clock=real', `--keys=${passes}:x`],
+                        {cwd: path.join(top, 'assets'), encoding: 'utf8'});
+  const [user, system] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
+  return user + system;
+}
+
+const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}).stdout) || 100;
+// CPU seconds of every thread named like a dedicated worker, by thread id.
+function workerSeconds() {
+  const seconds = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    let tasks;
+    try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch { continue; }
+    for (const tid of tasks) {
+      try {
+        if (!fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').startsWith('DedicatedWorker')) continue;
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        seconds.set(tid, (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+      } catch { /* the thread ended meanwhile */ }
+    }
+  }
+  return seconds;
 }
 
 async function pageSeconds(page, base, program, passes) {
-  const start = Date.now();
+  // What each worker thread had used before (Chromium may give a new worker an old thread).
+  const before = workerSeconds();
+  const seen = new Map();
+  const sample = () => {
+    for (const [tid, s] of workerSeconds()) seen.set(tid, s - (before.get(tid) || 0));
+  };
+  const timer = setInterval(sample, 20);
   await page.goto(`${base}?program=${program}&clock=real&keys=${passes}:x`);
-  await page.waitForFunction(() => window.vgakit.ended !== null, null, {timeout: 120000});
-  return {seconds: (Date.now() - start) / 1000, firstFrame: await page.evaluate(() => window.vgakit.firstFrame)};
+  await page.waitForFunction(() => window.vgakit.ended !== null, null, {timeout: 300000});
+  clearInterval(timer);
+  sample();
+  let seconds = 0;
+  for (const s of seen.values()) seconds += s;
+  return {seconds, firstFrame: await page.evaluate(() => window.vgakit.firstFrame)};
 }
 
 (async () => {
@@ -45,22 +79,30 @@ async function pageSeconds(page, base, program, passes) {
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const page = await browser.newPage();
   for (const program of programs) {
-    // Host and page runs take turns, so that a change in the host's load reaches both; the
-    // quickest of each over the rounds (VGAKIT_BENCH_ROUNDS, default 5) is kept.
-    const n = counts.map(() => Infinity);
-    const w = counts.map(() => Infinity);
-    let firstFrame = Infinity;
+    // Host and page runs take turns, so that a change in the host's load reaches both: each
+    // round gives a ratio of its own, and the median of the rounds' ratios is reported
+    // (VGAKIT_BENCH_ROUNDS, default 5), with the quickest rates seen.
+    const counts = [20000, longRuns[program] || 300000];
+    const rate = (t) => (counts[1] - counts[0]) / (t[1] - t[0]);
+    const ratios = [];
+    let hostBest = 0, pageBest = 0, firstFrame = Infinity;
     for (let round = 0; round < rounds; ++round) {
-      counts.forEach((c, i) => { n[i] = Math.min(n[i], nativeSeconds(program, c)); });
-      for (const [i, c] of counts.entries()) {
+      const n = counts.map((c) => nativeSeconds(program, c));
+      const w = [];
+      for (const c of counts) {
         const r = await pageSeconds(page, base, program, c);
-        w[i] = Math.min(w[i], r.seconds);
+        w.push(r.seconds);
         firstFrame = Math.min(firstFrame, r.firstFrame);
       }
+      ratios.push(rate(w) / rate(n));
+      hostBest = Math.max(hostBest, rate(n));
+      pageBest = Math.max(pageBest, rate(w));
     }
-    const rate = (t) => (counts[1] - counts[0]) / (t[1] - t[0]);
-    console.log(`${program}: host ${rate(n).toFixed(0)} passes/s, page ${rate(w).toFixed(0)} passes/s ` +
-                `(${(100 * rate(w) / rate(n)).toFixed(0)} %), first frame ${firstFrame.toFixed(0)} ms after the page's start`);
+    ratios.sort((a, b) => a - b);
+    const percent = (r) => (100 * r).toFixed(0);
+    console.log(`${program}: page / host ${percent(ratios[rounds >> 1])} % (rounds ` +
+                `${ratios.map(percent).join(' ')}); quickest host ${hostBest.toFixed(0)} passes/s, ` +
+                `page ${pageBest.toFixed(0)}; first frame ${firstFrame.toFixed(0)} ms after the page's start`);
   }
   await browser.close();
   server.close();

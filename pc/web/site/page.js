@@ -66,8 +66,17 @@ const programText = new ConsoleText(consoleText);
 const messageText = new ConsoleText(messages);
 
 // The screen: the canvas takes the mode's own size; a new frame is drawn at the browser's
-// next paint, and at once when the page needs it (a screenshot, the end of the run).
+// next paint, and at once when the page needs it (a screenshot, the end of the run). Once
+// drawn, or passed over by a newer one, a frame's buffer goes back to the run's worker for
+// its next frame, so that frames cost no new memory.
 let pending = null;
+function giveBack(frame) {
+  if (frame && frame.run) frame.run.giveBack(frame.image.data.buffer);
+}
+function show(frame) {
+  giveBack(pending);
+  pending = frame;
+}
 function draw() {
   if (!pending) return;
   const {image} = pending;
@@ -76,6 +85,7 @@ function draw() {
     canvas.height = image.height;
   }
   context.putImageData(image, 0, 0);
+  giveBack(pending);
   pending = null;
   if (vgakit.firstFrame === null) vgakit.firstFrame = performance.now();
 }
@@ -114,10 +124,10 @@ class Run {
     if (!this.live) return;
     switch (message.type) {
       case 'frame':
-        pending = {image: frameImage(message.pixels, message.width, message.height)};
+        show({image: frameImage(message.pixels, message.width, message.height), run: this});
         break;
       case 'screenshot':
-        pending = {image: frameImage(message.pixels, message.width, message.height)};
+        show({image: frameImage(message.pixels, message.width, message.height), run: this});
         draw();
         vgakit.screens.push({name: message.name,
                              image: context.getImageData(0, 0, canvas.width, canvas.height)});
@@ -136,6 +146,9 @@ class Run {
         statusLine.textContent = 'running';
         break;
     }
+  }
+  giveBack(buffer) {
+    if (this.live) this.worker.postMessage({type: 'buffer', buffer}, [buffer]);
   }
   key(event) {
     this.worker.postMessage({type: 'key', key: {key: event.key, code: event.code,
@@ -193,7 +206,7 @@ async function start(program) {
   titleLine.textContent = '';
   againButton.disabled = false;
   // The last run's screen goes: a run refused before its first frame shows none.
-  pending = null;
+  show(null);
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
   canvas.classList.toggle('square', query.get('aspect') === 'off');

@@ -10,19 +10,28 @@ importScripts('vgakit.js', 'quantise.js');
 class Host {
   constructor() {
     this.keys = [];
+    this.spare = [];  // buffers of earlier frames, given back by the page
     this.wake = null;
     this.waiting = false;  // in a getch: a key ends the wait
     this.timer = 0;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.resume();
   }
-  // The pixels leave the module's memory as a copy of their own, handed over to the page.
+  // The pixels leave the module's memory as a copy of their own, handed over to the page, in
+  // a buffer the page gave back after drawing an earlier frame when there is one.
+  copy(pixels) {
+    let buffer = this.spare.pop();
+    while (buffer && buffer.byteLength !== pixels.length) buffer = this.spare.pop();
+    const copy = buffer ? new Uint8Array(buffer) : new Uint8Array(pixels.length);
+    copy.set(pixels);
+    return copy;
+  }
   present(pixels, width, height) {
-    const copy = pixels.slice();
+    const copy = this.copy(pixels);
     postMessage({type: 'frame', pixels: copy, width, height}, [copy.buffer]);
   }
   screenshot(path, pixels, width, height) {
-    const copy = pixels.slice();
+    const copy = this.copy(pixels);
     const name = path.slice(path.lastIndexOf('/') + 1);
     postMessage({type: 'screenshot', name, pixels: copy, width, height}, [copy.buffer]);
   }
@@ -107,4 +116,5 @@ onmessage = (event) => {
   const message = event.data;
   if (message.type === 'start') start(message);
   else if (message.type === 'key') host.key(message.key);
+  else if (message.type === 'buffer' && host.spare.length < 4) host.spare.push(message.buffer);
 };
