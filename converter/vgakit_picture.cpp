@@ -10,8 +10,9 @@ namespace {
 const char kUsage[] =
     "Usage: vgakit-picture INPUT [--out DIR] [--fit=contain|cover|stretch]\n"
     "                      [--dither=none|diffusion] [--background=RRGGBB]\n"
-    "Converts a picture (PNG, JPEG, GIF, BMP, TGA, PSD, PNM, HDR ...; any size, any bit depth,\n"
-    "alpha composited on the background) into the two files the image-filter demos load:\n"
+    "Converts a picture (PNG, JPEG, GIF, BMP, TGA, PSD, binary PNM; INPUT - reads standard\n"
+    "input; up to 64 megapixels, any bit depth, alpha composited on the background) into the\n"
+    "two files the image-filter demos load:\n"
     "  DIR/butrscrn.bmp  320 x 200, 256 colours the VGA DAC shows exactly (libimagequant)\n"
     "  DIR/butr24.bmp    160 x 120, 24 bits per pixel\n"
     "  --out DIR         where to write them (made when missing)            default: .\n"
