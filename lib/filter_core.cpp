@@ -102,7 +102,7 @@ void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t
                             mid[j - step],  mid[j],  mid[j + step],
                             down[j - step], down[j], down[j + step]};
       [[maybe_unused]] ByteSteps steps;
-      // The nine products summed in signed 16 bits, as the filters are defined.
+      // The nine products summed in signed 16 bits, wrapping as the programs' accumulator does.
       uint16_t sum = 0;
       for (int i = 0; i < 9; ++i) {
         const int16_t product = int16_t(c[i] * n[i]);
