@@ -187,7 +187,8 @@ const OptionHelp kOptionHelp[] = {
     {"--ticks=N", "the tick count at start", "virtual: 0; real: ticks since host midnight"},
     {"--polls-per-tick=N",
      "virtual clock: the tick word advances by one after every N keyboard polls (kbhit), and "
-     "by one for each getch that has to wait",
+     "by one for each getch that has to wait; a read of the tick word beyond the 16th since "
+     "the last poll counts as a poll, and a read of port 0x3DA as a microsecond",
      "1"},
     {"--vbe=present|absent|no-10f|no-info",
      "the VESA BIOS answers and sets 0x10F / does not answer / answers but refuses 0x10F / "
