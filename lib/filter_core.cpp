@@ -91,7 +91,7 @@ void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t
     const uint8_t* down = mid + row;
     uint8_t* out = dst + v * row;
     for (size_t j = step; j + step < row; ++j) {
-      // The nine products summed in signed 16 bits, as the filters are defined.
+      // The nine products summed in signed 16 bits, wrapping as the programs' accumulator does.
       const int16_t sum = int16_t(c0 * up[j - step] + c1 * up[j] + c2 * up[j + step] +
                                   c3 * mid[j - step] + c4 * mid[j] + c5 * mid[j + step] +
                                   c6 * down[j - step] + c7 * down[j] + c8 * down[j + step]);

@@ -130,20 +130,21 @@ TEST(TickWord, StatusReadsMoveTheVirtualClock) {
   EXPECT_EQ(*my_clock, 1);
 }
 
+// The real clock counts host time: ten seconds of it (the start moved back, as a resume
+// after a pause moves it forward) are 182 ticks, plus whatever the test itself took.
 TEST(TickWord, RealClockCountsHostTime) {
   auto o = testing_support::headless_options();
   o.clock = pc::ClockKind::real;
   o.ticks = 1000;
   MachineFixture f(o);
+  auto begin = std::chrono::steady_clock::now();
   uint16_t start = *my_clock;
   EXPECT_GE(start, 1000);
-  // Two ticks take about 110 ms of host time.
-  auto begin = std::chrono::steady_clock::now();
-  while (uint16_t(*my_clock - start) < 2) {
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  EXPECT_GT(seconds, 1 / 18.2065);
-  EXPECT_LT(seconds, 2 / 18.2065 + 0.5);
+  f.machine().timer().hold(-10.0);
+  uint16_t ticks = uint16_t(*my_clock - start);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_GE(ticks, 182);  // 10 s x 18.2065 ticks a second, whole ticks
+  EXPECT_LE(ticks, int((10.0 + took) * pc::kTicksPerSecond) + 1);
 }
 
 }  // namespace
