@@ -142,20 +142,25 @@ bool decode(const std::string& path, const std::array<uint8_t, 3>& background, S
     *error = name + ": empty, not a picture";
     return false;
   }
-  Encoded in{bytes.data(), bytes.size()};
+  if (decode_bytes(Encoded{bytes.data(), bytes.size()}, background, out, error)) return true;
+  *error = name + ": " + *error;
+  return false;
+}
+
+bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+                  std::string* why) {
   std::string formats;
   for (const Decoder* const* entry = kDecoders; *entry; ++entry) {
     const Decoder* d = *entry;
     if (d->claims(in.data, in.size)) {
-      std::string why;
-      if (d->decode(in, background, out, &why)) return true;
+      why->clear();
+      if (d->decode(in, background, out, why)) return true;
       *out = Source{};
-      *error = name + ": " + why;
       return false;
     }
     formats += std::string(formats.empty() ? "" : entry[1] ? ", " : " or ") + d->format;
   }
-  *error = name + ": not a picture that can be read (not " + formats + ")";
+  *why = "not a picture that can be read (not " + formats + ")";
   return false;
 }
 

@@ -31,6 +31,11 @@ struct Decoder {
 // The decoders of this build, in the order their signatures are tried; null at the end.
 extern const Decoder* const kDecoders[];
 
+// Decodes a whole file's bytes with the decoder its first bytes name; false with `why`, a
+// phrase about the content (the caller names the file).
+bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+                  std::string* why);
+
 // Shared limits and words.
 // Whether a declared size is one the converter takes; false with `why`.
 bool size_accepted(uint64_t width, uint64_t height, std::string* why);

@@ -34,6 +34,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -149,6 +150,27 @@ bool claims_tga(const uint8_t* head, size_t n) {
   return stbi_info_from_memory(head, int(std::min<size_t>(n, 1 << 30)), &w, &h, &comp) != 0;
 }
 
+// Whether stb's PNM loader may be given the file: each of the header's three numbers has at
+// most 9 digits (stb's reading of a longer one overflows an int).
+bool pnm_safe_for_stb(const Encoded& in, std::string* why) {
+  size_t at = 2;
+  for (int number = 0; number < 3; ++number) {
+    while (at < in.size && (std::isspace(in.data[at]) || in.data[at] == '#')) {
+      if (in.data[at] == '#')
+        while (at < in.size && in.data[at] != '\n' && in.data[at] != '\r') ++at;
+      else
+        ++at;
+    }
+    size_t digits = 0;
+    while (at < in.size && std::isdigit(in.data[at])) ++at, ++digits;
+    if (digits > 9) {
+      *why = damaged("PNM", "a number of more than 9 digits in its header");
+      return false;
+    }
+  }
+  return true;
+}
+
 #ifdef VGAKIT_STB_PNG_JPEG_GIF
 // Whether stb's JPEG loader may be given the file: every Huffman table holds at most 256
 // codes, and every scan uses only tables defined before it (stb reads past its tables
@@ -208,6 +230,7 @@ bool jpeg_safe_for_stb(const Encoded& in, std::string* why) {
 bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
                 std::string* why) {
   const char* format = format_of(in.data, in.size);
+  if (std::strcmp(format, "PNM") == 0 && !pnm_safe_for_stb(in, why)) return false;
 #ifdef VGAKIT_STB_PNG_JPEG_GIF
   if (std::strcmp(format, "PNG") == 0 && !png_data_can_fill(in, why)) return false;
   if (std::strcmp(format, "JPEG") == 0 && !jpeg_safe_for_stb(in, why)) return false;

@@ -4,7 +4,6 @@
 // sanitizer build sees any read or write out of bounds).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,72 +12,14 @@
 #include <vector>
 
 #include "lib/bmp.h"
+#include "tests/converter/crafted.h"
 #include "tests/converter/test_pictures.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes le(uint32_t v, int n) {
-  Bytes b;
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  return b;
-}
-Bytes be(uint32_t v, int n) {
-  Bytes b;
-  for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-  return b;
-}
-Bytes cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + n); }
-
-Bytes bmp_header(int w, int h, int bits) {
-  return text("BM") + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(w, 4) + le(h, 4) +
-         le(1, 2) + le(bits, 2) + le(0, 4) + le(0, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) +
-         le(0, 4);
-}
-Bytes tga_header(int w, int h, int type) {
-  return Bytes{0, 0, uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0} + le(w, 2) + le(h, 2) +
-         Bytes{24, 0};
-}
-Bytes psd_header(int w, int h, int compression) {
-  return text("8BPS") + be(1, 2) + Bytes(6, 0) + be(3, 2) + be(h, 4) + be(w, 4) + be(8, 2) +
-         be(3, 2) + be(0, 4) + be(0, 4) + be(0, 4) + be(compression, 2);
-}
-Bytes gif_header(int w, int h) {
-  // Screen, a two-colour table, an image descriptor and the LZW minimum code size.
-  return text("GIF89a") + le(w, 2) + le(h, 2) + Bytes{0x80, 0, 0} + Bytes{0, 0, 0, 255, 255, 255} +
-         Bytes{0x2C} + le(0, 2) + le(0, 2) + le(w, 2) + le(h, 2) + Bytes{0, 2};
-}
-Bytes png_chunk(const char* type, const Bytes& data) {
-  Bytes body = text(type) + data;
-  return be(uint32_t(data.size()), 4) + body + be(uint32_t(crc32(0, body.data(), uInt(body.size()))), 4);
-}
-
-// A grey 8 x 8 JPEG of one block: quantisation table, frame, the Huffman table given, a scan
-// of the coefficients given as entropy-coded bytes. `dht` is Tc/Th then 16 counts and values.
-Bytes jpeg(uint8_t frame_marker, const Bytes& dht, uint8_t spectral_end, const Bytes& data) {
-  Bytes b = {0xFF, 0xD8};
-  b = b + Bytes{0xFF, 0xDB} + be(67, 2) + Bytes{0} + Bytes(64, 1);
-  b = b + Bytes{0xFF, frame_marker} + be(11, 2) + Bytes{8} + be(8, 2) + be(8, 2) +
-      Bytes{1, 1, 0x11, 0};
-  if (!dht.empty()) b = b + Bytes{0xFF, 0xC4} + be(uint32_t(dht.size() + 2), 2) + dht;
-  b = b + Bytes{0xFF, 0xDA} + be(8, 2) + Bytes{1, 1, 0x00, 0, spectral_end, 0} + data;
-  return b + Bytes{0xFF, 0xD9};
-}
-
-// More codes (300) than a table holds (256).
-Bytes too_many_codes() {
-  Bytes counts(16, 0);
-  counts[14] = 150, counts[15] = 150;
-  return Bytes{0x00} + counts + Bytes(300, 0);
-}
+using namespace crafted;
 
 struct Outcome {
   int status;
@@ -131,6 +72,8 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
       {"16-bit PNM, header only", text("P6\n2000 2000\n65535\n"), 1, cut_short("PNM", "2000 x 2000")},
       {"16-bit PNM", ppm16, 0, ""},
       {"PNM header of 8192 x 8192", text("P6\n8192 8192\n255\n"), 1, cut_short("PNM", "8192 x 8192")},
+      {"PNM with a width of 13 digits", text("P5 2999999999999 2\n255\n") + Bytes(8, 0), 1,
+       "a damaged PNM picture (a number of more than 9 digits in its header)"},
       {"PNM, a row short", cut(ppm_whole, ppm_whole.size() - 12), 1, cut_short("PNM", "4 x 2")},
       {"PNM", ppm_whole, 0, ""},
       {"BMP header of 8000 x 8000", bmp_header(8000, 8000, 24), 1, cut_short("BMP", "8000 x 8000")},
@@ -161,6 +104,8 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
       {"JPEG cut in its header", cut(whole_jpeg, 100), 1, "cut short: the JPEG file ends in its header"},
       {"JPEG with 300 codes in a Huffman table", jpeg(0xC0, too_many_codes(), 63, Bytes(8, 0)), 1,
        "a damaged JPEG picture (Bogus Huffman table definition)"},
+      {"progressive JPEG whose scan uses an undefined Huffman table", jpeg(0xC2, {}, 0, Bytes(8, 0x55)),
+       1, "a damaged JPEG picture (Huffman table 0x00 was not defined)"},
       {"empty file", {}, 1, "empty, not a picture"},
   };
   for (const Case& c : cases) {
@@ -173,18 +118,6 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
     EXPECT_EQ(r.err, c.status ? "vgakit-picture: '" + file + "': " + c.why + "\n" : "");
     EXPECT_EQ(std::filesystem::exists(dir + "/out/butrscrn.bmp"), c.status == 0);
   }
-}
-
-// A progressive scan that names a Huffman table the file never defines: no out-of-bounds
-// access (the sanitizer build sees it), and an answer either way: a picture or one line.
-TEST(CraftedInput, AProgressiveScanWithAnUndefinedTableIsNoFault) {
-  std::string dir = testing_support::make_temp_dir();
-  std::string file = dir + "/scan.jpg";
-  ASSERT_TRUE(testing_support::write_file(file, jpeg(0xC2, {}, 0, Bytes(8, 0x55))));
-  Outcome r = convert(dir, file);
-  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
-  EXPECT_EQ(r.err.empty(), r.status == 0) << r.err;
-  EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
 // The 16-bit PNM's samples as they are: red 0x8080 is 128 (not 0x80 read as one byte's worth,
