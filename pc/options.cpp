@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 
 #include "pc/frontend.h"
 #include "pc/printable.h"
@@ -29,121 +30,232 @@ bool parse_uint(const std::string& text, uint64_t max, uint64_t* out) {
   return true;
 }
 
+// The alternatives of a syntax such as "auto|window|terminal|none".
+std::vector<std::string> alternatives(const char* syntax) {
+  std::vector<std::string> list(1);
+  for (const char* c = syntax; *c; ++c) {
+    if (*c == '|') list.emplace_back();
+    else list.back() += *c;
+  }
+  return list;
+}
+
+}  // namespace
+
+bool OptionValue::fail(const std::string& expected) const {
+  *why = expected + ", not '" + text + "'";
+  return false;
+}
+
+bool OptionValue::count(uint64_t low, uint64_t high, uint64_t* out,
+                        const std::string& expected) const {
+  if (parse_uint(text, high, out) && *out >= low) return true;
+  return fail(expected);
+}
+
+int OptionValue::choice() const {
+  const std::vector<std::string> list = alternatives(syntax);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == text) return int(i);
+  std::string expected = "expected ";
+  for (size_t i = 0; i < list.size(); ++i)
+    expected += (i == 0 ? "" : i + 1 == list.size() ? " or " : ", ") + list[i];
+  fail(expected);
+  return -1;
+}
+
+namespace {
+
+using V = const OptionValue&;
+using O = MachineOptions*;
+
+// Every machine option, in the order --help lists them. Adding one is adding a row (and its
+// field in MachineOptions): the parser, --help, the manual page and docs/options.md's table
+// all come from here. In the texts, backticks mark names as Markdown shows them; --help and
+// the manual page drop them.
+const MachineOption kOptions[] = {
+    {"display", "auto|window|terminal|none", "where the screen goes",
+     "auto: window when a display server is reachable and the window front end is built, "
+     "else terminal when stdout is a terminal, else none",
+     [](V v, O o) {
+       return v.choose(&o->display, {DisplayKind::automatic, DisplayKind::window,
+                                     DisplayKind::terminal, DisplayKind::none});
+     }},
+    {"keys", "SCRIPT", "keystrokes typed ahead of any the user types", "none",
+     [](V v, O o) {
+       auto keys = parse_key_script(v.text, v.why);
+       if (!keys) return false;
+       o->keys = std::move(*keys);
+       return true;
+     }},
+    {"record", "DIR",
+     "screenshots `DIR/0001.png`, `0002.png`, ... one each time the program reads a code from "
+     "the keyboard (`getch`), showing the screen before the code is taken; `DIR/exit.png` at "
+     "the end. `DIR` is made if need be; it must be empty or hold only an earlier recording "
+     "(marked by `DIR/.vgakit-record`), whose screenshots are removed first; anything else "
+     "there, or another run recording into it, refuses the run. Each file is made new, never "
+     "through a link",
+     "off", [](V v, O o) { return v.nonempty(&o->record_dir, "expected a directory"); }},
+    {"record-limit", "N",
+     "write at most N numbered screenshots (0 to 1000000); `DIR/exit.png` is written all the "
+     "same",
+     "1000",
+     [](V v, O o) {
+       return v.number(&o->record_limit, 0, 1000000, "expected 0 to 1000000 screenshots");
+     }},
+    {"screenshot", "exact|scaled",
+     "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
+     "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
+     "the window shows it, for viewers that ignore pHYs",
+     "exact", [](V v, O o) { return v.choose(&o->scaled_screenshots, {false, true}); }},
+    {"dir", "DIR",
+     "the program's current directory: the files it opens are looked up there; a picture it "
+     "reads that is not there comes from the sample pictures installed with the programs "
+     "(`PREFIX/share/vgakit` beside `PREFIX/bin`)",
+     "the current directory",
+     [](V v, O o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
+    {"clock", "real|virtual", "real: host time; virtual: deterministic",
+     "virtual with `--display=none`, else real",
+     [](V v, O o) { return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock}); }},
+    {"ticks", "N", "the tick count at start", "virtual: 0; real: ticks since host midnight",
+     [](V v, O o) { return v.number(&o->ticks, 0, kTicksPerDay - 1, "expected 0 to 1573039"); }},
+    {"polls-per-tick", "N",
+     "virtual clock: the tick word advances by one after every N keyboard polls (`kbhit`), "
+     "and by one for each `getch` that has to wait",
+     "1",
+     [](V v, O o) {
+       return v.number(&o->polls_per_tick, 1, 1000000000, "expected a count from 1");
+     }},
+    {"vbe", "present|absent|no-10f|no-info",
+     "the VESA BIOS answers and sets 0x10F / does not answer / answers but refuses 0x10F / "
+     "fails only function 0x4F00",
+     "present",
+     [](V v, O o) {
+       return v.choose(&o->vbe,
+                       {VbeKind::present, VbeKind::absent, VbeKind::no_10f, VbeKind::no_info});
+     }},
+    {"vbe-granularity", "KB", "window granularity reported for 0x10F (0 to 64)", "64",
+     [](V v, O o) { return v.number(&o->vbe_granularity_kb, 0, 64, "expected 0 to 64 (KB)"); }},
+    {"heap", "BYTES",
+     "the programs' heap; an allocation beyond it fails (each block counts in whole 16-byte "
+     "paragraphs)",
+     "524288 (conventional memory above the program)",
+     [](V v, O o) {
+       return v.number(&o->heap_bytes, 0, kMaxHeapBytes,
+                       "expected 0 to " + std::to_string(kMaxHeapBytes) + " bytes");
+     }},
+    {"timeout", "SECONDS", "end the run after this much host time, status 124",
+     "60 with `--display=none`, else none",
+     [](V v, O o) {
+       char* end = nullptr;
+       errno = 0;
+       double t = std::strtod(v.text.c_str(), &end);
+       if (v.text.empty() || *end != '\0' || errno != 0 || !(t > 0) || t > 1e7)
+         return v.fail("expected a positive number of seconds");
+       o->timeout_seconds = t;
+       return true;
+     }},
+    {"aspect", "on|off", "window: 4:3 aspect correction", "on",
+     [](V v, O o) { return v.choose(&o->aspect, {true, false}); }},
+    {"speed", "N|max",
+     "the machine makes at most N keyboard polls (`kbhit`) a second of host time, sleeping in "
+     "between, under either clock (a shape demo then makes at most N passes a second); "
+     "Ctrl+F11 and Ctrl+F12 halve and double it while the program runs",
+     "max (as fast as the host goes)",
+     [](V v, O o) {
+       uint64_t n = 0;
+       if (v.text == "max") o->speed.reset();
+       else if (parse_uint(v.text, kMaxSpeed, &n) && n > 0) o->speed = uint32_t(n);
+       else
+         return v.fail("expected max or a number of keyboard polls a second from 1 to " +
+                       std::to_string(kMaxSpeed));
+       return true;
+     }},
+    {"scale", "fit|integer",
+     "window: the picture as large as fits, or the largest whole multiple of the mode's rows "
+     "that fits (every row equally high)",
+     "fit", [](V v, O o) { return v.choose(&o->integer_scale, {false, true}); }},
+    {"window", "WxH", "window: the starting size in pixels",
+     "960x720 (960x600 with `--aspect=off`)",
+     [](V v, O o) {
+       size_t x = v.text.find('x');
+       uint64_t w = 0, h = 0;
+       if (x == std::string::npos || !parse_uint(v.text.substr(0, x), 16384, &w) ||
+           !parse_uint(v.text.substr(x + 1), 16384, &h) || w < 64 || h < 64)
+         return v.fail("expected WIDTHxHEIGHT in pixels, 64 to 16384 each");
+       o->window_width = int(w), o->window_height = int(h);
+       return true;
+     }},
+    {"picture", "FILE",
+     "the program sees `butrscrn.bmp` and `butr24.bmp` converted from FILE (any picture; as "
+     "`vgakit-picture` converts it by default), and every other file as without it",
+     "off", [](V v, O o) { return v.nonempty(&o->picture_path, "expected a picture file"); }},
+    {"status-note", "on|off",
+     "after the run, when the exit status is one of the BMP loader's codes (1 to 5) and the "
+     "program opened a file to read, one line on stderr says what was wrong with that file",
+     "on with `--picture` and from `./run`, else off",
+     [](V v, O o) { return v.choose(&o->status_note, {true, false}); }},
+    {"capture", "FILE.gif",
+     "records what the screen shows as an animated GIF, written when the run ends: a frame "
+     "each time the front end is handed one (at most 25 a second), headless every N-th "
+     "keyboard poll and at each `getch` (held 1 s); pixels recorded as 5:6 in the file, or "
+     "with `--screenshot=scaled` every frame 640 x 480, the screen's 4:3",
+     "off", [](V v, O o) { return v.nonempty(&o->capture_path, "expected a file name"); }},
+    {"capture-every", "N", "`--display=none`: a `--capture` frame every N-th keyboard poll",
+     "100",
+     [](V v, O o) {
+       return v.number(&o->capture_every, 1, 1000000000, "expected a count from 1");
+     }},
+    {"capture-frames", "N",
+     "`--capture` stops after N frames (or 64 MB of frames), the run goes on", "600",
+     [](V v, O o) { return v.number(&o->capture_frames, 1, 100000, "expected 1 to 100000"); }},
+    // Flags, without a value; those without a meaning share the last line of the list.
+    {"help", nullptr, "", "", [](V, O o) { return o->help = true; }},
+    {"version", nullptr, "", "", [](V, O o) { return o->version = true; }},
+    // A program option, taken by the programs that have the list; not a machine option.
+    {"list-kernels", nullptr, nullptr, "", [](V, O o) { return o->list_kernels = true; }},
+};
+
+const MachineOption* find_option(const std::string& name, bool with_value) {
+  for (const MachineOption& row : kOptions)
+    if (row.name == name && (row.syntax != nullptr) == with_value) return &row;
+  return nullptr;
+}
+
 bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") { o->help = true; continue; }
-    if (arg == "--version") { o->version = true; continue; }
-    if (arg == "--list-kernels") { o->list_kernels = true; continue; }
-    size_t eq = arg.find('=');
-    if (arg.rfind("--", 0) != 0 || eq == std::string::npos) {
+    if (arg == "-h") arg = "--help";
+    const bool dashes = arg.rfind("--", 0) == 0;
+    const size_t eq = arg.find('=');
+    if (const MachineOption* flag = dashes ? find_option(arg.substr(2), false) : nullptr) {
+      flag->parse(OptionValue{"", "", error}, o);
+      continue;
+    }
+    if (!dashes || eq == std::string::npos) {
       *error = "unknown option '" + arg + "' (these programs take no arguments; see --help)";
       return false;
     }
-    std::string name = arg.substr(2, eq - 2), value = arg.substr(eq + 1);
-    uint64_t n = 0;
-    auto bad = [&](const std::string& what) {
-      *error = "--" + name + ": " + what + ", not '" + value + "'";
-      return false;
-    };
-    if (name == "display") {
-      if (value == "auto") o->display = DisplayKind::automatic;
-      else if (value == "window") o->display = DisplayKind::window;
-      else if (value == "terminal") o->display = DisplayKind::terminal;
-      else if (value == "none") o->display = DisplayKind::none;
-      else return bad("expected auto, window, terminal or none");
-    } else if (name == "keys") {
-      auto keys = parse_key_script(value, error);
-      if (!keys) {
-        *error = "--keys: " + *error;
-        return false;
-      }
-      o->keys = std::move(*keys);
-    } else if (name == "record") {
-      if (value.empty()) return bad("expected a directory");
-      o->record_dir = value;
-    } else if (name == "record-limit") {
-      if (!parse_uint(value, 1000000, &n)) return bad("expected 0 to 1000000 screenshots");
-      o->record_limit = uint32_t(n);
-    } else if (name == "screenshot") {
-      if (value == "exact") o->scaled_screenshots = false;
-      else if (value == "scaled") o->scaled_screenshots = true;
-      else return bad("expected exact or scaled");
-    } else if (name == "dir") {
-      if (value.empty()) return bad("expected a directory");
-      o->program_dir = value;
-    } else if (name == "clock") {
-      if (value == "real") o->clock = ClockKind::real;
-      else if (value == "virtual") o->clock = ClockKind::virtual_clock;
-      else return bad("expected real or virtual");
-    } else if (name == "ticks") {
-      if (!parse_uint(value, kTicksPerDay - 1, &n)) return bad("expected 0 to 1573039");
-      o->ticks = uint32_t(n);
-    } else if (name == "polls-per-tick") {
-      if (!parse_uint(value, 1000000000, &n) || n == 0) return bad("expected a count from 1");
-      o->polls_per_tick = uint32_t(n);
-    } else if (name == "vbe") {
-      if (value == "present") o->vbe = VbeKind::present;
-      else if (value == "absent") o->vbe = VbeKind::absent;
-      else if (value == "no-10f") o->vbe = VbeKind::no_10f;
-      else if (value == "no-info") o->vbe = VbeKind::no_info;
-      else return bad("expected present, absent, no-10f or no-info");
-    } else if (name == "vbe-granularity") {
-      if (!parse_uint(value, 64, &n)) return bad("expected 0 to 64 (KB)");
-      o->vbe_granularity_kb = uint16_t(n);
-    } else if (name == "heap") {
-      if (!parse_uint(value, kMaxHeapBytes, &n))
-        return bad("expected 0 to " + std::to_string(kMaxHeapBytes) + " bytes");
-      o->heap_bytes = uint32_t(n);
-    } else if (name == "timeout") {
-      char* end = nullptr;
-      errno = 0;
-      double t = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || errno != 0 || !(t > 0) || t > 1e7)
-        return bad("expected a positive number of seconds");
-      o->timeout_seconds = t;
-    } else if (name == "picture") {
-      if (value.empty()) return bad("expected a picture file");
-      o->picture_path = value;
-    } else if (name == "status-note") {
-      if (value == "on") o->status_note = true;
-      else if (value == "off") o->status_note = false;
-      else return bad("expected on or off");
-    } else if (name == "capture") {
-      if (value.empty()) return bad("expected a file name");
-      o->capture_path = value;
-    } else if (name == "capture-every") {
-      if (!parse_uint(value, 1000000000, &n) || n == 0) return bad("expected a count from 1");
-      o->capture_every = uint32_t(n);
-    } else if (name == "capture-frames") {
-      if (!parse_uint(value, 100000, &n) || n == 0) return bad("expected 1 to 100000");
-      o->capture_frames = uint32_t(n);
-    } else if (name == "speed") {
-      if (value == "max") o->speed.reset();
-      else if (parse_uint(value, kMaxSpeed, &n) && n > 0) o->speed = uint32_t(n);
-      else return bad("expected max or a number of keyboard polls a second from 1 to " +
-                      std::to_string(kMaxSpeed));
-    } else if (name == "scale") {
-      if (value == "fit") o->integer_scale = false;
-      else if (value == "integer") o->integer_scale = true;
-      else return bad("expected fit or integer");
-    } else if (name == "window") {
-      size_t x = value.find('x');
-      uint64_t w = 0, h = 0;
-      if (x == std::string::npos || !parse_uint(value.substr(0, x), 16384, &w) ||
-          !parse_uint(value.substr(x + 1), 16384, &h) || w < 64 || h < 64)
-        return bad("expected WIDTHxHEIGHT in pixels, 64 to 16384 each");
-      o->window_width = int(w), o->window_height = int(h);
-    } else if (name == "aspect") {
-      if (value == "on") o->aspect = true;
-      else if (value == "off") o->aspect = false;
-      else return bad("expected on or off");
-    } else {
+    const std::string name = arg.substr(2, eq - 2);
+    const MachineOption* row = find_option(name, true);
+    if (!row) {
       *error = "unknown option '--" + name + "' (see --help)";
+      return false;
+    }
+    std::string why;
+    if (!row->parse(OptionValue{arg.substr(eq + 1), row->syntax, &why}, o)) {
+      *error = "--" + name + ": " + why;
       return false;
     }
   }
   return true;
+}
+
+std::string without_backticks(const char* text) {
+  std::string out;
+  for (const char* c = text; *c; ++c)
+    if (*c != '`') out += *c;
+  return out;
 }
 
 }  // namespace
@@ -154,81 +266,44 @@ bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error)
   return false;
 }
 
-namespace {
+std::span<const MachineOption> machine_options() { return kOptions; }
 
-// The same table as README.md's "Machine options".
-const OptionHelp kOptionHelp[] = {
-    {"--display=auto|window|terminal|none", "where the screen goes",
-     "auto: window when a display server is reachable and the window front end is built, "
-     "else terminal when stdout is a terminal, else none"},
-    {"--keys=SCRIPT", "keystrokes typed ahead of any the user types", "none"},
-    {"--record=DIR",
-     "screenshots DIR/0001.png, 0002.png, ... one each time the program reads a code from the "
-     "keyboard (getch), showing the screen before the code is taken; DIR/exit.png at the end. "
-     "DIR is made if need be; it must be empty or hold only an earlier recording (marked by "
-     "DIR/.vgakit-record), whose screenshots are removed first; anything else there, or another "
-     "run recording into it, refuses the run. Each file is made new, never through a link",
-     "off"},
-    {"--record-limit=N",
-     "write at most N numbered screenshots (0 to 1000000); DIR/exit.png is written all the same",
-     "1000"},
-    {"--screenshot=exact|scaled",
-     "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
-     "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
-     "the window shows it, for viewers that ignore pHYs",
-     "exact"},
-    {"--dir=DIR",
-     "the program's current directory: the files it opens are looked up there; a picture it "
-     "reads that is not there comes from the sample pictures installed with the programs "
-     "(PREFIX/share/vgakit beside PREFIX/bin)",
-     "the current directory"},
-    {"--clock=real|virtual", "real: host time; virtual: deterministic",
-     "virtual with --display=none, else real"},
-    {"--ticks=N", "the tick count at start", "virtual: 0; real: ticks since host midnight"},
-    {"--polls-per-tick=N",
-     "virtual clock: the tick word advances by one after every N keyboard polls (kbhit), and "
-     "by one for each getch that has to wait",
-     "1"},
-    {"--vbe=present|absent|no-10f|no-info",
-     "the VESA BIOS answers and sets 0x10F / does not answer / answers but refuses 0x10F / "
-     "fails only function 0x4F00",
-     "present"},
-    {"--vbe-granularity=KB", "window granularity reported for 0x10F (0 to 64)", "64"},
-    {"--heap=BYTES", "the programs' heap; an allocation beyond it fails (each block counts in "
-     "whole 16-byte paragraphs)",
-     "524288 (conventional memory above the program)"},
-    {"--timeout=SECONDS", "end the run after this much host time, status 124",
-     "60 with --display=none, else none"},
-    {"--aspect=on|off", "window: 4:3 aspect correction", "on"},
-    {"--speed=N|max",
-     "the machine makes at most N keyboard polls (kbhit) a second of host time, sleeping "
-     "in between, under either clock (a shape demo then makes at most N passes a second); "
-     "Ctrl+F11 and Ctrl+F12 halve and double it while the program runs",
-     "max (as fast as the host goes)"},
-    {"--scale=fit|integer",
-     "window: the picture as large as fits, or the largest whole multiple of the mode's rows "
-     "that fits (every row equally high)",
-     "fit"},
-    {"--window=WxH", "window: the starting size in pixels", "960x720 (960x600 with --aspect=off)"},
-    {"--picture=FILE",
-     "the program sees butrscrn.bmp and butr24.bmp converted from FILE (any picture; as "
-     "vgakit-picture converts it by default), and every other file as without it",
-     "off"},
-    {"--status-note=on|off",
-     "after the run, when the exit status is one of the BMP loader's codes (1 to 5) and the "
-     "program opened a file to read, one line on stderr says what was wrong with that file",
-     "on with --picture and from ./run, else off"},
-    {"--capture=FILE.gif",
-     "records what the screen shows as an animated GIF, written when the run ends: a frame "
-     "each time the front end is handed one (at most 25 a second), headless every N-th "
-     "keyboard poll and at each getch (held 1 s); pixels recorded as 5:6 in the file, or with "
-     "--screenshot=scaled every frame 640 x 480, the screen's 4:3",
-     "off"},
-    {"--capture-every=N", "--display=none: a --capture frame every N-th keyboard poll", "100"},
-    {"--capture-frames=N",
-     "--capture stops after N frames (or 64 MB of frames), the run goes on", "600"},
-    {"--help, --version", "", ""},
-};
+std::vector<MachineOptionListing> machine_option_listing() {
+  std::vector<MachineOptionListing> list;
+  std::vector<std::string> bare_flags;
+  for (const MachineOption& row : kOptions) {
+    if (row.meaning == nullptr) continue;
+    if (row.syntax == nullptr && !*row.meaning && !*row.fallback) {
+      bare_flags.push_back(std::string("--") + row.name);
+      continue;
+    }
+    std::string option = std::string("--") + row.name;
+    if (row.syntax) option += std::string("=") + row.syntax;
+    list.push_back({{option}, row.meaning, row.fallback});
+  }
+  if (!bare_flags.empty()) list.push_back({bare_flags, "", ""});
+  return list;
+}
+
+std::string machine_option_table_markdown() {
+  auto cell = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+  };
+  std::string out = "| option | meaning | default |\n|---|---|---|\n";
+  for (const MachineOptionListing& row : machine_option_listing()) {
+    std::string names;
+    for (const std::string& n : row.names) names += (names.empty() ? "`" : ", `") + cell(n) + "`";
+    out += "|";
+    for (const std::string& text : {names, cell(row.meaning), cell(row.fallback)})
+      out += text.empty() ? " |" : " " + text + " |";
+    out += "\n";
+  }
+  return out;
+}
+
+namespace {
 
 // The terminal's own keys, which stay signals rather than keys; the hotkeys of kHotkeys
 // come before them in the help.
@@ -266,7 +341,26 @@ void append_wrapped(std::string* out, const std::string& text, size_t indent) {
 
 }  // namespace
 
-std::span<const OptionHelp> machine_option_help() { return kOptionHelp; }
+std::span<const OptionHelp> machine_option_help() {
+  // The listing as plain text, without Markdown's backticks, built once.
+  static const std::vector<std::array<std::string, 3>> texts = [] {
+    std::vector<std::array<std::string, 3>> t;
+    for (const MachineOptionListing& row : machine_option_listing()) {
+      std::string names;
+      for (const std::string& n : row.names) names += (names.empty() ? "" : ", ") + n;
+      t.push_back({names, without_backticks(row.meaning.c_str()),
+                   without_backticks(row.fallback.c_str())});
+    }
+    return t;
+  }();
+  static const std::vector<OptionHelp> help = [] {
+    std::vector<OptionHelp> list;
+    for (const auto& [option, meaning, fallback] : texts)
+      list.push_back({option.c_str(), meaning.c_str(), fallback.c_str()});
+    return list;
+  }();
+  return help;
+}
 std::span<const OptionHelp> front_end_key_help() {
   // Built once from the hotkey table, so that the help, the manual page and the front ends
   // name the same keys.
@@ -305,7 +399,7 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
                      "; these options belong to the machine it runs on.",
                  0);
   out += "\n";
-  for (const OptionHelp& h : kOptionHelp) {
+  for (const OptionHelp& h : machine_option_help()) {
     out += "  " + std::string(h.option) + "\n";
     if (*h.meaning) append_wrapped(&out, h.meaning, 6);
     if (*h.fallback) append_wrapped(&out, std::string("default: ") + h.fallback, 6);

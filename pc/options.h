@@ -3,6 +3,7 @@
 #pragma once
 #include "pc/printable.h"
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,66 @@ struct MachineOptions {
 
 // Parses argv[1..]; on failure returns false with one line naming the problem.
 bool parse_options(int argc, char** argv, MachineOptions* options, std::string* error);
+
+// One option's value as its parser sees it, with the checks most options make. Each check
+// that refuses says why in `why` ("expected ..., not 'VALUE'") and returns false.
+struct OptionValue {
+  std::string text;
+  const char* syntax;  // the row's, e.g. "on|off"
+  std::string* why;
+
+  bool fail(const std::string& expected) const;
+  // A decimal count from `low` to `high`.
+  bool count(uint64_t low, uint64_t high, uint64_t* out, const std::string& expected) const;
+  // The text's place among the syntax's alternatives ("a|b|c"); -1 when it is none of them.
+  int choice() const;
+
+  // *out (a number, or an optional one) set to the count.
+  template <class Out>
+  bool number(Out* out, uint64_t low, uint64_t high, const std::string& expected) const {
+    uint64_t n = 0;
+    if (!count(low, high, &n, expected)) return false;
+    *out = static_cast<uint32_t>(n);
+    return true;
+  }
+  // *out (a value, or an optional one) set to the value standing where the text stands
+  // among the syntax's alternatives.
+  template <class Out, class T>
+  bool choose(Out* out, std::initializer_list<T> values) const {
+    const int i = choice();
+    if (i < 0 || size_t(i) >= values.size()) return false;
+    *out = values.begin()[i];
+    return true;
+  }
+  bool nonempty(std::string* out, const std::string& expected) const {
+    if (text.empty()) return fail(expected);
+    *out = text;
+    return true;
+  }
+};
+
+// A row of the table of machine options: --NAME=SYNTAX, or the flag --NAME when the syntax
+// is null. Backticks in the texts mark names as Markdown shows them.
+struct MachineOption {
+  const char* name;
+  const char* syntax;
+  const char* meaning;   // null: not listed (a program option)
+  const char* fallback;  // the default; empty for none
+  bool (*parse)(const OptionValue& value, MachineOptions* options);
+};
+std::span<const MachineOption> machine_options();
+
+// The options as --help, the manual page and docs/options.md list them, in Markdown: each
+// option with its value's syntax, the flags without a text of their own on one last row.
+struct MachineOptionListing {
+  std::vector<std::string> names;  // "--display=auto|window|terminal|none"
+  std::string meaning;
+  std::string fallback;
+};
+std::vector<MachineOptionListing> machine_option_listing();
+// The table of docs/options.md.
+std::string machine_option_table_markdown();
+
 // What --help and --list-kernels say about the program itself; empty texts say nothing.
 struct ProgramGuide {
   std::string about;         // what it shows and the keys it takes
@@ -68,7 +129,8 @@ struct ProgramGuide {
 };
 std::string usage(const std::string& program, const ProgramGuide& guide = {});
 
-// The rows of --help: the machine options, and the keys the front ends keep for themselves.
+// The rows of --help as plain text: the machine options, and the keys the front ends keep
+// for themselves.
 struct OptionHelp {
   const char* option;
   const char* meaning;

@@ -53,14 +53,16 @@ ensure_packages() {
 }
 
 # build_web DIR: the browser build (all programs in one module, and the page) in DIR; the
-# site is DIR/site. Quiet unless something goes wrong.
+# site is DIR/site, DIR (and its parents) made if need be. Quiet unless something goes wrong;
+# the build's output is kept in DIR/last-build.log.
 build_web() {
   local build=$1 top
   top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  mkdir -p "$build" || return 1
   if [ ! -f "$build/build.ninja" ]; then
-    emcmake cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build.log" 2>&1 ||
-      { cat "$build.log" >&2; return 1; }
+    emcmake cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build/last-build.log" 2>&1 ||
+      { cat "$build/last-build.log" >&2; return 1; }
   fi
-  cmake --build "$build" ${VGAKIT_JOBS:+-j "$VGAKIT_JOBS"} >"$build.log" 2>&1 ||
-    { cat "$build.log" >&2; return 1; }
+  cmake --build "$build" ${VGAKIT_JOBS:+-j "$VGAKIT_JOBS"} >"$build/last-build.log" 2>&1 ||
+    { cat "$build/last-build.log" >&2; return 1; }
 }

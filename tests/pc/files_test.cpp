@@ -101,15 +101,35 @@ TEST(ProgramFiles, AMissingDirIsRefusedBeforeTheProgramRuns) {
   EXPECT_FALSE(fs::exists(r.dir + "/record/exit.png"));
 }
 
-// Before anything is installed or built: one line that names the programs.
-TEST(RunScript, AnUnknownProgramIsNamedWithTheProgramsThereAre) {
+// Before anything is installed or built: one line that names what ./run runs, or what is
+// wrong with the options of `./run web`.
+TEST(RunScript, RefusesWhatItCannotRunWithOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the whole line, or its start when it ends in "..."
+    std::vector<std::string> names;  // words the line must hold besides
+  };
+  const Case cases[] = {
+      {{"rowedgee"}, "./run: unknown program 'rowedgee'. Programs: rowedge gradmag1 ...",
+       {" vbefill", " vgakit-picture", " web"}},
+      {{"web", "--port=80x"}, "./run web: --port: expected a number, not '80x'", {}},
+      {{"web", "--build", "--serve"}, "./run web: unknown option '--serve' (--build, --port=N)", {}},
+  };
   testing_support::RunOptions how;
   how.machine_options = false;
-  RunResult r = run_program(std::string(VGAKIT_SOURCE_DIR) + "/run", {"rowedgee"}, {}, how);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("./run: unknown program 'rowedgee'. Programs: rowedge gradmag1 ", 0), 0u)
-      << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  for (const Case& c : cases) {
+    RunResult r = run_program(std::string(VGAKIT_SOURCE_DIR) + "/run", c.args, {}, how);
+    EXPECT_EQ(r.status, 2) << c.args[0] << ": " << r.err;
+    const bool prefix = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
+    if (prefix)
+      EXPECT_EQ(r.err.rfind(c.line.substr(0, c.line.size() - 3), 0), 0u) << r.err;
+    else
+      EXPECT_EQ(r.err, c.line + "\n");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const std::string words = r.err.substr(0, r.err.find('\n')) + " ";
+    for (const std::string& name : c.names)
+      EXPECT_NE(words.find(name + " "), std::string::npos) << name << " missing: " << r.err;
+  }
 }
 
 }  // namespace

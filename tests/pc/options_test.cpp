@@ -1,10 +1,9 @@
-// Machine options: what each sets, what is refused, and the help text against README.md.
+// Machine options: what each sets, what is refused, and the help and docs/options.md against
+// the table of options.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -129,53 +128,88 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
   }
 }
 
-using testing_support::plain;
-
-// The option names ("--name") in a text.
-std::vector<std::string> option_names(const std::string& s) {
-  std::vector<std::string> names;
-  for (size_t at = s.find("--"); at != std::string::npos; at = s.find("--", at + 2)) {
-    size_t end = at + 2;
-    while (end < s.size() && (std::islower(static_cast<unsigned char>(s[end])) || s[end] == '-')) ++end;
-    names.push_back(s.substr(at, end - at));
-    at = end - 2;
+// The words of a refusal, whole: a choice lists its alternatives as its syntax writes them.
+TEST(Options, RefusalsSayWhatWasExpected) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--aspect=yes", "--aspect: expected on or off, not 'yes'"},
+      {"--vbe=maybe", "--vbe: expected present, absent, no-10f or no-info, not 'maybe'"},
+      {"--display=tv", "--display: expected auto, window, terminal or none, not 'tv'"},
+      {"--screenshot=big", "--screenshot: expected exact or scaled, not 'big'"},
+      {"--heap=524289", "--heap: expected 0 to 524288 bytes, not '524289'"},
+      {"--capture-frames=0", "--capture-frames: expected 1 to 100000, not '0'"},
+      {"--help=1", "unknown option '--help' (see --help)"},
+      {"--display", "unknown option '--display' (these programs take no arguments; see --help)"},
+  };
+  for (const auto& [arg, message] : cases) {
+    pc::MachineOptions o;
+    std::string error;
+    EXPECT_FALSE(parse({arg}, &o, &error)) << arg;
+    EXPECT_EQ(error, message);
   }
-  return names;
 }
 
-TEST(Options, HelpMatchesTheReadme) {
-  std::ifstream in(std::string(VGAKIT_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(in);
-  std::string help = plain(pc::usage("program"));
-  std::set<std::string> readme_names;
-  std::string line;
-  int rows = 0;
-  while (std::getline(in, line)) {
-    // Table rows: | `--option...` | meaning | default |, where \| is a | inside a cell.
-    if (line.rfind("| `--", 0) != 0) continue;
-    std::vector<std::string> cells(1);
-    for (size_t i = 1; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') cells.back() += line[++i];
-      else if (line[i] == '|') cells.emplace_back();
-      else cells.back() += line[i];
-    }
-    ASSERT_EQ(cells.size(), 4u) << line;
-    ++rows;
-    std::string option = plain(cells[0]), meaning = plain(cells[1]), fallback = plain(cells[2]);
-    EXPECT_NE(help.find(option), std::string::npos) << option;
-    EXPECT_NE(help.find(meaning), std::string::npos) << option << ": " << meaning;
-    if (!fallback.empty()) {
-      EXPECT_NE(help.find("default: " + fallback), std::string::npos) << option << ": " << fallback;
-    }
-    for (const std::string& n : option_names(option)) readme_names.insert(n);
+using testing_support::plain;
+
+std::string read_source_file(const std::string& path) {
+  std::ifstream in(std::string(VGAKIT_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// docs/options.md's table is the one generated from the table of options.
+TEST(Options, TheOptionsPageHoldsTheGeneratedTable) {
+  const std::string page = read_source_file("docs/options.md");
+  ASSERT_FALSE(page.empty());
+  const std::string table = pc::machine_option_table_markdown();
+  EXPECT_NE(page.find("\n" + table), std::string::npos)
+      << "docs/options.md should hold this table (paste it there):\n" << table;
+  // The table is Markdown: one row for each listed option, a cell's '|' escaped.
+  EXPECT_NE(table.find("| `--display=auto\\|window\\|terminal\\|none` | where the screen goes |"),
+            std::string::npos);
+  EXPECT_NE(table.find("| `--help`, `--version` | | |\n"), std::string::npos);
+  EXPECT_EQ(table.find("list-kernels"), std::string::npos);
+}
+
+// --help lists every row of the table as plain text, in its order, each text once, the
+// flags without a text of their own on the last line.
+TEST(Options, HelpListsTheTableAsPlainText) {
+  const std::string help = pc::usage("program");
+  EXPECT_EQ(help.find('`'), std::string::npos);
+  size_t at = 0;
+  for (const pc::OptionHelp& h : pc::machine_option_help()) {
+    at = help.find("\n  " + std::string(h.option) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << h.option;
   }
-  EXPECT_GE(rows, 12);
-  // And nothing in the help that README does not list.
-  std::istringstream raw(pc::usage("program"));
-  while (std::getline(raw, line))
-    if (line.rfind("  --", 0) == 0) {
-      for (const std::string& n : option_names(line)) EXPECT_TRUE(readme_names.count(n)) << n;
+  EXPECT_NE(help.find("\n  --help, --version\n"), std::string::npos);
+  const std::string plain_help = plain(help);
+  for (const pc::OptionHelp& h : pc::machine_option_help()) {
+    EXPECT_NE(plain_help.find(plain(h.meaning)), std::string::npos) << h.option;
+    if (*h.fallback) {
+      EXPECT_NE(plain_help.find("default: " + plain(h.fallback)), std::string::npos) << h.option;
     }
+  }
+  // A text written with Markdown's backticks reaches --help without them.
+  EXPECT_NE(plain_help.find("screenshots DIR/0001.png, 0002.png, ..."), std::string::npos);
+  EXPECT_NE(plain_help.find("default: virtual with --display=none, else real"),
+            std::string::npos);
+}
+
+// Each option of the table is taken by the parser under its own name, and a value its
+// syntax lists as an alternative is accepted.
+TEST(Options, EveryRowOfTheTableIsParsed) {
+  for (const pc::MachineOption& row : pc::machine_options()) {
+    std::string arg = std::string("--") + row.name;
+    if (row.syntax) {
+      std::string syntax = row.syntax;
+      const bool choice = syntax.find('|') != std::string::npos;
+      if (!choice) continue;  // a value of its own kind, covered above
+      arg += "=" + syntax.substr(syntax.rfind('|') + 1);
+    }
+    pc::MachineOptions o;
+    std::string error;
+    EXPECT_TRUE(parse({arg}, &o, &error)) << arg << ": " << error;
+  }
 }
 
 // The hotkey table of the front ends is README's.
