@@ -56,14 +56,23 @@ __attribute__((target("avx2"))) uint32_t reverse_pixels_avx2(uint8_t* dst, const
   return i;
 }
 
+// Byte k of 21 reversed pixels comes from byte 3 * (k / 3) + 2 - k % 3; byte 63 stays.
+struct VbmiOrder {
+  alignas(64) uint8_t bytes[64];
+};
+constexpr VbmiOrder MakeVbmiOrder() {
+  VbmiOrder o{};
+  for (int k = 0; k < 64; ++k) o.bytes[k] = uint8_t(k < 63 ? 3 * (k / 3) + 2 - k % 3 : 63);
+  return o;
+}
+constexpr VbmiOrder kVbmiOrder = MakeVbmiOrder();
+
 // 21 pixels (63 bytes) per 64-byte step with one byte permute across the vector, and the
 // rest (fewer than 64 bytes, whole pixels) with masked loads and stores: every byte.
 __attribute__((target("avx512bw,avx512vbmi"))) void reverse_pixels_vbmi(uint8_t* dst,
                                                                       const uint8_t* src,
                                                                       uint32_t bytes) {
-  alignas(64) uint8_t order_bytes[64];
-  for (int k = 0; k < 64; ++k) order_bytes[k] = uint8_t(k < 63 ? 3 * (k / 3) + 2 - k % 3 : 63);
-  const __m512i order = _mm512_load_si512(order_bytes);
+  const __m512i order = _mm512_load_si512(kVbmiOrder.bytes);
   const __mmask64 all = ~__mmask64(0);  // the zero-masked form: GCC 12 warns on the plain one
   uint32_t i = 0;
   for (; i + 64 <= bytes; i += 63) {
