@@ -111,7 +111,7 @@ std::set<Pixel> sides(int x1, int x2, int y1, int y2) {
   return s;
 }
 
-TEST_F(Primitives, PaintsTheDefinedPixelsWithTheDefinedStores) {
+TEST_F(Primitives, EachShapePaintsItsPixelsWithItsStores) {
   Picture* P = &canvas_;
   struct Case {
     const char* name;
