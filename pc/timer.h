@@ -25,6 +25,8 @@ class Timer {
 
   // One keyboard poll; under the virtual clock every polls_per_tick polls make a tick.
   void on_poll() { ++polls_; }
+  // The tick count at start.
+  uint32_t start_ticks() const { return start_ticks_; }
   // Keyboard polls since start.
   uint64_t polls() const { return polls_; }
   // Virtual clock: a getch that had to wait takes one tick.
