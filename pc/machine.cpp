@@ -323,6 +323,7 @@ uint16_t Machine::tick_word() {
   sync();
   blocking_point();
   if (on_tick_read) on_tick_read();
+  timer_.on_tick_read();
   return timer_.tick_word();
 }
 
