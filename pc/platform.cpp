@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pc/emergency.h"
 #include "pc/files.h"
@@ -134,6 +135,16 @@ std::string load_status_note(Machine& machine, int status) {
 
 void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
 
+namespace {
+// Filled by static initialisers: a function-local vector, so that it exists before them.
+std::vector<std::string (*)()>& version_lines() {
+  static std::vector<std::string (*)()> lines;
+  return lines;
+}
+}  // namespace
+
+void add_version_line(std::string (*line)()) { version_lines().push_back(line); }
+
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
   std::string program = base_name(argc > 0 ? argv[0] : nullptr);
@@ -163,6 +174,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
   if (options.version) {
     std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
+    for (auto line : version_lines()) std::fprintf(out, "%s\n", line().c_str());
     return 0;
   }
   if (!options.program_dir.empty()) {
