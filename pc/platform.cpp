@@ -204,26 +204,30 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     return 2;
   }
 
-  // Automatic display: the first front end that starts, else none.
-  bool automatic = options.display == DisplayKind::automatic;
-  options.display = resolve_display(options.display);
+  // Automatic display: the first front end worth trying on this host that starts, else none.
+  const bool automatic = options.display == DisplayKind::automatic;
+  std::vector<DisplayKind> candidates = {options.display};
+  if (automatic) candidates = automatic_displays();
   std::unique_ptr<FrontEnd> front_end;
-  if (options.display != DisplayKind::none) {
-    front_end = make(options.display, options, &error);
-    if (!front_end && automatic && options.display == DisplayKind::window &&
-        isatty(STDOUT_FILENO)) {
-      std::string terminal_error;
-      front_end = make(DisplayKind::terminal, options, &terminal_error);
-      if (front_end) options.display = DisplayKind::terminal;
+  std::string front_end_error;  // the first front end's that did not start
+  options.display = DisplayKind::none;
+  for (DisplayKind kind : candidates) {
+    if (kind == DisplayKind::none) break;
+    std::string why;
+    front_end = make(kind, options, &why);
+    if (front_end) {
+      options.display = kind;
+      break;
     }
-    if (!front_end) {
-      if (!automatic) {
-        std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
-        return 2;
-      }
-      std::fprintf(err, "%s: %s; running without a display\n", program.c_str(), error.c_str());
-      options.display = DisplayKind::none;
+    if (front_end_error.empty()) front_end_error = why;
+  }
+  if (!front_end && !front_end_error.empty()) {
+    if (!automatic) {
+      std::fprintf(err, "%s: %s\n", program.c_str(), front_end_error.c_str());
+      return 2;
     }
+    std::fprintf(err, "%s: %s; running without a display\n", program.c_str(),
+                 front_end_error.c_str());
   }
   if (!options.timeout_seconds && options.display == DisplayKind::none)
     options.timeout_seconds = 60;
