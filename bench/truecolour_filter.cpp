@@ -1,5 +1,5 @@
 // The true-colour filters on the shape demos' 160 x 120 canvas, next to a byte-by-byte loop
-// through far pointers as the filters are defined, for scale.
+// through far pointers, the plain way the programs are written, for scale.
 #include <benchmark/benchmark.h>
 
 #include "lib/filter2.h"

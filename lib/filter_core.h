@@ -6,25 +6,20 @@
 #include <cstdint>
 
 #include "lib/picture_record.h"
+#include "lib/vector_path.h"
 #include "pc/dos.h"
 
 namespace vgakit::filter_core {
 
 // The ways Apply can compute the interior bytes; every one gives the same bytes. `plain`
 // reads the kernel from the table as it runs; the others have each kernel built in as
-// constants, `portable` for the baseline instruction set, `avx2` and `avx512` (x86-64) for
-// the wider vectors of hosts that have them.
-enum class Path { plain, portable, avx2, avx512 };
-
-// "plain", "portable", "avx2" or "avx512".
-const char* PathName(Path path);
-
-// True when this host can run `path`.
-bool PathRuns(Path path);
-
+// constants (see vector_path.h, which also says how Apply's path is chosen).
+using vector_path::Path;
+using vector_path::PathName;
+using vector_path::PathRuns;
 // Makes Apply use `path` from now on when the host runs it (else nothing changes) and
-// returns the path used before. Apply starts with the fastest one the host runs.
-Path SetPath(Path path);
+// returns the path used before.
+using vector_path::SetPath;
 
 // True when x * y pixels of `bpp` bytes fit one pixel block (at most 65535 bytes).
 bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp);
@@ -40,6 +35,31 @@ bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
 // result is that of filtering a copy of `source`, also when the blocks wrap or overlap.
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt);
+
+// What the plain path did to compute one byte: the bytes under the kernel, each product and
+// the signed 16-bit sum after it, the sum widened, its quotient and the byte stored.
+struct ByteSteps {
+  uint16_t x, y;        // the pixel
+  uint8_t channel;      // which of its bytes (0 .. bpp - 1)
+  uint8_t source[9];    // the neighbouring pixels' bytes, top row first, each left to right
+  int16_t products[9];  // each times its coefficient
+  int16_t sums[9];      // the sum after each product, wrapped to signed 16 bits
+  int32_t numb;         // the last sum, widened
+  int32_t quotient;     // numb divided by the divisor, truncated toward zero (0 stays 0)
+  uint8_t stored;       // 0 for a quotient of zero or less, else its low eight bits
+};
+
+// Told the figures of every computed byte (the border's copies are not computed), row by
+// row, each row left to right.
+using StepObserver = void (*)(void* context, const ByteSteps& steps);
+
+// Apply with `kernel` (nine coefficients and a divisor, laid out as a kernel of Filters) in
+// place of a kernel of the table, always on the plain path; `observe`, when not null, is
+// told each computed byte's figures. Returns 0, or 1 with nothing written when the divisor
+// is 0 or the size does not fit a block.
+int16_t ApplyKernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+                    uint16_t bpp, const int8_t* kernel, StepObserver observe = nullptr,
+                    void* context = nullptr);
 
 // The allocating filters (`filter`, `filter2`): a new block of Source.x * Source.y * bpp
 // bytes into Dest.picture (null when it cannot be had: heap exhausted, or beyond 65535

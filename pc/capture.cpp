@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "converter/imagequant.h"
-#include "pc/frontend.h"
+#include "pc/vga.h"
 #include "pc/printable.h"
 #include "pc/screenshot.h"
 

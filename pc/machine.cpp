@@ -131,7 +131,7 @@ void Machine::apply(MachineCommand command) {
       paused_ = !paused_;
       break;
     case MachineCommand::slower: {
-      // From max, half of what the program reaches now (or of a thousand, before it is known).
+      // From max, half of what the program reaches now (before that is known: half of 2,000).
       uint64_t from = speed_ ? *speed_ : polls_per_second_.value_or(2000);
       speed_ = uint32_t(std::max<uint64_t>(1, from / 2));
       break;
@@ -308,6 +308,7 @@ uint16_t Machine::tick_word() {
   sync();
   blocking_point();
   if (on_tick_read) on_tick_read();
+  timer_.on_tick_read();
   return timer_.tick_word();
 }
 

@@ -5,9 +5,10 @@
 namespace pc {
 
 namespace {
-// A read of the status port stands for this much display time under the virtual clock,
-// so that a program waiting for the retrace sees the beam move.
-constexpr double kVirtualStatusReadSeconds = 1e-6;
+// kTicksPerSecond as a fraction, for the virtual clock's whole-number arithmetic.
+constexpr uint64_t kTicksPerSecondNum = 182065, kTicksPerSecondDen = 10000;
+constexpr uint64_t kStatusReadsPerSecond = 1000000;
+static_assert(Timer::kVirtualStatusReadSeconds == 1.0 / kStatusReadsPerSecond);
 }  // namespace
 
 Timer::Timer(Memory& memory, ClockKind kind, uint32_t start_ticks, uint32_t polls_per_tick)
@@ -24,7 +25,7 @@ double Timer::host_seconds() const {
 }
 
 uint64_t Timer::elapsed_ticks() {
-  if (kind_ == ClockKind::virtual_clock) return polls_ / polls_per_tick_ + extra_ticks_;
+  if (kind_ == ClockKind::virtual_clock) return poll_ticks() + extra_ticks_ + status_ticks();
   return uint64_t(host_seconds() * kTicksPerSecond) + extra_ticks_;
 }
 
@@ -38,14 +39,30 @@ void Timer::update() {
 }
 
 void Timer::on_waited_read() {
+  tick_reads_since_poll_ = 0;
   if (kind_ == ClockKind::virtual_clock) ++extra_ticks_;
+}
+
+uint64_t Timer::status_ticks() const {
+  return uint64_t((unsigned __int128)status_reads_ * kTicksPerSecondNum /
+                  (kStatusReadsPerSecond * kTicksPerSecondDen));
 }
 
 double Timer::display_seconds() {
   if (kind_ == ClockKind::virtual_clock)
-    return double(elapsed_ticks()) / kTicksPerSecond +
+    return double(poll_ticks() + extra_ticks_) / kTicksPerSecond +
            double(status_reads_) * kVirtualStatusReadSeconds;
   return host_seconds() + double(extra_ticks_) / kTicksPerSecond;
+}
+
+uint64_t Timer::display_periods(uint64_t hz) {
+  if (kind_ != ClockKind::virtual_clock) return uint64_t(display_seconds() * double(hz));
+  // (whole ticks / ticks a second + status reads / reads a second) * hz, over one denominator.
+  using Wide = unsigned __int128;
+  const Wide ticks = poll_ticks() + extra_ticks_;
+  const Wide num = ticks * kTicksPerSecondDen * kStatusReadsPerSecond * hz +
+                   Wide(status_reads_) * kTicksPerSecondNum * hz;
+  return uint64_t(num / (Wide(kTicksPerSecondNum) * kStatusReadsPerSecond));
 }
 
 uint32_t Timer::ticks_since_host_midnight() {

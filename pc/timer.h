@@ -24,13 +24,22 @@ class Timer {
   uint64_t elapsed_ticks();
 
   // One keyboard poll; under the virtual clock every polls_per_tick polls make a tick.
-  void on_poll() { ++polls_; }
+  void on_poll() { ++polls_, tick_reads_since_poll_ = 0; }
+  // A read of the tick word through the program's pointer. Under the virtual clock a program
+  // that reads it more than kWaitingTickReads times without polling the keyboard is waiting
+  // for it: each further read counts as a poll (for the clock, not for the key script).
+  void on_tick_read() {
+    if (++tick_reads_since_poll_ > kWaitingTickReads) ++waiting_reads_;
+  }
+  static constexpr uint32_t kWaitingTickReads = 16;
   // Keyboard polls since start.
   uint64_t polls() const { return polls_; }
-  // Virtual clock: a getch that had to wait takes one tick.
+  // Virtual clock: a getch that had to wait takes one tick (and was no wait for the clock).
   void on_waited_read();
-  // Virtual clock: a read of the input status port; the beam moves on a little.
+  // Virtual clock: a read of the input status port; the beam moves on by a microsecond
+  // (kVirtualStatusReadSeconds), and the ticks with it.
   void on_status_read() { ++status_reads_; }
+  static constexpr double kVirtualStatusReadSeconds = 1e-6;
   // Real clock: `seconds` of host time do not count (the machine was paused).
   void hold(double seconds) {
     start_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -41,6 +50,10 @@ class Timer {
 
   // Machine time in seconds since start, as the display sees it.
   double display_seconds();
+  // Machine time since start in periods of a clock of `hz` (a whole number of them a
+  // second), rounded down; under the virtual clock worked out in whole numbers, so that the
+  // display's beam lands exactly where the microseconds of status reads put it.
+  uint64_t display_periods(uint64_t hz);
   // Host time since start, whatever the clock kind.
   double host_seconds() const;
 
@@ -52,7 +65,14 @@ class Timer {
   ClockKind kind_;
   uint32_t start_ticks_;
   uint32_t polls_per_tick_;
+  // Virtual clock: ticks of the polls (and of the reads that stand for polls), and the
+  // whole ticks in the microseconds of status reads.
+  uint64_t poll_ticks() const { return (polls_ + waiting_reads_) / polls_per_tick_; }
+  uint64_t status_ticks() const;
+
   uint64_t polls_ = 0;
+  uint64_t waiting_reads_ = 0;
+  uint32_t tick_reads_since_poll_ = 0;
   uint64_t extra_ticks_ = 0;
   uint64_t status_reads_ = 0;
   uint64_t last_written_ = ~uint64_t(0);

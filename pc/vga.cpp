@@ -96,11 +96,10 @@ void Vga::set_mode(DisplayMode mode, bool keep_memory) {
   memory_.write16(kBiosDataSeg, kCursorPosOff, 0);
 }
 
-bool Vga::in_retrace() {
-  // Vertical retrace takes 2 of the 449 lines of a 70 Hz frame.
-  double frames = timer_.display_seconds() * kRefreshHz;
-  double phase = frames - std::floor(frames);
-  return phase < 2.0 / 449.0;
+Beam Vga::beam() {
+  const uint32_t in_frame = uint32_t(timer_.display_periods(kDotClockHz) %
+                                     (uint64_t(kDotsPerLine) * kLinesPerFrame));
+  return {in_frame / kDotsPerLine, in_frame % kDotsPerLine};
 }
 
 void Vga::write_port(uint16_t port, uint8_t value) {
@@ -124,8 +123,10 @@ uint8_t Vga::read_port(uint16_t port) {
   switch (port) {
     case 0x3DA: {
       timer_.on_status_read();
-      // Bit 3: vertical retrace; bit 0: display disabled, also set during the retrace.
-      return in_retrace() ? 0x09 : 0x00;
+      // Bit 3: vertical retrace; bit 0: display disabled, set whenever the beam is outside
+      // the shown picture (every line's horizontal blank, and all of the vertical blank).
+      const Beam b = beam();
+      return uint8_t((b.in_retrace() ? 0x08 : 0) | (b.display_enabled() ? 0 : 0x01));
     }
     case 0x3C7:
       return dac_reading_ ? 0x03 : 0x00;
@@ -174,6 +175,14 @@ Frame Vga::compose() {
     }
   }
   return f;
+}
+
+bool same_picture(const Frame& a, const Frame& b) {
+  if (a.mode != b.mode) return false;
+  if (a.mode == DisplayMode::text80x25)
+    return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
+  if (a.pixels != b.pixels) return false;
+  return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
 }
 
 }  // namespace pc

@@ -12,7 +12,23 @@ namespace pc {
 
 constexpr uint32_t kVideoMemoryBytes = 1u << 20;  // 1 MB
 constexpr uint32_t kWindowBytes = 0x10000;
-constexpr double kRefreshHz = 70.0;
+// The display's timing, the VGA's 400-line one in every mode: a 25.175 MHz dot clock, lines
+// of 800 dots of which 640 are shown, frames of 449 lines of which 400 are shown, then 12
+// lines before the 2 of vertical retrace. That is 31.47 kHz lines and 70.09 Hz frames.
+constexpr uint64_t kDotClockHz = 25175000;
+constexpr uint32_t kDotsPerLine = 800, kShownDots = 640;
+constexpr uint32_t kLinesPerFrame = 449, kShownLines = 400;
+constexpr uint32_t kRetraceFirstLine = 412, kRetraceLines = 2;
+constexpr double kRefreshHz = double(kDotClockHz) / (kDotsPerLine * kLinesPerFrame);
+
+// Where the beam is in its frame.
+struct Beam {
+  uint32_t line = 0, dot = 0;
+  bool display_enabled() const { return line < kShownLines && dot < kShownDots; }
+  bool in_retrace() const {
+    return line >= kRetraceFirstLine && line < kRetraceFirstLine + kRetraceLines;
+  }
+};
 
 enum class DisplayMode : uint16_t { text80x25 = 0x03, indexed320x200 = 0x13, rgb320x200 = 0x10F };
 
@@ -25,6 +41,8 @@ struct Frame {
   std::vector<uint16_t> text;            // text mode: 80 x 25 (attribute << 8 | character)
   int cursor_col = 0, cursor_row = 0;
 };
+// True when the two frames show the same picture.
+bool same_picture(const Frame& a, const Frame& b);
 
 class Vga {
  public:
@@ -48,7 +66,8 @@ class Vga {
 
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
-  bool in_retrace();
+  Beam beam();
+  bool in_retrace() { return beam().in_retrace(); }
   const std::array<uint8_t, 768>& dac() const { return dac_; }
 
   Frame compose();

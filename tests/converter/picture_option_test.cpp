@@ -102,6 +102,8 @@ TEST(PictureOption, TheNoteAfterALoaderStatus) {
   append(bits4, info_header(32, 32, 4));
   append(big24, info_header(200, 150, 24));
   const Bytes eight = picture8(13, 9, Bytes(117, 3));
+  // The largest block a picture may take, and one byte more.
+  const Bytes largest = picture8(255, 257, Bytes(65535, 3)), one_more = picture8(256, 256, Bytes(65536, 3));
   const std::string tail = "; vgakit-picture converts any picture\n";
   struct {
     const char* name;
@@ -121,6 +123,11 @@ TEST(PictureOption, TheNoteAfterALoaderStatus) {
        "butr24.bmp: a 256-colour BMP where this program shows a 24-bit one (status 2)"},
       {"beyond 65535 bytes", "kernelshow", "butr24.bmp", big24, {"--status-note=on", "--keys=x"},
        3, "butr24.bmp: 200 x 150 pixels take 90000 bytes, beyond the 65535 a picture may have (status 3)"},
+      {"65535 bytes and too little heap", "rowedge", "butrscrn.bmp", largest,
+       {"--status-note=on", "--heap=4096"}, 3,
+       "butrscrn.bmp: no room in the heap for its 65535 bytes of pixels (status 3)"},
+      {"65536 bytes", "rowedge", "butrscrn.bmp", one_more, {"--status-note=on"}, 3,
+       "butrscrn.bmp: 256 x 256 pixels take 65536 bytes, beyond the 65535 a picture may have (status 3)"},
       {"missing", "hipass", "butrscrn.bmp", {}, {"--status-note=on"}, 1,
        "butrscrn.bmp: cannot be opened (status 1)"},
       {"a converted picture and too little heap", "rowedge", "", {}, {"--heap=4096"}, 3,

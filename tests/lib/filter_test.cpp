@@ -9,6 +9,7 @@
 #include "lib/filter.h"
 #include "lib/filtern2.h"
 #include "tests/support/filter_reference.h"
+#include "tests/support/kernel_table.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -91,6 +92,14 @@ TEST_F(FilterTest, UniformPictureEveryKernel) {
   }
 }
 
+// The library's table, value by value, against the kernels as typed out for the tests.
+TEST(KernelTable, HoldsTheKernelsAsTyped) {
+  for (int kernel = 0; kernel < kernel_table::kKernels; ++kernel)
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(Filters[10 * kernel + i], kernel_table::kKernel[kernel][i])
+          << "kernel " << kernel << " element " << i;
+}
+
 // One pixel of 255 at (3, 3) of a 7 x 7 picture of 0: coefficient 3r + s lands on the
 // pixel at (3 + 1 - s, 3 + 1 - r) as coefficient x 255 / divisor; every other pixel is 0.
 TEST_F(FilterTest, SingleBrightPixelEveryKernel) {
@@ -99,7 +108,7 @@ TEST_F(FilterTest, SingleBrightPixelEveryKernel) {
   bytes[3 * n + 3] = 255;
   Picture src = Make(n, n, bytes);
   for (int kernel = 0; kernel < kKernelCount; ++kernel) {
-    const int8_t* k = &Filters[10 * kernel];
+    const int8_t* k = kernel_table::kKernel[kernel];
     Bytes expected(n * n, 0);
     for (int r = 0; r < 3; ++r)
       for (int s = 0; s < 3; ++s)

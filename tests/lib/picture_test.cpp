@@ -174,8 +174,10 @@ TEST_F(Screen, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
     WaitRetrace();
     double after = frame();
     EXPECT_TRUE(f.machine().vga().in_retrace());
-    EXPECT_EQ(std::floor(after), std::floor(before) + 1);  // the next frame's retrace
-    EXPECT_LT(after - std::floor(after), 0.5 / 449.0);     // near its start
+    // The retrace of the next frame (lines 412 and 413 of 449), near its start.
+    EXPECT_EQ(std::floor(after), std::floor(before) + 1);
+    EXPECT_GE(after - std::floor(after), 412.0 / 449.0);
+    EXPECT_LT(after - std::floor(after), 412.5 / 449.0);
   }
 }
 

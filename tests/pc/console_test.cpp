@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,14 +72,59 @@ void expect_cell(MachineFixture& f, int col, int row, char ch) {
     }
 }
 
+// Glyphs whose every row is known from code page 437 itself: the full and half blocks, the
+// space; letters and digits each their own.
 TEST(Console, FontHasGlyphs) {
-  int lit = 0;
-  for (char c : std::string("AZaz09")) {
-    for (int y = 0; y < 8; ++y) lit += pc::font8x8(uint8_t(c))[y] != 0;
-    for (int y = 0; y < 16; ++y) lit += pc::font8x16(uint8_t(c))[y] != 0;
+  struct Font {
+    const char* name;
+    const uint8_t* (*glyph)(uint8_t);
+    int rows;
+  } fonts[] = {{"8x8", pc::font8x8, 8}, {"8x16", pc::font8x16, 16}};
+  for (const Font& font : fonts) {
+    SCOPED_TRACE(font.name);
+    struct Known {
+      uint8_t ch;
+      uint8_t row;  // every row
+    } known[] = {{0xDB, 0xFF}, {0xDD, 0xF0}, {0xDE, 0x0F}, {' ', 0x00}};  // full, left, right
+    for (const Known& k : known)
+      for (int y = 0; y < font.rows; ++y)
+        EXPECT_EQ(font.glyph(k.ch)[y], k.row) << "character " << int(k.ch) << " row " << y;
+    // The upper and lower half blocks: whole rows, the upper from the top, the lower to the
+    // bottom, no row in both (a font may leave one blank between them).
+    const uint8_t *upper = font.glyph(0xDF), *lower = font.glyph(0xDC);
+    EXPECT_EQ(upper[0], 0xFF);
+    EXPECT_EQ(lower[font.rows - 1], 0xFF);
+    for (int y = 0; y < font.rows; ++y) {
+      EXPECT_EQ(upper[y] & lower[y], 0) << "row " << y;
+      EXPECT_TRUE(upper[y] == 0 || upper[y] == 0xFF) << "row " << y;
+      EXPECT_TRUE(lower[y] == 0 || lower[y] == 0xFF) << "row " << y;
+      if (y > 0 && upper[y]) {
+        EXPECT_EQ(upper[y - 1], 0xFF) << "row " << y;
+      }
+      if (y + 1 < font.rows && lower[y]) {
+        EXPECT_EQ(lower[y + 1], 0xFF) << "row " << y;
+      }
+    }
+    // A box-drawing line: the horizontal one lights whole rows, the vertical one the same
+    // columns on every row.
+    int whole_rows = 0;
+    for (int y = 0; y < font.rows; ++y) {
+      uint8_t row = font.glyph(0xC4)[y];
+      EXPECT_TRUE(row == 0 || row == 0xFF) << "row " << y;
+      whole_rows += row == 0xFF;
+      EXPECT_EQ(font.glyph(0xB3)[y], font.glyph(0xB3)[0]) << "row " << y;
+    }
+    EXPECT_GE(whole_rows, 1);
+    EXPECT_NE(font.glyph(0xB3)[0], 0);
+    std::set<std::vector<uint8_t>> shapes;
+    const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (char c : characters) {
+      const uint8_t* g = font.glyph(uint8_t(c));
+      shapes.insert(std::vector<uint8_t>(g, g + font.rows));
+    }
+    EXPECT_EQ(shapes.size(), characters.size());  // no two alike, none left blank
+    EXPECT_EQ(shapes.count(std::vector<uint8_t>(size_t(font.rows), 0)), 0u);
   }
-  EXPECT_GT(lit, 6 * 8);
-  for (int y = 0; y < 8; ++y) EXPECT_EQ(pc::font8x8(' ')[y], 0);
 }
 
 TEST(Console, Mode13DrawsAtTheCursorWrapsAtForty) {

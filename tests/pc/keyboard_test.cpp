@@ -89,6 +89,8 @@ TEST(KeyScript, Parsing) {
       {":", {{0x273A, 0}}},
       {"7::", {{0x273A, 7}}},
       {"12:<up>", {{0x4800, 12}}},
+      // The longest gate the script takes: twelve digits.
+      {"999999999999:a", {{0x1E61, 999999999999}}},
       {"<f12> ~", {{0x8600, 0}, {0x297E, 0}}},
       // Names in any case.
       {"<UP> <F1> 3:<Space> <PgDn>", {{0x4800, 0}, {0x3B00, 0}, {0x3920, 3}, {0x5100, 0}}},
@@ -117,6 +119,7 @@ TEST(KeyScript, ErrorsNameTheToken) {
       {"x:a", "'x:a'"},        {":a", "':a'"},             {"a\tb", "'a\tb'"},
       {"<a>", "'<a>'"},        {"<:>", "'<:>'"},          {"<f 1>", "'<f'"},
       {"99999999999999:a", "'99999999999999:a'"},
+      {"1000000000000:a", "'1000000000000:a'"},  // thirteen digits
       {"a é", "'\xC3\xA9'"},  {"5:<f13>", "'5:<f13>'"},
   };
   for (const auto& c : cases) {

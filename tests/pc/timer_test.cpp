@@ -82,34 +82,69 @@ TEST(TickWord, UnsignedDifferenceAcrossTheWrap) {
   EXPECT_EQ(uint16_t(after - before), 10);
 }
 
-TEST(TickWord, ReadsAloneDoNotMoveTheVirtualClock) {
-  MachineFixture f;
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(*my_clock, 0);
-  for (int i = 0; i < 1000; ++i) inp(0x3DA);
-  EXPECT_EQ(*my_clock, 0);
-  // A test can move time on from inside a loop that only reads the clock.
-  f.machine().on_tick_read = [&] { f.machine().timer().advance_ticks(1); };
-  uint16_t start = *my_clock;
-  while (uint16_t(*my_clock - start) < 5) {
+// Under the virtual clock a program that reads the tick word over and over without polling
+// the keyboard is waiting for it: the first 16 reads since a poll leave it as it is (the
+// eleven programs read it at most three times between polls), each further read counts as
+// a poll.
+TEST(TickWord, ReadsThatWaitForTheClockMoveIt) {
+  struct Case {
+    uint32_t polls_per_tick;
+    int reads;
+    uint16_t expect;
+  } cases[] = {{1, 16, 0}, {1, 17, 1}, {1, 20, 4}, {3, 18, 0}, {3, 19, 1}, {3, 46, 10}};
+  for (const Case& c : cases) {
+    auto o = testing_support::headless_options();
+    o.polls_per_tick = c.polls_per_tick;
+    MachineFixture f(o);
+    uint16_t last = 0;
+    for (int i = 0; i < c.reads; ++i) last = *my_clock;
+    EXPECT_EQ(last, c.expect) << c.reads << " reads, " << c.polls_per_tick << " polls a tick";
   }
-  f.machine().on_tick_read = nullptr;
-  EXPECT_EQ(*my_clock, 6);
 }
 
+TEST(TickWord, APollStartsTheCountOfReadsAgain) {
+  MachineFixture f;
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(*my_clock, 0);
+  kbhit();  // a tick of its own
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(*my_clock, 1);
+  EXPECT_EQ(*my_clock, 2);
+  // The reads stand for polls of the clock only: the key script still waits for its poll.
+  EXPECT_EQ(f.machine().timer().polls(), 1u);
+}
+
+TEST(TickWord, AWaitForEighteenTicksEnds) {
+  MachineFixture f;
+  uint16_t start = *my_clock;
+  int reads = 1;  // 16 that wait, then one a tick
+  for (; uint16_t(*my_clock - start) < 18; ++reads) {
+  }
+  EXPECT_EQ(reads + 1, 16 + 18);
+}
+
+// Status reads are a microsecond each: one tick is 54925.4 of them.
+TEST(TickWord, StatusReadsMoveTheVirtualClock) {
+  MachineFixture f;
+  for (int i = 0; i < 54925; ++i) inp(0x3DA);
+  EXPECT_EQ(*my_clock, 0);
+  inp(0x3DA);
+  EXPECT_EQ(*my_clock, 1);
+}
+
+// The real clock counts host time: ten seconds of it (the start moved back, as a resume
+// after a pause moves it forward) are 182 ticks, plus whatever the test itself took.
 TEST(TickWord, RealClockCountsHostTime) {
   auto o = testing_support::headless_options();
   o.clock = pc::ClockKind::real;
   o.ticks = 1000;
   MachineFixture f(o);
+  auto begin = std::chrono::steady_clock::now();
   uint16_t start = *my_clock;
   EXPECT_GE(start, 1000);
-  // Two ticks take about 110 ms of host time.
-  auto begin = std::chrono::steady_clock::now();
-  while (uint16_t(*my_clock - start) < 2) {
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  EXPECT_GT(seconds, 1 / 18.2065);
-  EXPECT_LT(seconds, 2 / 18.2065 + 0.5);
+  f.machine().timer().hold(-10.0);
+  uint16_t ticks = uint16_t(*my_clock - start);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_GE(ticks, 182);  // 10 s x 18.2065 ticks a second, whole ticks
+  EXPECT_LE(ticks, int((10.0 + took) * pc::kTicksPerSecond) + 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The VGA: DAC sequencing, the retrace bit, the mode 0x13 defaults and window A.
+// The VGA: DAC sequencing and its BIOS calls, the input status bits, the mode 0x13 defaults and window A.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,56 +68,153 @@ TEST(Dac, IndexStepsByItselfWrapsAndReadsBack) {
   }
 }
 
-// Retrace: 2 of the 449 lines of a 70 Hz frame; retrace k starts at k / 70 s. Under the virtual
-// clock each read of the status port moves the beam on by one microsecond, so read n (counting
-// from 1) sees the beam at n microseconds: in retrace when n * 70 / 10^6 is less than 2 / 449
-// past a whole frame.
-bool in_retrace_at_read(uint64_t n) { return (n * 70 % 1000000) * 449 < 2 * 1000000; }
-
-bool retrace_bit() { return (inp(0x3DA) & 8) != 0; }
-
-// Every read from the first through retrace 4: the bit is set for reads 1 to 63 (retrace 0),
-// clear from 64 to 14285, set again from 14286 (the first read at or past 1 / 70 s), and so on.
-TEST(Retrace, EachReadSeesTheBeamAtItsMachineTime) {
-  MachineFixture f;
-  for (uint64_t n = 1; n <= 57200; ++n)
-    ASSERT_EQ(retrace_bit(), in_retrace_at_read(n)) << "read " << n;
+// int 10h AH=10h, the DAC's colour registers: BL the register (a block's first), DH/CH/CL
+// red/green/blue, CX registers of a block whose table at ES:DX is red, green, blue each. The
+// DAC keeps the low 6 bits of what is written: 0xFF -> 63, 0x40 -> 0, 0x7F -> 63, 0x41 -> 1.
+REGPACK dac_call(uint8_t al, uint16_t bx, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
+  REGPACK r{};
+  r.r_ax = uint16_t(0x1000 | al), r.r_bx = bx, r.r_cx = cx, r.r_dx = dx, r.r_es = es;
+  intr(0x10, &r);
+  return r;
 }
 
-TEST(Retrace, BitThreeRisesSeventyTimesPerSecondOfMachineTime) {
+TEST(DacBios, SetsAndReadsRegistersWithSixBits) {
   MachineFixture f;
-  const uint64_t reads = 1000500;  // a little over one second
-  bool previous = retrace_bit();
-  int rises = 0, run = 0, shortest = 1 << 30, longest = 0;
-  bool whole_run = false;  // the retrace under way at the start is seen only in part
-  for (uint64_t i = 1; i < reads; ++i) {
-    bool bit = retrace_bit();
-    if (bit) ++run;
-    if (bit && !previous) ++rises;
-    if (!bit && previous) {
-      if (whole_run) shortest = std::min(shortest, run), longest = std::max(longest, run);
-      whole_run = true;
+  f.set_mode(0x13);
+  const auto& dac = f.machine().vga().dac();
+  // One register; BH is not part of the register number; DL comes back as it was.
+  dac_call(0x10, 0x1207, 0x4041, 0xFF33);
+  EXPECT_EQ(dac[7 * 3], 63);
+  EXPECT_EQ(dac[7 * 3 + 1], 0);
+  EXPECT_EQ(dac[7 * 3 + 2], 1);
+  REGPACK r = dac_call(0x15, 7, 0xFFFF, 0x0033);
+  EXPECT_EQ(r.r_dx, 0x3F33);
+  EXPECT_EQ(r.r_cx, 0x0001);
+  // Register 0 of the default palette is black, 15 white (63, 63, 63).
+  r = dac_call(0x15, 15);
+  EXPECT_EQ(r.r_dx >> 8, 63);
+  EXPECT_EQ(r.r_cx, 0x3F3F);
+
+  // A block of three from 254 wraps to register 0; its table wraps at the segment's end.
+  far_ptr<uint8_t> table = far_ptr<uint8_t>(farstatic(16));
+  const uint8_t values[9] = {1, 2, 3, 0xC4, 0x85, 0x46, 7, 8, 9};
+  for (int i = 0; i < 9; ++i) table[i] = values[i];
+  dac_call(0x12, 254, 3, table.off, table.seg);
+  const int expect[3][4] = {{254, 1, 2, 3}, {255, 4, 5, 6}, {0, 7, 8, 9}};
+  for (const auto& e : expect)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dac[e[0] * 3 + k], e[k + 1]) << "register " << e[0];
+  // Read back as a block into another table: 254, 255, 0, 1 (1 is the default's dark blue).
+  far_ptr<uint8_t> back = far_ptr<uint8_t>(farstatic(16));
+  dac_call(0x17, 254, 4, back.off, back.seg);
+  const uint8_t read_back[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 42};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], read_back[i]) << "byte " << i;
+  // A count of 0 moves nothing; another AL is no call: register 20 stays the default's
+  // fifth grey, 14.
+  dac_call(0x12, 20, 0, table.off, table.seg);
+  dac_call(0x13, 20, 1, table.off, table.seg);
+  EXPECT_EQ(dac[20 * 3], 14);
+}
+
+TEST(DacBios, ATableThatReachesTheSegmentsEndWrapsInsideIt) {
+  MachineFixture f;
+  f.set_mode(0x13);
+  far_ptr<uint8_t> end(0x2000, 0xFFFE), start(0x2000, 0);
+  end[0] = 10, end[1] = 11, start[0] = 12;
+  dac_call(0x12, 100, 1, 0xFFFE, 0x2000);
+  const auto& dac = f.machine().vga().dac();
+  EXPECT_EQ(dac[300], 10);
+  EXPECT_EQ(dac[301], 11);
+  EXPECT_EQ(dac[302], 12);
+}
+
+// The input status register under the virtual clock: read n (counting from 1) sees the beam
+// n microseconds into machine time, which at 25.175 MHz is n * 25.175 dots. A line is 800
+// dots (640 shown, 31.78 us), a frame 449 lines (400 shown; retrace on lines 412 and 413).
+// Worked out by hand: line 0's picture ends at dot 640 = 25.42 us, so read 26 is the first
+// in its blank, and read 32 (805.6 dots) is back in the picture of line 1. The vertical blank
+// starts at dot 320000 = 12711.0 us (read 12711 is at dot 799.4 of line 399, already in that
+// line's blank); retrace at dot 329600 = 13092.4 us to dot 331200 = 13155.9 us; the next frame
+// at dot 359200 = 14268.1 us.
+uint8_t status() { return inp(0x3DA) & 0x09; }
+
+TEST(Status, EachReadSeesTheBeamAtItsMachineTime) {
+  const std::pair<int, uint8_t> expected[] = {
+      {1, 0x00},     {25, 0x00},    {26, 0x01},    {31, 0x01},    {32, 0x00},
+      {57, 0x00},    {58, 0x01},    {12700, 0x00}, {12711, 0x01}, {12712, 0x01},
+      {13092, 0x01}, {13093, 0x09}, {13155, 0x09}, {13156, 0x01}, {14268, 0x01},
+      {14269, 0x00}};
+  MachineFixture f;
+  size_t next = 0;
+  for (int n = 1; next < std::size(expected); ++n) {
+    uint8_t bits = status();
+    if (n != expected[next].first) continue;
+    EXPECT_EQ(bits, expected[next].second) << "read " << n;
+    ++next;
+  }
+}
+
+// Over one second of reads: bit 3 rises once a frame (70.09 frames a second: retrace 70
+// starts at 997591 us, retrace 71 after the second) for 63 or 64 reads (2 lines are
+// 63.55 us); bit 0 rises once a shown line, 400 times a frame, and is set for
+// 1 - (640 x 400) / (800 x 449) = 28.73 % of the time.
+TEST(Status, BitsZeroAndThreeOverOneSecond) {
+  MachineFixture f;
+  int retrace_rises = 0, blank_rises = 0, blank_reads = 0, blank_rises_frame0 = 0;
+  int run = 0, shortest = 1 << 30, longest = 0;
+  uint8_t previous = 0;
+  for (int n = 1; n <= 1000000; ++n) {
+    uint8_t bits = status();
+    if ((bits & 8) && !(previous & 8)) ++retrace_rises;
+    if (bits & 8) ++run;
+    if (!(bits & 8) && (previous & 8)) {
+      shortest = std::min(shortest, run), longest = std::max(longest, run);
       run = 0;
     }
-    previous = bit;
+    if ((bits & 1) && !(previous & 1)) {
+      ++blank_rises;
+      if (n <= 14268) ++blank_rises_frame0;
+    }
+    blank_reads += bits & 1;
+    ASSERT_TRUE(!(bits & 8) || (bits & 1)) << "retrace with the display enabled, read " << n;
+    previous = bits;
   }
-  EXPECT_EQ(rises, 70);
-  // 2 / 449 of 1 / 70 s is 63.6 microseconds.
+  EXPECT_EQ(retrace_rises, 70);
   EXPECT_EQ(shortest, 63);
   EXPECT_EQ(longest, 64);
+  EXPECT_EQ(blank_rises_frame0, 400);
+  EXPECT_NEAR(blank_rises, 400 * 70.086, 400);
+  EXPECT_NEAR(blank_reads / 1e6, 0.2873, 0.001);
 }
 
-TEST(Retrace, TicksMoveTheBeamToo) {
-  // One tick is 1 / 18.2065 s = 3.845 frames: the wait then ends at retrace 4.
+// Waiting for the horizontal blank, line by line, as a raster effect does: 400 waits take one
+// frame's shown lines, not 400 frames.
+TEST(Status, WaitingForEachLinesBlankTakesALine) {
+  MachineFixture f;
+  for (int line = 0; line < 400; ++line) {
+    while (status() & 1) {
+    }
+    while (!(status() & 1)) {
+    }
+  }
+  pc::Beam b = f.machine().vga().beam();
+  EXPECT_EQ(f.machine().timer().display_periods(pc::kDotClockHz) / (800 * 449), 0u);
+  EXPECT_EQ(b.line, 399u);
+  EXPECT_GE(b.dot, 640u);
+}
+
+TEST(Status, TicksMoveTheBeamToo) {
+  // One tick is 1 / 18.2065 s = 54925.4 us = 1382747.9 dots: line 381 of frame 3, so the
+  // wait for the retrace ends in that same frame, on line 412.
   MachineFixture f;
   f.machine().timer().advance_ticks(1);
-  while (retrace_bit()) {
+  pc::Beam b = f.machine().vga().beam();
+  EXPECT_EQ(b.line, 381u);
+  EXPECT_EQ(b.dot, 347u);
+  while (!(status() & 8)) {
   }
-  while (!retrace_bit()) {
-  }
-  double frames = f.machine().timer().display_seconds() * 70.0;
-  EXPECT_GE(frames, 4.0);
-  EXPECT_LT(frames, 4.0 + 1e-6 * 70 + 1e-9);
+  b = f.machine().vga().beam();
+  EXPECT_EQ(f.machine().timer().display_periods(pc::kDotClockHz) / (800 * 449), 3u);
+  EXPECT_EQ(b.line, 412u);
 }
 
 // The 256-colour palette a mode 0x13 set loads, worked out entry by entry: the 16 text colours

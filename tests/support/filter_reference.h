@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/filters_table.h"
+#include "tests/support/kernel_table.h"
 
 namespace filter_reference {
 
 // `src` is w x h bytes, rows top first; `kernel` is 0 to 37.
 inline std::vector<uint8_t> Filter(const std::vector<uint8_t>& src, int w, int h, int kernel) {
-  const int8_t* k = &Filters[10 * kernel];
+  const int8_t* k = kernel_table::kKernel[kernel];
   std::vector<uint8_t> out(src.size());
   for (int x = 0; x < w; ++x)
     for (int y = 0; y < h; ++y) {

@@ -1,5 +1,5 @@
-// wait() counts BIOS ticks through my_clock. Here every reading of the tick word first moves
-// the timer on by one tick, so a wait of n ticks takes exactly n readings after the first.
+// wait() counts BIOS ticks through my_clock. Under the virtual clock it moves the clock
+// itself: from the 17th reading on, each reading is a tick (one poll a tick).
 #include <gtest/gtest.h>
 
 #include "shapes/palette/wait.h"
@@ -26,12 +26,10 @@ TEST(Wait, CountsTicksModulo65536) {
     o.ticks = c.start;
     testing_support::MachineFixture f(o);
     pc::Machine& m = f.machine();
-    m.on_tick_read = [&m] { m.timer().advance_ticks(1); };
-    uint16_t before = m.timer().tick_word();  // not through my_clock: no observer call
+    uint16_t before = m.timer().tick_word();  // not through my_clock: not a reading
     wait(c.ticks);
     uint16_t after = m.timer().tick_word();
-    uint16_t first_reading = uint16_t(before + 1);
-    EXPECT_EQ(uint16_t(after - first_reading), c.passed)
+    EXPECT_EQ(uint16_t(after - before), c.passed)
         << "start " << c.start << ", ticks " << c.ticks;
   }
 }
