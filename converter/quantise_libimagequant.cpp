@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "converter/convert.h"
+#include "util/dac.h"
 
 namespace converter {
 
@@ -34,7 +35,7 @@ IndexedImage quantise(const RgbImage& image, Dither dither) {
       uint8_t rgb[3] = {c.r, c.g, c.b};
       for (int k = 0; k < 3; ++k) {
         uint8_t v = uint8_t(rgb[k] >> 2);
-        out.palette[3 * i + k] = uint8_t((v << 2) | (v >> 4));
+        out.palette[3 * i + k] = util::dac_to_8bit(v);
       }
     }
     liq_result_destroy(result);
