@@ -31,7 +31,7 @@ function nativeSeconds(program, passes) {
 }
 
 const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}).stdout) || 100;
-// The browser's own processes: its first process and every one descended from it (the
+// The processes descended from `root` (this script: the browser it launched, and the
 // renderer that runs the worker among them), so that other browsers on the host count not.
 function browserProcesses(root) {
   const children = new Map();
@@ -97,7 +97,7 @@ async function pageSeconds(page, root, base, program, passes) {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const page = await browser.newPage();
-  const root = browser.process().pid;
+  const root = process.pid;  // the browser runs as this script's child
   for (const program of programs) {
     // Host and page runs take turns, so that a change in the host's load reaches both: each
     // round gives a ratio of its own, and the median of the rounds' ratios is reported
