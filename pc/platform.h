@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/frontend.h"
+#include "pc/front_end_registry.h"
 #include "pc/options.h"
 
 namespace pc {
