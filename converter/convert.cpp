@@ -13,14 +13,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "pc/printable.h"
+#include "util/printable.h"
 
 namespace converter {
 
 namespace {
 
-// A path in quotes, control characters as \xHH, so that a message naming it stays one line.
-std::string named(const std::string& path) { return "'" + pc::escaped(path) + "'"; }
+using util::named;
 
 }  // namespace
 

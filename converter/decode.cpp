@@ -10,7 +10,7 @@
 
 #include "converter/convert.h"
 #include "converter/decode.h"
-#include "pc/printable.h"
+#include "util/printable.h"
 
 namespace converter {
 
@@ -21,7 +21,7 @@ namespace {
 constexpr uint64_t kMaxInputBytes = kMaxSourcePixels * 8 + (16u << 20);
 
 std::string shown_name(const std::string& path) {
-  return path == "-" ? std::string("standard input") : "'" + pc::escaped(path) + "'";
+  return path == "-" ? std::string("standard input") : util::named(path);
 }
 
 // Reads all of fd into bytes; false with errno set (EFBIG beyond kMaxInputBytes).
@@ -102,7 +102,7 @@ std::string cut_short(const char* format, uint64_t width, uint64_t height) {
 }
 
 std::string damaged(const char* format, const std::string& reason) {
-  return std::string("a damaged ") + format + " picture (" + pc::escaped(reason) + ")";
+  return std::string("a damaged ") + format + " picture (" + util::escaped(reason) + ")";
 }
 
 void make_source(int width, int height, bool wide, Source* out) {
