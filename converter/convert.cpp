@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "util/pending_file.h"
 #include "util/printable.h"
 
 namespace converter {
@@ -135,51 +136,13 @@ std::vector<uint8_t> bmp24(const RgbImage& image) {
 
 namespace {
 
-// A file written under a temporary name in its final directory, renamed into place by
-// commit(); removed if never committed.
-class PendingFile {
- public:
-  PendingFile(const std::string& dir, const std::string& name)
-      : final_(dir + "/" + name), temp_(dir + "/." + name + ".XXXXXX") {}
-  ~PendingFile() {
-    if (!temp_.empty() && written_) unlink(temp_.c_str());
-  }
-  bool write(const std::vector<uint8_t>& bytes, std::string* error) {
-    int fd = mkstemp(temp_.data());
-    if (fd < 0) return fail(error);
-    written_ = true;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int saved = errno;
-        close(fd);
-        errno = n < 0 ? saved : ENOSPC;
-        return fail(error);
-      }
-      done += size_t(n);
-    }
-    if (close(fd) != 0) return fail(error);
+// Writes `bytes` into the file's temporary name; false with one line in `error`.
+bool fill(util::PendingFile& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  if (file.create() >= 0 && file.write_all(bytes.data(), bytes.size()) && file.close_file())
     return true;
-  }
-  bool commit(std::string* error) {
-    if (rename(temp_.c_str(), final_.c_str()) != 0) return fail(error);
-    written_ = false;
-    return true;
-  }
-
- private:
-  bool fail(std::string* error) {
-    *error = named(final_) + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  std::string final_, temp_;
-  bool written_ = false;
-};
+  *error = named(file.path()) + ": cannot write: " + std::strerror(errno);
+  return false;
+}
 
 }  // namespace
 
@@ -211,17 +174,22 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
     *error = named(dir) + ": cannot make the directory" + (ec ? ": " + ec.message() : "");
     return false;
   }
-  PendingFile file8(dir, "butrscrn.bmp"), file24(dir, "butr24.bmp");
-  return file8.write(screen, error) && file24.write(small, error) &&
-         file8.commit(error) && file24.commit(error);
+  // Both files appear together or not at all.
+  util::PendingFile file8(dir + "/butrscrn.bmp"), file24(dir + "/butr24.bmp");
+  if (!fill(file8, screen, error) || !fill(file24, small, error)) return false;
+  const util::PendingFile* failed = nullptr;
+  if (util::commit_together({&file8, &file24}, &failed)) return true;
+  *error = named(failed->path()) + ": cannot write: " + std::strerror(errno);
+  return false;
 }
 
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
                  std::string* error) {
-  const std::filesystem::path p(path);
-  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
-  PendingFile file(dir, p.filename().string());
-  return file.write(bytes, error) && file.commit(error);
+  util::PendingFile file(path);
+  if (!fill(file, bytes, error)) return false;
+  if (file.commit()) return true;
+  *error = named(path) + ": cannot write: " + std::strerror(errno);
+  return false;
 }
 
 bool parse_fit(const std::string& text, Fit* fit) {

@@ -74,6 +74,8 @@ class Machine {
   void sync();
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
+  // Whether --record stopped because a screenshot could not be written.
+  bool recording_lost() const { return recording_.lost(); }
   // Files the program reads that come from --picture instead of its directory.
   void set_pictures(std::unique_ptr<PictureFiles> pictures) { pictures_ = std::move(pictures); }
   const PictureFiles* pictures() const { return pictures_.get(); }

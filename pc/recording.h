@@ -37,6 +37,10 @@ class Recording {
   // exit.png (and exit.txt): the screen at the end.
   void exit_shot(const Frame& frame);
 
+  // A screenshot could not be written for want of space (the disk full, a file size limit):
+  // the recording stopped there, and the run's status says so.
+  bool lost() const { return stopped_; }
+
   // True for a name that a recording writes: NNNN.png/.txt, exit.png/.txt, and the window's
   // Ctrl+F5 shots PROGRAM-NNNN.png.
   static bool own_name(const std::string& name);
@@ -53,6 +57,7 @@ class Recording {
   uint32_t limit_ = 0;
   bool warned_ = false, limit_said_ = false;
   bool begun_ = false, marker_made_ = false;
+  bool stopped_ = false;
   std::vector<std::string> made_dirs_;  // by the claim, innermost first
   std::vector<std::string> earlier_;    // the earlier recording's files
 };

@@ -7,6 +7,7 @@
 
 #include "pc/files.h"
 #include "pc/screenshot.h"
+#include "util/pending_file.h"
 #include "util/dac.h"
 
 namespace pc {
@@ -22,10 +23,16 @@ struct PngLayout {
   bool pixel_aspect = false;
 };
 
+// libpng's errors end the write without a word of libpng's (the caller says what failed,
+// from errno, once); its warnings are of no use to a user.
+void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_png_warning(png_structp, png_const_charp) {}
+
 // Only this function holds the libpng jump buffer, and nothing in it that needs a
 // destructor lives across the setjmp.
 bool encode_png(std::FILE* file, const PngLayout& l) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -41,7 +48,7 @@ bool encode_png(std::FILE* file, const PngLayout& l) {
   for (int y = 0; y < l.height; ++y) png_write_row(png, l.rows + size_t(y) * l.stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return std::fflush(file) == 0;
 }
 
 }  // namespace
@@ -79,10 +86,18 @@ bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
 }
 
 bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
-  std::FILE* file = create_new_file(AT_FDCWD, path);
+  util::PendingFile pending(path);
+  if (pending.create() < 0) return false;
+  std::FILE* file = fdopen(pending.fd(), "wb");
   if (!file) return false;
   bool ok = write_png(f, file, shape);
-  return (std::fclose(file) == 0) && ok;
+  int saved = errno;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) saved = errno ? errno : saved;
+  pending.close_file(true);
+  if (ok) return pending.commit_new();
+  errno = saved ? saved : EIO;
+  return false;
 }
 
 }  // namespace pc

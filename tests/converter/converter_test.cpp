@@ -370,3 +370,33 @@ TEST(Converter, BadInputLeavesOneLineAndNoFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pair is renamed into place together: when the second cannot be (a directory stands at
+// its name), the first is put back as it was, and no temporary file stays.
+TEST(Converter, BothFilesOrNeither) {
+  std::string dir = testing_support::make_temp_dir();
+  std::string good = dir + "/good.png";
+  ASSERT_TRUE(test_pictures::write_png(good, 4, 3, 8, false, [](int, int) {
+    return Rgba{1, 2, 3, 255};
+  }));
+  std::string out = dir + "/out";
+  fs::create_directories(out + "/butr24.bmp");
+  ASSERT_TRUE(testing_support::write_file(out + "/butrscrn.bmp", {'o', 'l', 'd'}));
+  auto r = convert({good, "--out", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vgakit-picture: '" + out + "/butr24.bmp': cannot write: Is a directory\n");
+  EXPECT_EQ(testing_support::read_file(out + "/butrscrn.bmp"), "old");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"butr24.bmp", "butrscrn.bmp"}));
+  // With no earlier file, neither appears.
+  fs::remove(out + "/butrscrn.bmp");
+  r = convert({good, "--out", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(out + "/butrscrn.bmp"));
+}
+
+}  // namespace
