@@ -1,8 +1,5 @@
 #include "shapes/palette/primitives.h"
 
-#include <array>
-#include <vector>
-
 #include "shapes/common/canvas_bytes.h"
 #include "shapes/common/circle_steps.h"
 
@@ -62,58 +59,6 @@ inline void StoreOctants(const Bytes& bytes, uint16_t offset, int16_t dx, int16_
   bytes[uint16_t(offset - dx + dyoffset)] = color;
   bytes[uint16_t(offset + dx + dyoffset)] = color;
   bytes[uint16_t(offset + dy + dxoffset)] = color;
-}
-
-// The bytes FillCircle1 paints, as spans of 16-bit offsets from the centre's, each with a
-// mask of the bytes in it that are painted (1) or left alone (0): the rings leave gaps of a
-// byte or a few, so a span is about a row of the disc.
-struct FillSpan {
-  uint16_t start, length;
-  uint32_t mask;  // index of the span's first mask byte
-};
-struct FillSpans {
-  const FillSpan* spans;
-  uint16_t count;
-  const uint8_t* masks;
-};
-
-// The union of the outlines of Circle1 for every radius from `radius` down to 1 (the same
-// for a radius every time), worked out the first time the radius is filled: the 16-bit
-// offsets StoreOctants would store, marked in a map of all 65536, then cut into spans at
-// gaps of more than kGap bytes (and at 32 KB, for the largest radii).
-template <uint16_t S>
-FillSpans FillCircle1Spans(uint8_t radius) {
-  constexpr uint32_t kGap = 16;
-  static std::array<std::vector<FillSpan>, 256> spans;
-  static std::array<std::vector<uint8_t>, 256> masks;
-  static std::array<bool, 256> done{};
-  if (!done[radius]) {
-    done[radius] = true;
-    std::vector<uint8_t> painted(65536);
-    // StoreOctants stores through operator[]; here each store marks its offset.
-    struct Marks {
-      uint8_t* painted;
-      uint8_t& operator[](uint16_t offset) const { return painted[offset]; }
-    } marks{painted.data()};
-    for (unsigned r = radius; r >= 1; --r) {
-      const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(uint8_t(r));
-      for (int16_t dx = 0; dx < int16_t(steps.count); ++dx)
-        StoreOctants<S>(marks, 0, dx, steps.dy[dx], 1);
-    }
-    for (uint32_t i = 0; i < 65536;) {
-      if (!painted[i]) {
-        ++i;
-        continue;
-      }
-      uint32_t end = i + 1;  // one past the span's last painted byte
-      for (uint32_t j = end; j < 65536 && j < end + kGap && j - i < 0x8000; ++j)
-        if (painted[j]) end = j + 1;
-      spans[radius].push_back({uint16_t(i), uint16_t(end - i), uint32_t(masks[radius].size())});
-      masks[radius].insert(masks[radius].end(), painted.begin() + i, painted.begin() + end);
-      i = end;
-    }
-  }
-  return {spans[radius].data(), uint16_t(spans[radius].size()), masks[radius].data()};
 }
 
 }  // namespace
@@ -205,7 +150,7 @@ void Shapes<S>::Circle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Pic
 // the stores: each byte of their union is stored once, a span at a time.
 template <uint16_t S>
 void Shapes<S>::FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
-  const FillSpans fill = FillCircle1Spans<S>(radius);
+  const shapedemo::FillSpans fill = shapedemo::FillCircle1Spans(S, radius);
   const uint16_t offset = uint16_t(y * S + x);
   WithCanvasBytes(P, [&](const auto& bytes) {
     for (uint16_t i = 0; i < fill.count; ++i) {
