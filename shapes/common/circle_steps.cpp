@@ -27,7 +27,7 @@ CircleSteps Circle1Steps(uint8_t radius) {
 }
 
 FillSpans FillCircle1Spans(uint16_t stride, uint8_t radius) {
-  constexpr uint32_t kGap = 16;  // a longer gap ends a span (and 32 K pixels do)
+  constexpr int kGap = 16;  // a longer gap ends a span
   struct Fill {
     std::vector<FillSpan> spans;
     std::vector<uint8_t> masks;
@@ -37,29 +37,34 @@ FillSpans FillCircle1Spans(uint16_t stride, uint8_t radius) {
   Fill& fill = fills[stride == 320 ? 0 : 1][radius];
   if (!fill.done) {
     fill.done = true;
-    std::vector<uint8_t> painted(65536);
-    for (unsigned r = radius; r >= 1; --r) {
+    // The rings on a grid of rows and columns -radius .. radius around the centre; pixel
+    // number row * stride + column (mod 65536) of the grid is the canvas's.
+    const int side = 2 * radius + 1;
+    std::vector<uint8_t> grid(size_t(side) * side);
+    auto mark = [&](int column, int row) { grid[size_t(row + radius) * side + column + radius] = 1; };
+    for (int r = radius; r >= 1; --r) {
       const CircleSteps steps = Circle1Steps(uint8_t(r));
-      for (uint16_t dx = 0; dx < steps.count; ++dx) {
-        const uint16_t dy = uint16_t(steps.dy[dx]);
-        const uint16_t dxs = uint16_t(dx * stride), dys = uint16_t(dy * stride);
-        for (uint16_t n : {uint16_t(dy - dxs), uint16_t(dx - dys), uint16_t(-dx - dys),
-                           uint16_t(-dy - dxs), uint16_t(-dy + dxs), uint16_t(-dx + dys),
-                           uint16_t(dx + dys), uint16_t(dy + dxs)})
-          painted[n] = 1;
+      for (int dx = 0; dx < steps.count; ++dx) {
+        const int dy = steps.dy[dx];
+        mark(dy, -dx), mark(dx, -dy), mark(-dx, -dy), mark(-dy, -dx);
+        mark(-dy, dx), mark(-dx, dy), mark(dx, dy), mark(dy, dx);
       }
     }
-    for (uint32_t i = 0; i < 65536;) {
-      if (!painted[i]) {
-        ++i;
-        continue;
+    for (int row = -radius; row <= radius; ++row) {
+      const uint8_t* line = &grid[size_t(row + radius) * side];
+      for (int c = 0; c < side;) {
+        if (!line[c]) {
+          ++c;
+          continue;
+        }
+        int end = c + 1;  // one past the span's last painted pixel
+        for (int j = end; j < side && j < end + kGap; ++j)
+          if (line[j]) end = j + 1;
+        fill.spans.push_back({uint16_t(row * stride + c - radius), uint16_t(end - c),
+                              uint32_t(fill.masks.size())});
+        fill.masks.insert(fill.masks.end(), line + c, line + end);
+        c = end;
       }
-      uint32_t end = i + 1;  // one past the span's last painted pixel
-      for (uint32_t j = end; j < 65536 && j < end + kGap && j - i < 0x8000; ++j)
-        if (painted[j]) end = j + 1;
-      fill.spans.push_back({uint16_t(i), uint16_t(end - i), uint32_t(fill.masks.size())});
-      fill.masks.insert(fill.masks.end(), painted.begin() + i, painted.begin() + end);
-      i = end;
     }
   }
   return {fill.spans.data(), uint16_t(fill.spans.size()), fill.masks.data()};

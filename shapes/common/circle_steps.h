@@ -20,7 +20,9 @@ CircleSteps Circle1Steps(uint8_t radius);
 // 16-bit pixel numbers relative to the centre's (the eight mirror images of every step, at
 // +-dy +- dx * stride and +-dx +- dy * stride, modulo 65536), each with a mask of the pixels
 // in it that are painted (1) or not (0). The rings leave gaps of a pixel or a few, so a span
-// is about a row of the disc. Worked out the first time it is asked for.
+// is about a row of the disc; where rows are wider than the stride, spans of neighbouring
+// rows share pixels (a pixel outside one span's mask may be in another's). Worked out the
+// first time it is asked for.
 struct FillSpan {
   uint16_t start, length;
   uint32_t mask;  // index of the span's first mask byte
