@@ -7,7 +7,6 @@
 
 #include "pc/files.h"
 #include "pc/screenshot.h"
-#include "util/pending_file.h"
 #include "util/dac.h"
 
 namespace pc {
@@ -83,21 +82,6 @@ bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
   }
   layout.stride = size_t(layout.width) * bytes_per_pixel;
   return encode_png(file, layout);
-}
-
-bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
-  util::PendingFile pending(path);
-  if (pending.create() < 0) return false;
-  std::FILE* file = fdopen(pending.fd(), "wb");
-  if (!file) return false;
-  bool ok = write_png(f, file, shape);
-  int saved = errno;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) saved = errno ? errno : saved;
-  pending.close_file(true);
-  if (ok) return pending.commit_new();
-  errno = saved ? saved : EIO;
-  return false;
 }
 
 }  // namespace pc
