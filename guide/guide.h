@@ -10,7 +10,7 @@ namespace vgakit::guide {
 
 struct Program {
   const char* name;
-  const char* group;           // Image filters, Shapes, Fill test
+  const char* group;           // Image filters, Shapes, Fill test, Examples
   const char* shows;           // what the program shows, one or two sentences
   const char* keys;            // the keys it takes
   const char* kernels;         // how it uses the kernel table; null: no --list-kernels
