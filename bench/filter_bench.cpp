@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lib/filter.h"
+#include "lib/filter_core.h"
 #include "lib/filtern2.h"
 #include "pc/machine.h"
 
@@ -67,5 +68,20 @@ void BM_Filtern2(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(BM_Filtern2)->Arg(0)->Arg(20)->Arg(50)->Arg(80)->Arg(340);
+
+// The plain path (kernels read from the table as it runs), which custom kernels and the
+// lab's explanations take.
+void BM_Filtern2Plain(benchmark::State& state) {
+  Bench& b = Shared();
+  const uint16_t filt = uint16_t(state.range(0));
+  const auto before = vgakit::filter_core::SetPath(vgakit::filter_core::Path::plain);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vgakit::filtern2::Filter(b.source, b.dest, filt));
+    benchmark::ClobberMemory();
+  }
+  vgakit::filter_core::SetPath(before);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
+}
+BENCHMARK(BM_Filtern2Plain)->Arg(0)->Arg(20)->Arg(50)->Arg(80)->Arg(340);
 
 }  // namespace

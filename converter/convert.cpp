@@ -280,6 +280,14 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
          file8.commit(error) && file24.commit(error);
 }
 
+bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
+                 std::string* error) {
+  const std::filesystem::path p(path);
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  PendingFile file(dir, p.filename().string());
+  return file.write(bytes, error) && file.commit(error);
+}
+
 bool parse_fit(const std::string& text, Fit* fit) {
   if (text == "contain") *fit = Fit::contain;
   else if (text == "cover") *fit = Fit::cover;

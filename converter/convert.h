@@ -68,6 +68,11 @@ bool convert_to_bytes(const std::string& input, const Options& options,
 bool convert_picture(const std::string& input, const std::string& dir, const Options& options,
                      std::string* error);
 
+// Writes `bytes` to `path` under a temporary name in its directory, then renames it into
+// place: the file appears whole or not at all. False with one line in `error`.
+bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
+                 std::string* error);
+
 // Parses one --fit=, --dither= or --background= value; false when it is not one.
 bool parse_fit(const std::string& text, Fit* fit);
 bool parse_dither(const std::string& text, Dither* dither);

@@ -4,27 +4,9 @@
 #include <string>
 
 #include "converter/convert.h"
+#include "guide/guide.h"
 
 namespace {
-
-const char kUsage[] =
-    "Usage: vgakit-picture INPUT [--out DIR] [--fit=contain|cover|stretch]\n"
-    "                      [--dither=none|diffusion] [--background=RRGGBB]\n"
-    "Converts a picture (PNG, JPEG, GIF, BMP, TGA, PSD, PNM, HDR ...; any size, any bit depth,\n"
-    "alpha composited on the background) into the two files the image-filter demos load:\n"
-    "  DIR/butrscrn.bmp  320 x 200, 256 colours the VGA DAC shows exactly (libimagequant)\n"
-    "  DIR/butr24.bmp    160 x 120, 24 bits per pixel\n"
-    "  --out DIR         where to write them (made when missing)            default: .\n"
-    "  --fit=contain     the whole picture, letterboxed on the background   (default)\n"
-    "  --fit=cover       fills the screen, the centre cropped\n"
-    "  --fit=stretch     fills the screen, proportions ignored\n"
-    "  --dither=diffusion  error diffusion in the 256-colour picture         (default)\n"
-    "  --dither=none     nearest palette colour\n"
-    "  --background=RRGGBB  behind transparent pixels and the letterbox     default: 000000\n"
-    "contain and cover keep the proportions as the screen shows them, each pixel 5 wide by\n"
-    "6 high: 320 x 200 fills the 4:3 screen, 160 x 120 shows as 10:9.\n"
-    "Exit status: 0 done; 1 the picture could not be read or the files written (one line on\n"
-    "standard error; no file is changed); 2 unusable arguments.\n";
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "vgakit-picture: %s (see --help)\n", what.c_str());
@@ -44,7 +26,9 @@ int main(int argc, char** argv) {
       return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      // The usage comes from the guide (guide/programs.json), as the manual page does.
+      const vgakit::guide::Tool* tool = vgakit::guide::find_tool("vgakit-picture");
+      std::fputs(vgakit::guide::tool_usage(*tool).c_str(), stdout);
       return 0;
     } else if (arg == "--version") {
       std::puts("vgakit-picture (vgakit) 0.1.0");

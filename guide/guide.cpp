@@ -1,5 +1,6 @@
 #include "guide/guide.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vgakit::guide {
@@ -8,6 +9,61 @@ const Program* find_program(std::string_view name) {
   for (int i = 0; i < kProgramCount; ++i)
     if (name == kPrograms[i].name) return &kPrograms[i];
   return nullptr;
+}
+
+const Tool* find_tool(std::string_view name) {
+  for (int i = 0; i < kToolCount; ++i)
+    if (name == kTools[i].name) return &kTools[i];
+  return nullptr;
+}
+
+namespace {
+
+// `text` filled into lines of at most `width` columns (a longer word stands alone), the
+// first line after `first`, the others after `indent`.
+std::string fill(const std::string& text, size_t width, const std::string& first,
+                 const std::string& indent) {
+  std::string out = first, word;
+  size_t column = first.size();
+  bool line_empty = true;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ' ') {
+      word += text[i];
+      continue;
+    }
+    if (word.empty()) continue;
+    if (!line_empty && column + 1 + word.size() > width) {
+      out += "\n" + indent;
+      column = indent.size();
+      line_empty = true;
+    }
+    if (!line_empty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_empty = false;
+    word.clear();
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string tool_usage(const Tool& tool) {
+  const std::string usage = std::string("Usage: ") + tool.name + " ";
+  std::string out = fill(tool.synopsis, 92, usage, std::string(usage.size(), ' '));
+  out += fill(tool.description, 92, "", "");
+  size_t width = 0;
+  for (const ToolOption* o = tool.options; o->option; ++o)
+    width = std::max(width, std::string(o->option).size());
+  for (const ToolOption* o = tool.options; o->option; ++o) {
+    std::string first = "  " + std::string(o->option);
+    first.resize(width + 4, ' ');
+    out += fill(o->meaning, 92, first, std::string(width + 4, ' '));
+  }
+  return out + fill(std::string("Exit status: ") + tool.exit_status, 92, "", "");
 }
 
 std::string about(const Program& program) {

@@ -16,14 +16,40 @@ struct Program {
   const char* kernels;         // how it uses the kernel table; null: no --list-kernels
   const char* gallery_keys;    // the key script of its gallery screenshot
   const char* gallery_screen;  // which --record screenshot that is ("0003")
+  const char* summary;         // a few words for the manual page's NAME line
+  const char* exit_status;     // the program's own statuses
+  const char* files;           // the picture it reads; null: none
+};
+
+// A host command with options of its own (vgakit-picture): its --help and manual page.
+struct ToolOption {
+  const char* option;  // "--out DIR", "--fit=cover"
+  const char* meaning;
+};
+struct Tool {
+  const char* name;
+  const char* summary;      // a few words for the manual page's NAME line
+  const char* synopsis;     // the arguments after the name
+  const char* description;  // what it does
+  const char* exit_status;
+  const ToolOption* options;  // ends with a null option
 };
 
 extern const Program kPrograms[];
 extern const int kProgramCount;
+extern const Tool kTools[];  // kToolCount of them, then a null name
+extern const int kToolCount;
 extern const char* const kKernelNames[kKernelCount];
 
 // The program of that name, or null.
 const Program* find_program(std::string_view name);
+
+// The tool of that name, or null.
+const Tool* find_tool(std::string_view name);
+
+// The tool's --help: usage, what it does, its options, its exit statuses, each wrapped to
+// 92 columns.
+std::string tool_usage(const Tool& tool);
 
 // What --help says before the machine options: what the program shows, its keys.
 std::string about(const Program& program);

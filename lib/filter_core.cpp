@@ -75,15 +75,22 @@ uint16_t KernelOffset(uint16_t Filt) {
   return offset > kLast ? kLast : offset;
 }
 
+// An observer of the plain path and its context.
+struct Observer {
+  StepObserver observe;
+  void* context;
+};
+
 // The interior bytes of rows 1 .. rows - 2. `step` is the distance between neighbouring
-// pixels in bytes. With kDiv, one of the table's positive divisors, as a constant the
-// compiler turns the division into a multiplication and vectorises the loop; kDiv 0 divides
-// by the kernel's own divisor, whatever it is.
-template <int kDiv>
+// pixels in bytes. With kDiv, a positive divisor, as a constant the compiler turns the
+// division into a multiplication and vectorises the loop; kDiv 0 divides by the kernel's
+// own divisor, whatever it is. kObserved tells `observer` every byte's figures; the loops
+// without it do not pay for it.
+template <int kDiv, bool kObserved = false>
 void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t row,
-                  size_t rows, size_t step, const int8_t* k) {
-  const int c0 = k[0], c1 = k[1], c2 = k[2], c3 = k[3], c4 = k[4], c5 = k[5], c6 = k[6],
-            c7 = k[7], c8 = k[8];
+                  size_t rows, size_t step, const int8_t* k, const Observer* observer = nullptr) {
+  static_assert(!kObserved || kDiv == 0, "the observed loop reports the signed quotient");
+  const int c[9] = {k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]};
   const int div = k[9];
   for (size_t v = 1; v + 1 < rows; ++v) {
     const uint8_t* up = src + (v - 1) * row;
@@ -91,28 +98,49 @@ void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t
     const uint8_t* down = mid + row;
     uint8_t* out = dst + v * row;
     for (size_t j = step; j + step < row; ++j) {
+      const uint8_t n[9] = {up[j - step],   up[j],   up[j + step],
+                            mid[j - step],  mid[j],  mid[j + step],
+                            down[j - step], down[j], down[j + step]};
+      [[maybe_unused]] ByteSteps steps;
       // The nine products summed in signed 16 bits, wrapping as the programs' accumulator does.
-      const int16_t sum = int16_t(c0 * up[j - step] + c1 * up[j] + c2 * up[j + step] +
-                                  c3 * mid[j - step] + c4 * mid[j] + c5 * mid[j + step] +
-                                  c6 * down[j - step] + c7 * down[j] + c8 * down[j + step]);
+      uint16_t sum = 0;
+      for (int i = 0; i < 9; ++i) {
+        const int16_t product = int16_t(c[i] * n[i]);
+        sum = uint16_t(sum + uint16_t(product));
+        if constexpr (kObserved) {
+          steps.source[i] = n[i];
+          steps.products[i] = product;
+          steps.sums[i] = int16_t(sum);
+        }
+      }
+      const int16_t signed_sum = int16_t(sum);
       if constexpr (kDiv > 0) {
         // Computed for every sum and kept for positive ones, where the unsigned 16-bit
         // quotient by a positive divisor is the signed one.
-        const uint16_t quotient = uint16_t(uint16_t(sum) / uint16_t(kDiv));
-        out[j] = uint8_t(sum > 0 ? quotient : 0);
+        const uint16_t quotient = uint16_t(sum / uint16_t(kDiv));
+        out[j] = uint8_t(signed_sum > 0 ? quotient : 0);
       } else {
-        int32_t numb = sum;
+        int32_t numb = signed_sum;
         if (numb != 0) numb /= div;
         out[j] = uint8_t(numb > 0 ? numb : 0);
+        if constexpr (kObserved) {
+          steps.x = uint16_t(j / step);
+          steps.y = uint16_t(v);
+          steps.channel = uint8_t(j % step);
+          steps.numb = signed_sum;
+          steps.quotient = numb;
+          steps.stored = out[j];
+          observer->observe(observer->context, steps);
+        }
       }
     }
   }
 }
 
-// Filters a contiguous block into another one that does not overlap it.
+// Filters a contiguous block into another one that does not overlap it, with `k` (a kernel
+// of the table when `table_kernel` is its number, else -1), observed when `observer` is set.
 void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_t bpp,
-               uint16_t offset) {
-  const int8_t* k = &Filters[offset];
+               const int8_t* k, int table_kernel, const Observer* observer) {
   const size_t row = size_t(x) * bpp;
   const size_t size = row * y;
   if (x < 3 || y < 3) {  // no interior: border pixels only
@@ -125,8 +153,12 @@ void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_
     std::memcpy(dst + v * row, src + v * row, bpp);
     std::memcpy(dst + (v + 1) * row - bpp, src + (v + 1) * row - bpp, bpp);
   }
-  if (current_path != Path::plain && (bpp == 1 || bpp == 3)) {
-    ConstRowsOf(current_path, bpp == 1 ? 0 : 1, offset / 10)(src, dst, row, y);
+  if (observer) {
+    InteriorRows<0, true>(src, dst, row, y, bpp, k, observer);
+    return;
+  }
+  if (table_kernel >= 0 && current_path != Path::plain && (bpp == 1 || bpp == 3)) {
+    ConstRowsOf(current_path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
     return;
   }
   switch (k[9]) {  // the divisors of the table
@@ -187,16 +219,19 @@ int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, ui
   return 0;
 }
 
-void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
-           uint16_t bpp, uint16_t Filt) {
-  const uint16_t k = KernelOffset(Filt);
+namespace {
+
+// Apply's work for any kernel: straight on the host bytes when both blocks are plain,
+// else through copies.
+void ApplyAny(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+              uint16_t bpp, const int8_t* k, int table_kernel, const Observer* observer) {
   const uint32_t size = uint32_t(x) * y * bpp;
   if (size == 0) return;
   const Span s = SpanOf(source, size);
   const Span d = SpanOf(dest, size);
   if (s.count == 1 && d.count == 1 && !Overlap(s, d) && pc::host_contiguous(s.begin[0], size) &&
       pc::host_contiguous(d.begin[0], size)) {
-    ApplyHost(source.host(), dest.host(), x, y, bpp, k);
+    ApplyHost(source.host(), dest.host(), x, y, bpp, k, table_kernel, observer);
     return;
   }
   // A block whose offsets wrap, or that lies partly in window A, or two blocks that share
@@ -204,8 +239,24 @@ void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t 
   // blocks.
   std::vector<uint8_t> in(size), out(size);
   for (uint32_t i = 0; i < size; ++i) in[i] = source[uint16_t(i)];
-  ApplyHost(in.data(), out.data(), x, y, bpp, k);
+  ApplyHost(in.data(), out.data(), x, y, bpp, k, table_kernel, observer);
   for (uint32_t i = 0; i < size; ++i) dest[uint16_t(i)] = out[i];
+}
+
+}  // namespace
+
+void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+           uint16_t bpp, uint16_t Filt) {
+  const uint16_t k = KernelOffset(Filt);
+  ApplyAny(source, dest, x, y, bpp, &Filters[k], k / 10, nullptr);
+}
+
+int16_t ApplyKernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+                    uint16_t bpp, const int8_t* kernel, StepObserver observe, void* context) {
+  if (kernel[9] == 0 || !FitsBlock(x, y, bpp)) return 1;
+  const Observer observer{observe, context};
+  ApplyAny(source, dest, x, y, bpp, kernel, -1, observe ? &observer : nullptr);
+  return 0;
 }
 
 }  // namespace vgakit::filter_core

@@ -41,6 +41,31 @@ bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
 void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt);
 
+// What the plain path did to compute one byte: the bytes under the kernel, each product and
+// the signed 16-bit sum after it, the sum widened, its quotient and the byte stored.
+struct ByteSteps {
+  uint16_t x, y;        // the pixel
+  uint8_t channel;      // which of its bytes (0 .. bpp - 1)
+  uint8_t source[9];    // the neighbouring pixels' bytes, top row first, each left to right
+  int16_t products[9];  // each times its coefficient
+  int16_t sums[9];      // the sum after each product, wrapped to signed 16 bits
+  int32_t numb;         // the last sum, widened
+  int32_t quotient;     // numb divided by the divisor, truncated toward zero (0 stays 0)
+  uint8_t stored;       // 0 for a quotient of zero or less, else its low eight bits
+};
+
+// Told the figures of every computed byte (the border's copies are not computed), row by
+// row, each row left to right.
+using StepObserver = void (*)(void* context, const ByteSteps& steps);
+
+// Apply with `kernel` (nine coefficients and a divisor, laid out as a kernel of Filters) in
+// place of a kernel of the table, always on the plain path; `observe`, when not null, is
+// told each computed byte's figures. Returns 0, or 1 with nothing written when the divisor
+// is 0 or the size does not fit a block.
+int16_t ApplyKernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+                    uint16_t bpp, const int8_t* kernel, StepObserver observe = nullptr,
+                    void* context = nullptr);
+
 // The allocating filters (`filter`, `filter2`): a new block of Source.x * Source.y * bpp
 // bytes into Dest.picture (null when it cannot be had: heap exhausted, or beyond 65535
 // bytes), then on success Dest.x, Dest.y = Source's and the block filled by Apply. Returns

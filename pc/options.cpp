@@ -201,7 +201,14 @@ const MachineOption kOptions[] = {
      "each time the front end is handed one (at most 25 a second), headless every N-th "
      "keyboard poll and at each `getch` (held 1 s); pixels recorded as 5:6 in the file, or "
      "with `--screenshot=scaled` every frame 640 x 480, the screen's 4:3",
-     "off", [](V v, O o) { return v.nonempty(&o->capture_path, "expected a file name"); }},
+     "off", [](V v, O o) {
+       // The capture is always a GIF, so a name that says another format is refused.
+       const std::string& t = v.text;
+       const bool gif = t.size() > 4 && (t.compare(t.size() - 4, 4, ".gif") == 0 ||
+                                         t.compare(t.size() - 4, 4, ".GIF") == 0);
+       if (!gif) return v.fail("expected a file name ending in .gif");
+       return v.nonempty(&o->capture_path, "expected a file name");
+     }},
     {"capture-every", "N", "`--display=none`: a `--capture` frame every N-th keyboard poll",
      "100",
      [](V v, O o) {

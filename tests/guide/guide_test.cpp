@@ -1,6 +1,6 @@
 // The guide as a user meets it: each program's --help opens with the README's row for it,
 // --list-kernels prints the table the filters use with names that say what each kernel does,
-// and the manual page is well-formed roff.
+// and the manual pages are well-formed roff, one for each program and tool.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -239,18 +239,56 @@ TEST(Guide, KernelNamesSayWhatTheCoefficientsDo) {
   }
 }
 
-TEST(Guide, ManualPageIsCleanRoff) {
-  const std::string page = VGAKIT_MANUAL_PAGE;
-  std::string dir = testing_support::make_temp_dir();
-  std::string command = "groff -man -ww -z " + page + " 2>" + dir + "/warnings";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(testing_support::read_file(dir + "/warnings"), "");
-  command = "groff -man -Tascii -P-bcou " + page + " >" + dir + "/text";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string text = testing_support::read_file(dir + "/text");
-  for (const std::string& name : kPrograms) EXPECT_NE(text.find(name), std::string::npos) << name;
-  EXPECT_NE(text.find("--list-kernels"), std::string::npos);
-  EXPECT_NE(text.find("--display="), std::string::npos);
+// Each program and each tool has a page of its own, whole in itself (not an include of the
+// overview), that names it, its keys or options and its exit statuses, and sends the reader to
+// no file that is not installed; every page is clean roff.
+TEST(Guide, EachProgramAndToolHasAManualPageOfItsOwn) {
+  struct Page {
+    std::string file;
+    std::vector<std::string> holds;
+  };
+  std::vector<Page> pages = {
+      {"vgakit.7", {"vgakit - ", "--list-kernels", "--display=", "EXIT STATUS", "rowedge(1)",
+                    "vgakit-picture(1)"}},
+      {"vgakit-picture.1", {"vgakit-picture - ", "SYNOPSIS", "--fit=cover", "--out DIR",
+                            "EXIT STATUS", "vgakit(7)"}}};
+  for (const std::string& name : kPrograms)
+    pages.push_back({name + ".1", {name + " - ", "KEYS", "--display=", "--keys=", "EXIT STATUS",
+                                   "124 on --timeout", "vgakit(7)"}});
+  const std::string dir = testing_support::make_temp_dir();
+  for (const Page& page : pages) {
+    const std::string path = std::string(VGAKIT_MANUAL_DIR) + "/" + page.file;
+    const std::string source = testing_support::read_file(path);
+    EXPECT_EQ(source.rfind(".TH ", 0), 0u) << page.file << " is no page of its own: " << source;
+    std::string command = "groff -man -ww -z " + path + " 2>" + dir + "/warnings";
+    ASSERT_EQ(std::system(command.c_str()), 0) << page.file;
+    EXPECT_EQ(testing_support::read_file(dir + "/warnings"), "") << page.file;
+    command = "groff -man -Tascii -P-bcou -rLL=1000n " + path + " >" + dir + "/text";
+    ASSERT_EQ(std::system(command.c_str()), 0) << page.file;
+    const std::string text = plain(testing_support::read_file(dir + "/text"));
+    for (const std::string& words : page.holds)
+      EXPECT_NE(text.find(words), std::string::npos) << page.file << " lacks " << words;
+    EXPECT_EQ(text.find("README"), std::string::npos) << page.file << " points at the README";
+  }
+}
+
+// The pages that show a picture name it under FILES, with where it is looked for.
+TEST(Guide, AProgramsManualPageNamesThePictureItReads) {
+  const std::string dir = testing_support::make_temp_dir();
+  const std::map<std::string, std::string> pictures = {
+      {"rowedge", "butrscrn.bmp"}, {"gradmag1", "butrscrn.bmp"}, {"gradmag2", "butrscrn.bmp"},
+      {"hipass", "butrscrn.bmp"}, {"kernelshow", "butr24.bmp"}};
+  for (const auto& [name, picture] : pictures) {
+    const std::string command = "groff -man -Tascii -P-bcou -rLL=1000n " +
+                                std::string(VGAKIT_MANUAL_DIR) +
+                                "/" + name + ".1 >" + dir + "/text";
+    ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    const std::string text = plain(testing_support::read_file(dir + "/text"));
+    const size_t files = text.find("FILES");
+    ASSERT_NE(files, std::string::npos) << name;
+    EXPECT_NE(text.find(picture, files), std::string::npos) << name;
+    EXPECT_NE(text.find("share/vgakit", files), std::string::npos) << name;
+  }
 }
 
 }  // namespace

@@ -137,6 +137,9 @@ TEST(Options, RefusalsSayWhatWasExpected) {
       {"--screenshot=big", "--screenshot: expected exact or scaled, not 'big'"},
       {"--heap=524289", "--heap: expected 0 to 524288 bytes, not '524289'"},
       {"--capture-frames=0", "--capture-frames: expected 1 to 100000, not '0'"},
+      // A capture is a GIF: a name for another format would get a GIF all the same.
+      {"--capture=out.png", "--capture: expected a file name ending in .gif, not 'out.png'"},
+      {"--capture=gif", "--capture: expected a file name ending in .gif, not 'gif'"},
       {"--help=1", "unknown option '--help' (see --help)"},
       {"--display", "unknown option '--display' (these programs take no arguments; see --help)"},
   };

@@ -1,0 +1,345 @@
+#include "lab/lab.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "converter/convert.h"
+#include "filters/common/demo.h"
+#include "guide/guide.h"
+#include "lib/bmp.h"
+#include "lib/filter.h"
+#include "lib/filter2.h"
+#include "pc/machine.h"
+#include "pc/printable.h"
+#include "pc/screenshot.h"
+
+namespace vgakit::lab {
+
+namespace {
+
+// The library's pictures live in an emulated PC's heap: one headless machine, made on first
+// use, for the whole process.
+void need_machine() {
+  static std::unique_ptr<pc::Machine> machine;
+  if (machine) return;
+  pc::MachineOptions options;
+  options.display = pc::DisplayKind::none;
+  machine = std::make_unique<pc::Machine>(options);
+}
+
+std::string named(const std::string& path) { return "'" + pc::escaped(path) + "'"; }
+
+// A picture in the heap holding the screen's pixels (and its palette in 256 colours); the
+// blocks go back when it goes.
+struct HeapPicture {
+  Picture p{};
+  HeapPicture() = default;
+  HeapPicture(const HeapPicture&) = delete;
+  HeapPicture& operator=(const HeapPicture&) = delete;
+  ~HeapPicture() { filterdemo::Release(p); }
+};
+
+bool to_heap(const Screen& s, HeapPicture* h) {
+  need_machine();
+  h->p.x = uint16_t(s.width);
+  h->p.y = uint16_t(s.height);
+  h->p.picture = far_ptr<uint8_t>(farmalloc(uint32_t(s.pixels.size())));
+  if (!h->p.picture) return false;
+  for (size_t i = 0; i < s.pixels.size(); ++i) h->p.picture[uint16_t(i)] = s.pixels[i];
+  return true;
+}
+
+std::vector<uint8_t> from_heap(const Picture& p, size_t size) {
+  std::vector<uint8_t> out(size);
+  for (size_t i = 0; i < size; ++i) out[i] = p.picture[uint16_t(i)];
+  return out;
+}
+
+// Loads a BMP file through the library's loader; false (and nothing kept) unless it loads
+// with `depth` bits a pixel.
+bool load_bmp(const std::string& path, int depth, Screen* screen) {
+  need_machine();
+  HeapPicture h;
+  const std::string absolute = std::filesystem::absolute(path).string();
+  if (LoadBMP(absolute.c_str(), h.p) != 0 || filterdemo::LoadedBitCount() != depth) return false;
+  const int bytes = depth / 8;
+  screen->width = h.p.x, screen->height = h.p.y, screen->depth = depth;
+  screen->pixels = from_heap(h.p, size_t(h.p.x) * h.p.y * bytes);
+  screen->palette.fill(0);
+  if (depth == 8 && h.p.palette) {
+    for (int i = 0; i < 768; ++i) screen->palette[i] = pc::dac_to_8bit(h.p.palette[uint16_t(i)]);
+  }
+  return true;
+}
+
+bool starts_as_bmp(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char magic[2] = {0, 0};
+  const bool bmp = std::fread(magic, 1, 2, f) == 2 && magic[0] == 'B' && magic[1] == 'M';
+  std::fclose(f);
+  return bmp;
+}
+
+// `bytes` in a new file of the temporary directory, read by the loader, then removed.
+bool load_bmp_bytes(const std::vector<uint8_t>& bytes, int depth, Screen* screen,
+                    std::string* error) {
+  std::string name = (std::filesystem::temp_directory_path() / "vgakit-filter-XXXXXX").string();
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    *error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+    return false;
+  }
+  const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  close(fd);
+  const bool loaded = written && load_bmp(name, depth, screen);
+  unlink(name.c_str());
+  if (!loaded) *error = "the converted picture could not be read back";
+  return loaded;
+}
+
+const char* const kChannelNames[3] = {"red", "green", "blue"};
+
+}  // namespace
+
+bool parse_kernel(const std::string& text, Kernel* kernel, std::string* error) {
+  std::vector<long> numbers;
+  int slash = -1;
+  const char* p = text.c_str();
+  while (*p) {
+    if (*p == ' ' || *p == ',' || *p == '\t') {
+      ++p;
+    } else if (*p == '/') {
+      if (slash >= 0) return *error = "one '/' before the divisor, not two", false;
+      slash = int(numbers.size());
+      ++p;
+    } else {
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(p, &end, 10);
+      if (end == p || errno != 0) return *error = "'" + pc::escaped(p) + "' is not a number", false;
+      numbers.push_back(v);
+      p = end;
+    }
+  }
+  if (slash < 0 && numbers.size() == 1) {
+    if (numbers[0] < 0 || numbers[0] >= kKernelCount)
+      return *error = "the table's kernels are 0 to 37, not " + std::to_string(numbers[0]), false;
+    kernel->number = int(numbers[0]);
+    for (int i = 0; i < 10; ++i) kernel->values[i] = Filters[10 * kernel->number + i];
+    return true;
+  }
+  if (slash != 9 || numbers.size() != 10)
+    return *error = "expected a kernel number 0 to 37, or nine coefficients, '/' and a divisor",
+           false;
+  for (int i = 0; i < 10; ++i) {
+    if (numbers[i] < -128 || numbers[i] > 127)
+      return *error = std::to_string(numbers[i]) + " is beyond -128 to 127", false;
+    kernel->values[i] = int8_t(numbers[i]);
+  }
+  if (numbers[9] == 0) return *error = "the divisor cannot be 0", false;
+  kernel->number = -1;
+  return true;
+}
+
+std::string kernel_text(const Kernel& kernel) {
+  std::string s;
+  for (int i = 0; i < 9; ++i) s += std::to_string(kernel.values[i]) + " ";
+  return s + "/ " + std::to_string(kernel.values[9]);
+}
+
+std::string kernel_title(const Kernel& kernel) {
+  if (kernel.number < 0) return "your kernel";
+  return "kernel " + std::to_string(kernel.number) + " (" +
+         guide::kKernelNames[kernel.number] + ")";
+}
+
+bool load_picture(const std::string& path, int depth, Screen* screen, std::string* error) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    *error = named(path) + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  if (!std::filesystem::is_directory(path) && starts_as_bmp(path) &&
+      load_bmp(path, depth, screen))
+    return true;
+  // Anything else as vgakit-picture makes it for the programs.
+  converter::Options options;
+  std::vector<uint8_t> bmp;
+  if (depth == 24) {
+    converter::Source source;
+    if (!converter::decode(path, options.background, &source, error)) return false;
+    bmp = converter::bmp24(converter::fit_to(source, 160, 120, options.fit, options.background));
+  } else {
+    std::vector<uint8_t> small;
+    if (!converter::convert_to_bytes(path, options, &bmp, &small, error)) return false;
+  }
+  if (!load_bmp_bytes(bmp, depth, screen, error)) {
+    *error = named(path) + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+Screen filter(const Screen& source, const Kernel& kernel) {
+  Screen out = source;
+  HeapPicture in, done;
+  if (!to_heap(source, &in)) return out;
+  const uint16_t bpp = uint16_t(source.depth / 8);
+  if (kernel.number >= 0) {
+    const uint16_t Filt = uint16_t(10 * kernel.number);
+    const int16_t result = bpp == 1 ? vgakit::filter::Filter(in.p, done.p, Filt)
+                                    : vgakit::filter2::Filter(in.p, done.p, Filt);
+    if (result != 0) return out;
+  } else {
+    done.p = {in.p.x, in.p.y, far_ptr<uint8_t>(farmalloc(uint32_t(source.pixels.size()))),
+              nullptr};
+    if (!done.p.picture || filter_core::ApplyKernel(in.p.picture, done.p.picture, in.p.x,
+                                                    in.p.y, bpp, kernel.values.data()) != 0)
+      return out;
+  }
+  out.pixels = from_heap(done.p, source.pixels.size());
+  return out;
+}
+
+std::vector<ByteFigures> explain(const Screen& source, const Kernel& kernel) {
+  const int bpp = source.depth / 8;
+  std::vector<ByteFigures> figures(source.pixels.size());
+  // Every byte starts as a copy of the source (the border); the computed ones are then
+  // told by the library's plain path.
+  for (size_t i = 0; i < figures.size(); ++i) {
+    ByteFigures& f = figures[i];
+    f.border = true;
+    f.steps.x = uint16_t(i / bpp % source.width);
+    f.steps.y = uint16_t(i / bpp / source.width);
+    f.steps.channel = uint8_t(i % bpp);
+    f.steps.stored = source.pixels[i];
+  }
+  HeapPicture in;
+  if (!to_heap(source, &in)) return figures;
+  const far_ptr<uint8_t> dest = far_ptr<uint8_t>(farmalloc(uint32_t(source.pixels.size())));
+  if (!dest) return figures;
+  struct Context {
+    std::vector<ByteFigures>* figures;
+    int width, bpp;
+  } context{&figures, source.width, bpp};
+  filter_core::ApplyKernel(
+      in.p.picture, dest, in.p.x, in.p.y, uint16_t(bpp), kernel.values.data(),
+      [](void* c, const filter_core::ByteSteps& steps) {
+        const Context& ctx = *static_cast<Context*>(c);
+        ByteFigures& f = (*ctx.figures)[(size_t(steps.y) * ctx.width + steps.x) * ctx.bpp +
+                                        steps.channel];
+        f.border = false;
+        f.steps = steps;
+      },
+      &context);
+  farfree(dest);
+  return figures;
+}
+
+int32_t exact_sum(const filter_core::ByteSteps& steps, int i) {
+  int32_t sum = 0;
+  for (int k = 0; k <= i; ++k) sum += steps.products[k];
+  return sum;
+}
+
+uint8_t reasons(const ByteFigures& f, int divisor) {
+  if (f.border) return 0;
+  const filter_core::ByteSteps& s = f.steps;
+  uint8_t r = 0;
+  for (int i = 0; i < 9; ++i) {
+    const int32_t before = i == 0 ? 0 : s.sums[i - 1];
+    if (before + s.products[i] != s.sums[i]) r |= kWrapped;
+  }
+  if (s.numb % divisor != 0) r |= kTruncated;
+  if (s.quotient < 0) r |= kClamped;
+  if (s.quotient > 255) r |= kLowEightBits;
+  return r;
+}
+
+namespace {
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(buffer, sizeof buffer, f, args);
+  va_end(args);
+  return buffer;
+}
+
+// One computed byte: the neighbourhood, the products and sums, the division, the rule.
+std::string byte_text(const ByteFigures& f, const Kernel& kernel, int depth,
+                      const std::string& indent) {
+  const filter_core::ByteSteps& s = f.steps;
+  const int divisor = kernel.values[9];
+  std::string t = indent + (depth == 8 ? "the neighbourhood (palette indices), "
+                                       : "the neighbourhood, ");
+  t += format("columns %d to %d, rows %d to %d:\n", s.x - 1, s.x + 1, s.y - 1, s.y + 1);
+  for (int r = 0; r < 3; ++r)
+    t += indent + format("  %5d %5d %5d\n", s.source[3 * r], s.source[3 * r + 1],
+                         s.source[3 * r + 2]);
+  t += indent + "the nine products and the signed 16-bit sum after each:\n";
+  for (int i = 0; i < 9; ++i) {
+    const std::string at = format("(%d,%d)", s.x + i % 3 - 1, s.y + i / 3 - 1);
+    t += indent + format("  %-10s %4d x %3d = %6d   sum %6d", at.c_str(), kernel.values[i],
+                         s.source[i], s.products[i], s.sums[i]);
+    const int32_t before = i == 0 ? 0 : s.sums[i - 1];
+    const int32_t exact = before + s.products[i];
+    if (exact != s.sums[i])
+      t += format("   wrapped: %d + %d = %d, %s, wraps to %d", before, s.products[i], exact,
+                  exact > 32767 ? "above 32767" : "below -32768", s.sums[i]);
+    t += "\n";
+  }
+  if (s.numb == 0) {
+    t += indent + "division: the sum is 0, not divided\n";
+  } else if (s.numb % divisor == 0) {
+    t += indent + format("division: %d / %d = %d\n", s.numb, divisor, s.quotient);
+  } else {
+    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.numb,
+                         divisor, s.quotient, double(s.numb) / divisor);
+  }
+  if (s.quotient <= 0)
+    t += indent + format("rule: %d is zero or less, so 0 is stored\n", s.quotient);
+  else if (s.quotient > 255)
+    t += indent + format("rule: %d is above 255, so its low eight bits are stored: %d\n",
+                         s.quotient, s.quotient & 0xFF);
+  else
+    t += indent + format("rule: %d is 1 to 255, stored as it is\n", s.quotient);
+  t += indent + format("stored: %d\n", s.stored);
+  return t;
+}
+
+}  // namespace
+
+std::string explanation_text(const Screen& source, const Kernel& kernel,
+                             const std::vector<ByteFigures>& figures, int x, int y,
+                             const std::string& name) {
+  const int bpp = source.depth / 8;
+  std::string t = format("pixel %d,%d of ", x, y) + named(name) +
+                  format(" (%d x %d, %s), ", source.width, source.height,
+                         source.depth == 8 ? "256 colours" : "24 bits") +
+                  kernel_title(kernel) + ": " + kernel_text(kernel) + "\n";
+  const ByteFigures* px = &figures[(size_t(y) * source.width + x) * bpp];
+  if (px[0].border) {
+    t += "on the border: copied from the source, not computed\nstored:";
+    for (int c = 0; c < bpp; ++c) t += format(" %d", px[c].steps.stored);
+    return t + "\n";
+  }
+  if (bpp == 1) return t + byte_text(px[0], kernel, 8, "");
+  for (int c = 0; c < 3; ++c)
+    t += format("channel %d (%s):\n", c, kChannelNames[c]) + byte_text(px[c], kernel, 24, "  ");
+  return t + format("stored: %d %d %d\n", px[0].steps.stored, px[1].steps.stored,
+                    px[2].steps.stored);
+}
+
+}  // namespace vgakit::lab

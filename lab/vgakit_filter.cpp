@@ -1,0 +1,226 @@
+// vgakit-filter INPUT... --kernel=N|"c0 ... c8 / d" [--depth=8|24] [--out DIR | -o FILE.png]
+// [--explain=X,Y ...]: any picture through any kernel, as the programs filter it, written as
+// PNG; --explain prints how one pixel's bytes came out.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "converter/convert.h"
+#include "guide/guide.h"
+#include "lab/lab.h"
+#include "pc/printable.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: vgakit-filter INPUT... --kernel=N|\"c0 c1 c2 c3 c4 c5 c6 c7 c8 / d\"\n"
+    "                     [--depth=8|24] [--out DIR | -o FILE.png] [--explain=X,Y ...]\n"
+    "Filters pictures with a 3 x 3 integer kernel exactly as the programs do: a signed\n"
+    "16-bit sum of the nine products that wraps, a division truncated toward zero, 0 for a\n"
+    "result of zero or less, else its low eight bits; the border is copied.\n"
+    "  INPUT            any picture, converted as vgakit-picture converts it (320 x 200 in\n"
+    "                   256 colours, 160 x 120 in 24 bits), or a BMP of that depth as it is\n"
+    "  --kernel=N       kernel N (0 to 37) of the programs' table (--list-kernels shows it)\n"
+    "  --kernel=\"c0 c1 c2 c3 c4 c5 c6 c7 c8 / d\"  your own: nine coefficients, top row\n"
+    "                   first, and a divisor, each -128 to 127 (the divisor not 0)\n"
+    "  --depth=8        the palette indices of a 256-colour picture            (default)\n"
+    "  --depth=24       each byte of a true-colour pixel\n"
+    "  -o FILE.png      where the filtered picture goes (one INPUT)\n"
+    "  --out DIR        where they go, as NAME-kN.png (NAME-own.png for your kernel; -24\n"
+    "                   before .png in 24 bits); made when missing          default: .\n"
+    "  --explain=X,Y    prints how pixel X,Y came out: the neighbourhood, the nine\n"
+    "                   products, the running 16-bit sum and its wraps, the division, the\n"
+    "                   rule and the byte stored (with no -o or --out, writes no file)\n"
+    "  --list-kernels   the table's kernels\n"
+    "The output is PNG: indexed with the picture's palette in 256 colours, RGB in 24 bits.\n"
+    "Exit status: 0 done; 1 a picture could not be read or written (one line each on\n"
+    "standard error; no partial file); 2 unusable arguments.\n";
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "vgakit-filter: %s (see --help)\n", what.c_str());
+  return 2;
+}
+
+void put_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+// The screen as PNG bytes: indexed with its palette in 256 colours, RGB in 24 bits.
+bool png_bytes(const vgakit::lab::Screen& s, std::vector<uint8_t>* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, put_bytes, nullptr);
+  const bool indexed = s.depth == 8;
+  png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), 8,
+               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {s.palette[3 * i], s.palette[3 * i + 1], s.palette[3 * i + 2]};
+  if (indexed) png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  const size_t stride = size_t(s.width) * (indexed ? 1 : 3);
+  for (int y = 0; y < s.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(s.pixels.data() + y * stride));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool parse_point(const std::string& text, int* x, int* y) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos || comma == 0 || comma + 1 == text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != comma && (text[i] < '0' || text[i] > '9')) return false;
+  if (text.size() > 12) return false;
+  *x = std::stoi(text.substr(0, comma));
+  *y = std::stoi(text.substr(comma + 1));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> inputs;
+  std::string out_dir, out_file, kernel_arg;
+  bool have_kernel = false;
+  int depth = 8;
+  std::vector<std::pair<int, int>> points;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value_of = [&](const char* name) -> const char* {
+      std::string prefix = std::string(name) + "=";
+      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("vgakit-filter (vgakit) 0.1.0");
+      return 0;
+    } else if (arg == "--list-kernels") {
+      for (int k = 0; k < kKernelCount; ++k) {
+        vgakit::lab::Kernel kernel;
+        std::string ignored;
+        vgakit::lab::parse_kernel(std::to_string(k), &kernel, &ignored);
+        std::printf("%2d  %-34s %s\n", k, vgakit::lab::kernel_text(kernel).c_str(),
+                    vgakit::guide::kKernelNames[k]);
+      }
+      return 0;
+    } else if (arg == "--out" || arg == "-o") {
+      if (++i == argc) return usage_error(arg + " needs a " + (arg == "-o" ? "file" : "directory"));
+      (arg == "-o" ? out_file : out_dir) = argv[i];
+      if (argv[i][0] == '\0') return usage_error(arg + " needs a name");
+    } else if (const char* v = value_of("--out")) {
+      out_dir = v;
+      if (out_dir.empty()) return usage_error("--out needs a directory");
+    } else if (const char* v = value_of("--kernel")) {
+      kernel_arg = v, have_kernel = true;
+    } else if (const char* v = value_of("--depth")) {
+      if (std::string(v) == "8") depth = 8;
+      else if (std::string(v) == "24") depth = 24;
+      else return usage_error(std::string("--depth: expected 8 or 24, not '") + pc::escaped(v) + "'");
+    } else if (const char* v = value_of("--explain")) {
+      int x = 0, y = 0;
+      if (!parse_point(v, &x, &y))
+        return usage_error(std::string("--explain: expected X,Y, not '") + pc::escaped(v) + "'");
+      points.push_back({x, y});
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return usage_error("unknown option '" + pc::escaped(arg) + "'");
+    } else {
+      if (arg == "--") {
+        for (++i; i < argc; ++i) inputs.push_back(argv[i]);
+        break;
+      }
+      inputs.push_back(arg);
+    }
+  }
+  if (inputs.empty()) return usage_error("which picture? expected INPUT");
+  if (!have_kernel) return usage_error("which kernel? expected --kernel=N or --kernel=\"c0 ... c8 / d\"");
+  vgakit::lab::Kernel kernel;
+  std::string error;
+  if (!vgakit::lab::parse_kernel(kernel_arg, &kernel, &error))
+    return usage_error("--kernel: " + error);
+  if (!out_file.empty() && !out_dir.empty()) return usage_error("-o or --out, not both");
+  if (!out_file.empty() && inputs.size() > 1)
+    return usage_error("-o takes one INPUT; several go to --out DIR");
+  if (!points.empty() && inputs.size() > 1) return usage_error("--explain takes one INPUT");
+  const bool write_files = !out_file.empty() || !out_dir.empty() || points.empty();
+  if (out_file.empty() && out_dir.empty()) out_dir = ".";
+
+  // Each INPUT's output file, named from it; two inputs of one name would write one file.
+  const std::string suffix = (kernel.number >= 0 ? "-k" + std::to_string(kernel.number) : "-own") +
+                             (depth == 24 ? "-24" : "") + ".png";
+  std::vector<std::string> outputs;
+  std::set<std::string> seen;
+  for (const std::string& input : inputs) {
+    std::string path = out_file;
+    if (path.empty()) path = out_dir + "/" + std::filesystem::path(input).stem().string() + suffix;
+    if (!seen.insert(path).second)
+      return usage_error("two pictures would both go to '" + pc::escaped(path) + "'");
+    outputs.push_back(path);
+  }
+  if (write_files && !out_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(out_dir, ec);
+    if (!std::filesystem::is_directory(out_dir)) {
+      std::fprintf(stderr, "vgakit-filter: '%s': cannot make the directory%s\n",
+                   pc::escaped(out_dir).c_str(), ec ? (": " + ec.message()).c_str() : "");
+      return 1;
+    }
+  }
+
+  const bool progress = inputs.size() > 1 && isatty(STDERR_FILENO);
+  int status = 0;
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    const std::string& input = inputs[n];
+    if (progress) {
+      std::fprintf(stderr, "\r\033[Kvgakit-filter: %zu of %zu: %s", n + 1, inputs.size(),
+                   pc::escaped(input).c_str());
+      std::fflush(stderr);
+    }
+    auto fail = [&](const std::string& line) {
+      std::fprintf(stderr, "%svgakit-filter: %s\n", progress ? "\r\033[K" : "", line.c_str());
+      status = 1;
+    };
+    vgakit::lab::Screen source;
+    if (!vgakit::lab::load_picture(input, depth, &source, &error)) {
+      fail(error);
+      continue;
+    }
+    for (const auto& [x, y] : points) {
+      if (x >= source.width || y >= source.height) {
+        std::fprintf(stderr, "vgakit-filter: --explain: %d,%d is outside the %d x %d picture\n",
+                     x, y, source.width, source.height);
+        return 2;
+      }
+    }
+    const vgakit::lab::Screen filtered = vgakit::lab::filter(source, kernel);
+    if (!points.empty()) {
+      const auto figures = vgakit::lab::explain(source, kernel);
+      for (const auto& [x, y] : points)
+        std::fputs(vgakit::lab::explanation_text(source, kernel, figures, x, y, input).c_str(),
+                   stdout);
+    }
+    if (!write_files) continue;
+    std::vector<uint8_t> png;
+    if (!png_bytes(filtered, &png)) {
+      fail("'" + pc::escaped(outputs[n]) + "': the PNG could not be made");
+      continue;
+    }
+    if (!converter::write_whole(outputs[n], png, &error)) fail(error);
+  }
+  if (progress) std::fputs("\r\033[K", stderr);
+  return status;
+}
