@@ -41,6 +41,12 @@ extern const Tool kTools[];  // kToolCount of them, then a null name
 extern const int kToolCount;
 extern const char* const kKernelNames[kKernelCount];
 
+// The examples (group "Examples") are built in the tree and shipped as sources with the kit,
+// not installed as commands: they have no manual page.
+inline bool is_example(const Program& program) {
+  return std::string_view(program.group) == "Examples";
+}
+
 // The program of that name, or null.
 const Program* find_program(std::string_view name);
 
