@@ -16,7 +16,9 @@
 
 namespace pc {
 
-enum class DisplayKind { automatic, window, terminal, none };
+// Where the screen goes; web, the page's canvas, only in the browser build, where
+// --display=auto chooses it.
+enum class DisplayKind { automatic, window, terminal, none, web };
 
 // Conventional memory from the heap's first paragraph to 640 KB.
 constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;
@@ -30,6 +32,8 @@ constexpr uint32_t kMaxSpeed = 100000000;
 struct MachineOptions {
   DisplayKind display = DisplayKind::automatic;
   std::vector<ScriptedKey> keys;
+  std::optional<uint32_t> script_ticks;   // the key script's "ticks=N": --ticks unless given
+  std::string keys_out_path;              // --keys-out: the keys the program saw, as a script
   std::string record_dir;                 // empty: no screenshots
   uint32_t record_limit = kDefaultRecordLimit;  // numbered screenshots written at most
   bool scaled_screenshots = false;        // Ctrl+F5: as the window shows it, not the mode's pixels
