@@ -1,9 +1,12 @@
 #include "pc/screenshot.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 
 #include "pc/console.h"
+#include "pc/files.h"
 #include "util/dac.h"
 #include "util/pending_file.h"
 
@@ -92,6 +95,13 @@ std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int byte
 
 // Shared by both builds: the browser's write_png to a stream hands the shot to the page.
 bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
+#ifdef __EMSCRIPTEN__
+  // The page keeps the shot under the name of the file opened for it, which stays empty.
+  std::FILE* file = create_new_file(AT_FDCWD, path);
+  if (!file) return false;
+  bool ok = write_png(f, file, shape);
+  return std::fclose(file) == 0 && ok;
+#else
   util::PendingFile pending(path);
   if (pending.create() < 0) return false;
   std::FILE* file = fdopen(pending.fd(), "wb");
@@ -104,6 +114,7 @@ bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
   if (ok) return pending.commit_new();
   errno = saved ? saved : EIO;
   return false;
+#endif
 }
 
 }  // namespace pc

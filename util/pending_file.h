@@ -69,8 +69,17 @@ class PendingFile {
   // (EEXIST) otherwise.
   bool commit_new() {
     close_file();
-    if (!made_ || link(temp_.c_str(), path_.c_str()) != 0) return false;
-    unlink(temp_.c_str());
+    if (!made_) return false;
+    if (link(temp_.c_str(), path_.c_str()) == 0) {
+      unlink(temp_.c_str());
+    } else {
+      // A file system without hard links (FAT, the browser's memory file system): a rename
+      // where nothing is, a moment after looking.
+      if (errno != EMLINK && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+      struct stat st;
+      if (lstat(path_.c_str(), &st) == 0) return errno = EEXIST, false;
+      if (rename(temp_.c_str(), path_.c_str()) != 0) return false;
+    }
     made_ = false;
     return true;
   }
