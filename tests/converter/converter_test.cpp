@@ -309,6 +309,22 @@ TEST(Converter, PaletteIndicesFollowBrightness) {
           EXPECT_LT(index_of[a], index_of[b]);
         }
   }
+  // Equal brightness (luma 127500 both, by hand): the colour with less red comes first, on
+  // whichever side of the picture it is.
+  const Rgb dim{113, 121, 199}, warm{142, 134, 56};
+  for (bool dim_left : {true, false}) {
+    std::string two = dir + "/two.png";
+    ASSERT_TRUE(test_pictures::write_png(two, 320, 200, 8, false, [&](int x, int) {
+      Rgb c = (x < 160) == dim_left ? dim : warm;
+      return Rgba{uint16_t(c.r), uint16_t(c.g), uint16_t(c.b), 255};
+    }));
+    auto r = convert({two, "--fit=stretch", "--dither=none", "--out=two"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l = load(r.dir + "/two");
+    ASSERT_EQ(l.code8, 0);
+    int left = l.index8[100 * 320 + 80], right = l.index8[100 * 320 + 240];
+    EXPECT_LT(dim_left ? left : right, dim_left ? right : left);
+  }
 }
 
 TEST(Converter, BadInputLeavesOneLineAndNoFiles) {
