@@ -309,6 +309,30 @@ TEST(Converter, PaletteIndicesFollowBrightness) {
           EXPECT_LT(index_of[a], index_of[b]);
         }
   }
+  // Many colours (a red-green plane, more than the quantiser keeps): each pixel's index near
+  // the brightness of the colour it shows, with and without diffusion.
+  std::string plane = dir + "/plane.png";
+  ASSERT_TRUE(test_pictures::write_png(plane, 320, 200, 8, false, [](int x, int y) {
+    return Rgba{uint16_t(x * 255 / 319), uint16_t(y * 255 / 199), 96, 255};
+  }));
+  for (const char* dither : {"none", "diffusion"}) {
+    SCOPED_TRACE(dither);
+    auto r = convert({plane, "--fit=stretch", std::string("--dither=") + dither, "--out=plane"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l = load(r.dir + "/plane");
+    ASSERT_EQ(l.code8, 0);
+    expect_palette_the_dac_shows(r.dir + "/plane/butrscrn.bmp");
+    double worst = 0, total = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        double off = std::abs(l.index8[size_t(y) * 320 + x] - luma(l.at8(x, y)));
+        worst = std::max(worst, off), total += off;
+      }
+    // 192 colours share 256 indices: a colour may sit a few indices off its brightness where
+    // many crowd together, never far (the order alone would put them anywhere).
+    EXPECT_LE(worst, 20);
+    EXPECT_LE(total / 64000, 8);
+  }
   // Equal brightness (luma 127500 both, by hand): the colour with less red comes first, on
   // whichever side of the picture it is.
   const Rgb dim{113, 121, 199}, warm{142, 134, 56};

@@ -16,6 +16,9 @@ const {vgakitQuantise, brightnessPalette} = require(path.join(top, 'pc/web/site/
 // value it shows exactly has its two lowest bits equal to its two highest.
 const shownExactly = (value) => (value & 3) === value >> 6;
 
+// Rec. 601 luma of a colour as shown, 0 to 255, worked out here as the rule says.
+const brightness = (c) => (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
+
 function picture(width, height, colour) {
   const rgb = new Uint8Array(width * height * 3);
   for (let y = 0; y < height; ++y)
@@ -52,6 +55,17 @@ test('every palette entry is a colour the DAC shows exactly, for many-coloured p
         }
         assert.ok(worst < 64, `gradients: a pixel ${worst} levels off`);
       }
+      // More colours than the quantiser keeps: each index near the brightness of the colour
+      // it shows (192 colours share 256 indices, a few apart where they crowd).
+      if (name === 'gradients') {
+        let total = 0, furthest = 0;
+        for (let i = 0; i < 160 * 100; ++i) {
+          const off = Math.abs(result.pixels[i] - brightness(colourAt(result, i)));
+          total += off, furthest = Math.max(furthest, off);
+        }
+        assert.ok(furthest <= 20 && total / (160 * 100) <= 8,
+                  `diffusion ${diffusion}: indices up to ${furthest} (mean ${total / 16000}) off`);
+      }
     }
   }
 });
@@ -81,8 +95,6 @@ test('a picture of few colours comes back as the DAC shows them', () => {
   }
 });
 
-// Rec. 601 luma of a colour as shown, 0 to 255, worked out here as the rule says.
-const brightness = (c) => (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
 
 test('a grey ramp comes back as a ramp: each index near its grey, never falling', () => {
   const grey = (x) => Math.floor(x * 255 / 319);
@@ -125,12 +137,9 @@ test('colours of equal brightness: the lower red first', () => {
   // either order, the one with less red takes the lower index.
   const dim = [113, 121, 199], warm = [142, 134, 56];
   for (const colours of [[dim, warm], [warm, dim]]) {
-    const palette = brightnessPalette(colours, [1, 1]);
-    const at = (c) => {
-      for (let s = 0; s < 256; ++s)
-        if (palette[3 * s] === c[0] && palette[3 * s + 1] === c[1] && palette[3 * s + 2] === c[2]) return s;
-      return -1;
-    };
-    assert.ok(at(dim) >= 0 && at(dim) < at(warm), `at ${at(dim)} and ${at(warm)}`);
+    const {palette, slot} = brightnessPalette(colours, [1, 1]);
+    const at = (c) => slot[colours.indexOf(c)];
+    assert.ok(at(dim) < at(warm), `at ${at(dim)} and ${at(warm)}`);
+    for (const c of colours) assert.deepEqual(Array.from(palette.subarray(3 * at(c), 3 * at(c) + 3)), c);
   }
 });

@@ -25,7 +25,7 @@ const pictureColours = 192;
 // pixel counts placed at increasing indices in brightness order (equal brightness: lower red,
 // then green, then blue first), each near the index equal to its brightness (least weighted
 // squared distance), the indices left over filled with colours between their neighbours at
-// their index's brightness. Returns the 768-byte palette.
+// their index's brightness. Returns {palette: 768 bytes, slot: the index of each colour}.
 function brightnessPalette(colours, weights) {
   const n = colours.length;
   const order = colours.map((c, j) => j);
@@ -50,7 +50,7 @@ function brightnessPalette(colours, weights) {
     }
     cost.push(row), from.push(back);
   }
-  const palette = new Uint8Array(768);
+  const palette = new Uint8Array(768), slot = new Array(n).fill(0);
   const placed = new Array(256).fill(false);
   if (n > 0) {
     let s = 0;
@@ -58,6 +58,7 @@ function brightnessPalette(colours, weights) {
     for (let k = n - 1; k >= 0; --k) {
       palette.set(colours[order[k]], 3 * s);
       placed[s] = true;
+      slot[order[k]] = s;
       s = from[k][s];
     }
   }
@@ -78,10 +79,11 @@ function brightnessPalette(colours, weights) {
       }
     }
   }
-  return palette;
+  return {palette, slot};
 }
 
 // The pixels of image mapped onto distinct colours (arrays of three); returns an index a pixel.
+// image-q maps the points in place: a copy is mapped, the image stays as it was.
 function mapOnto(iq, image, colours, diffusion) {
   const palette = new iq.utils.Palette();
   const indexOf = new Map();
@@ -90,7 +92,7 @@ function mapOnto(iq, image, colours, diffusion) {
     indexOf.set(point.uint32, i);
     palette.add(point);
   });
-  const mapped = iq.applyPaletteSync(image, palette, {
+  const mapped = iq.applyPaletteSync(image.clone(), palette, {
     colorDistanceFormula: 'euclidean-bt709-noalpha',
     imageQuantization: diffusion ? 'floyd-steinberg' : 'nearest',
   });
@@ -107,6 +109,23 @@ function vgakitQuantise(iq, rgb, width, height, diffusion) {
     rgba[4 * i + 2] = rgb[3 * i + 2];
     rgba[4 * i + 3] = 255;
   }
+  // A picture of at most pictureColours colours as the DAC shows them keeps each of them:
+  // every pixel its own colour, placed by brightness, nothing to choose or diffuse.
+  const own = new Map();
+  for (let i = 0; i < count && own.size <= pictureColours; ++i) {
+    const id = (dacLevel(rgb[3 * i]) << 16) | (dacLevel(rgb[3 * i + 1]) << 8) | dacLevel(rgb[3 * i + 2]);
+    own.set(id, (own.get(id) || 0) + 1);
+  }
+  if (own.size <= pictureColours) {
+    const ids = [...own.keys()];
+    const colours = ids.map((id) => [id >> 16, (id >> 8) & 255, id & 255]);
+    const {palette, slot} = brightnessPalette(colours, ids.map((id) => own.get(id)));
+    const slotOf = new Map(ids.map((id, j) => [id, slot[j]]));
+    const pixels = new Uint8Array(count);
+    for (let i = 0; i < count; ++i)
+      pixels[i] = slotOf.get((dacLevel(rgb[3 * i]) << 16) | (dacLevel(rgb[3 * i + 1]) << 8) | dacLevel(rgb[3 * i + 2]));
+    return {pixels, palette};
+  }
   const image = iq.utils.PointContainer.fromUint8Array(rgba, width, height);
   // First the picture's own colours (Wu's method), as the DAC shows them, each with the
   // number of pixels nearest to it.
@@ -120,13 +139,16 @@ function vgakitQuantise(iq, rgb, width, height, diffusion) {
   }
   const weights = new Array(colours.length).fill(0);
   for (const i of mapOnto(iq, image, colours, false)) ++weights[i];
-  const palette = brightnessPalette(colours, weights);
-  // Then every pixel mapped onto all 256 entries (the first of equal colours keeps its index).
-  const entries = [], slotOf = [], known = new Set();
+  const {palette} = brightnessPalette(colours, weights);
+  // Then every pixel mapped onto all 256 entries; of equal colours (the DAC makes some
+  // in-between ones equal), the index nearest the colour's brightness.
+  const entries = [], slotOf = [], known = new Map();
   for (let s = 0; s < 256; ++s) {
     const c = Array.from(palette.subarray(3 * s, 3 * s + 3));
     const id = (c[0] << 16) | (c[1] << 8) | c[2];
-    if (!known.has(id)) known.add(id), entries.push(c), slotOf.push(s);
+    const y = luma(c) / 1000;
+    if (!known.has(id)) known.set(id, entries.length), entries.push(c), slotOf.push(s);
+    else if (Math.abs(s - y) < Math.abs(slotOf[known.get(id)] - y)) slotOf[known.get(id)] = s;
   }
   const pixels = Uint8Array.from(mapOnto(iq, image, entries, diffusion), (i) => slotOf[i]);
   return {pixels, palette};
