@@ -50,7 +50,8 @@ struct Source {
   std::vector<uint8_t> bytes;   // red, green, blue per pixel, rows top first
 };
 
-// Reads and decodes `path`; false with `error` naming the file and the problem.
+// Reads and decodes `path` ("-": standard input); false with `error` naming the file and
+// what is wrong with it.
 bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
             std::string* error);
 // The source resampled to width x height as `fit` asks (letterbox on the background).

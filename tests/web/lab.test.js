@@ -107,7 +107,7 @@ test('the panel shows --explain\'s figures for a pixel whose sum wraps', async (
     const panel = await page.evaluate(() => [...document.querySelectorAll('#panel .byte')].map((b) => ({
       products: [...b.querySelectorAll('td.product')].map((td) => Number(td.textContent)),
       sums: [...b.querySelectorAll('td.sum')].map((td) => Number(td.textContent.split(' ')[0])),
-      wrapped: [...b.querySelectorAll('table.products tbody tr')].map((tr) => tr.classList.contains('wrapped')),
+      wrapped: [...b.querySelectorAll('table.products tbody tr:not(.note)')].map((tr) => tr.classList.contains('wrapped')),
       quotient: Number(/= (-?\d+)/.exec(b.querySelector('.division').textContent)[1]),
       stored: Number(b.querySelector('.stored b').textContent),
     })));
@@ -205,4 +205,32 @@ test('touch: a tap chooses the pixel under it (mobile emulation)', async () => {
   // The screens fit the phone's width: nothing scrolls sideways.
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
   await context.close();
+});
+
+// One's own picture, converted in the page: in true colour (no quantiser, which differs
+// between the page and the host) it is the picture vgakit-filter converts, filtered alike;
+// in 256 colours the page's quantiser makes it and the kernel still applies.
+test('your own picture', async () => {
+  const page = await browser.newPage();
+  const picture = path.join(top, 'docs/gradmag1.png');
+  await openLab(page, 'kernel=35&depth=24');
+  const renders = await page.evaluate(() => lab.renders);
+  await page.setInputFiles('#own', picture);
+  await page.waitForFunction((n) => lab.renders > n, renders);
+  const shown = await resultPixels(page);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-lab-'));
+  const run = spawnSync(path.join(nativeBin, 'vgakit-filter'),
+                        [picture, '--kernel=35', '--depth=24', '-o', path.join(dir, 'own.png')],
+                        {encoding: 'utf8'});
+  assert.equal(run.status, 0, run.stderr);
+  const native = spawnSync('convert', [path.join(dir, 'own.png'), '-depth', '8', 'rgba:-'],
+                           {maxBuffer: 1 << 24}).stdout;
+  fs.rmSync(dir, {recursive: true});
+  assert.deepEqual([shown.width, shown.height], [160, 120]);
+  assert.ok(native.equals(Buffer.from(shown.data)), 'the page\'s conversion and filter are the host\'s');
+  assert.doesNotMatch(await page.evaluate(() => location.search), /picture=/);
+  await page.check('input[name=depth][value="8"]');
+  await page.waitForFunction(() => document.getElementById('result').width === 320);
+  assert.equal(await page.textContent('#picture-state'), 'gradmag1.png');
+  await page.close();
 });

@@ -243,15 +243,16 @@ function byteBlock(b, figures, p, channel) {
     cell(row, `(${p.x + (i % 3) - 1},${p.y + Math.floor(i / 3) - 1})`);
     cell(row, `${figures.kernel[i]} × ${b.source[i]}`);
     cell(row, String(b.products[i]), 'product');
-    const sum = cell(row, String(b.sums[i]), 'sum');
+    cell(row, String(b.sums[i]), 'sum');
+    cell(row, String(b.exact[i]), 'exact');
     if (wrapped) {
       row.className = 'wrapped';
-      const mark = document.createElement('span');
-      mark.className = 'wrap-mark';
-      mark.textContent = ` wrapped (${before + b.products[i]} ${before + b.products[i] > 32767 ? '> 32767' : '< -32768'})`;
-      sum.append(mark);
+      const went = before + b.products[i];
+      const note = body.insertRow();
+      note.className = 'note';
+      const td = cell(note, `↑ wrapped: ${before} + ${b.products[i]} = ${went} is ${went > 32767 ? 'above 32767' : 'below -32768'}; ${went > 32767 ? '−' : '+'} 65536 = ${b.sums[i]}`);
+      td.colSpan = 5;
     }
-    cell(row, String(b.exact[i]), 'exact');
   }
   block.append(t);
   const d = figures.divisor;
