@@ -21,6 +21,12 @@ std::string screen(const Program& program, int n) {
   return text;
 }
 
+std::vector<std::string> screens(const Program& program) {
+  std::vector<std::string> out;
+  for (int n = 1; n <= program.screen_count; ++n) out.push_back(screen(program, n));
+  return out;
+}
+
 const Tool* find_tool(std::string_view name) {
   for (int i = 0; i < kToolCount; ++i)
     if (name == kTools[i].name) return &kTools[i];

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/filters_table.h"
 
@@ -59,6 +60,8 @@ std::string about(const Program& program);
 // What screen `n` (from 1) shows, "kernel N" completed with the kernel's name ("kernel 34,
 // Sobel, top minus bottom"); empty beyond the program's screens.
 std::string screen(const Program& program, int n);
+// All of them, in order (empty for a program without a fixed sequence).
+std::vector<std::string> screens(const Program& program);
 
 // The table of kernels (number, Filt, coefficients, divisor, name) and how the program uses it.
 std::string kernel_list(const Program& program);

@@ -6,11 +6,9 @@
 
 int main(int argc, char** argv) {
   if (const vgakit::guide::Program* program = vgakit::guide::find_program(VGAKIT_PROGRAM)) {
-    std::vector<std::string> screens;
-    for (int n = 1; n <= program->screen_count; ++n) screens.push_back(vgakit::guide::screen(*program, n));
     pc::set_program_guide({vgakit::guide::about(*program),
                            program->kernels ? vgakit::guide::kernel_list(*program) : "",
-                           std::move(screens)});
+                           vgakit::guide::screens(*program)});
   }
   return pc::platform_main(argc, argv, dos_main);
 }
