@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/rgb_image.h"
+
 namespace converter {
 
 enum class Fit { contain, cover, stretch };
@@ -21,11 +23,7 @@ struct Options {
   std::array<uint8_t, 3> background{0, 0, 0};  // red, green, blue under transparent pixels
 };
 
-// Red, green, blue per pixel, rows top first.
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
+using util::RgbImage;
 
 // One palette index per pixel and 256 palette entries (red, green, blue, 8 bits each, every
 // one a value the 6-bit DAC shows exactly).

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "pc/vga.h"
+#include "util/rgb_image.h"
 
 namespace pc {
 
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // red, green, blue per pixel, rows top first
-};
+using util::RgbImage;
 
 // The frame as a person sees it: 320 x 200 for the graphics modes, 640 x 400 for text
 // (8 x 16 characters, the cursor drawn as an underline).

@@ -14,6 +14,8 @@ VGAKIT_WEB_TEST_PACKAGES="chromium"
 
 # The eleven programs, for ./run and ./test.
 VGAKIT_PROGRAMS="rowedge gradmag1 gradmag2 hipass kernelshow palshapes1 palshapes2 rgbshapes1 rgbshapes2 rgbshapes3 vbefill"
+# The kit's example programs (examples/), which ./run runs too; not installed as commands.
+VGAKIT_EXAMPLES="plasma fire truezoom"
 
 missing_packages() {
   local pkg missing=""

@@ -146,6 +146,11 @@ const replays = [
   ['rgbshapes3', ['--keys=100:a 200:q 300:/ 400:= 500:x']],
   ['vbefill', ['--keys=a', '--vbe-granularity=16']],
   ['vbefill', ['--vbe=absent']],
+  // The kit's examples: the DAC through its ports at each retrace, a BIOS palette block, the
+  // banked window after waits of 18 ticks.
+  ['plasma', ['--keys=20:x']],
+  ['fire', ['--keys=30:x']],
+  ['truezoom', ['--keys=3:x', '--vbe-granularity=4']],
 ];
 
 for (const [program, options] of replays) {
