@@ -171,7 +171,7 @@ bool Recording::begin(std::string* error) {
   return true;
 }
 
-void Recording::shot(int n, const Frame& frame) {
+void Recording::shot(int n, const Frame& frame, const std::string& title) {
   if (!active()) return;
   if (uint32_t(n) > limit_) {
     if (!limit_said_) {
@@ -185,18 +185,20 @@ void Recording::shot(int n, const Frame& frame) {
   }
   char name[16];
   std::snprintf(name, sizeof name, "%04d", n);
-  write(name, frame);
+  write(name, frame, title);
 }
 
 void Recording::exit_shot(const Frame& frame) {
   if (active()) write("exit", frame);
 }
 
-void Recording::write(const std::string& name, const Frame& frame) {
+void Recording::write(const std::string& name, const Frame& frame, const std::string& title) {
   if (stopped_) return;
   // Each file under a temporary name, put in place whole and only where nothing is.
   std::string file = name + ".png";
-  bool ok = write_png(frame, dir_ + "/" + file);
+  PngShape shape;
+  shape.title = title;
+  bool ok = write_png(frame, dir_ + "/" + file, shape);
   if (ok && frame.mode == DisplayMode::text80x25) {
     file = name + ".txt";
     std::string lines = text_lines(frame);
