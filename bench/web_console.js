@@ -2,56 +2,42 @@
 // the top left, a line a pass) for SECONDS (default 60) in headless Chromium; the renderer's
 // memory (the resident size of Chromium's renderer processes, which hold the page and the
 // run's worker) every five seconds, then how long x takes to end the run (from the key to
-// the page's exit status). node bench/web_console.js [SECONDS] (after ./run web --build;
+// the page's exit status). node bench/web_console.js [SECONDS [PROGRAM]] (after ./run web --build;
 // VGAKIT_WEB_SITE: another built site, to compare two builds).
 'use strict';
 const fs = require('node:fs');
 const {serveSite, launchChromium} = require('../tests/web/serve_site');
 
 const seconds = Number(process.argv[2] || 60);
+const program = process.argv[3] || 'palshapes2';  // another, to compare: palshapes1 writes nothing
 
-// Resident kilobytes of the browser's renderer processes.
-function rendererKb(browserPid) {
+// Resident kilobytes of the browser's renderer processes (their ids from the browser itself).
+async function rendererKb(cdp) {
+  const {processInfo} = await cdp.send('SystemInfo.getProcessInfo');
   let total = 0;
-  const children = (pid) => {
-    let list = [];
-    for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
-      try {
-        list = list.concat(fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8')
-                               .trim().split(/\s+/).filter(Boolean));
-      } catch { /* gone */ }
-    }
-    return list;
-  };
-  const walk = (pid) => {
-    for (const child of children(pid)) {
-      try {
-        const cmd = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8');
-        if (cmd.includes('--type=renderer')) {
-          total += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${child}/status`, 'utf8'))[1]);
-        }
-      } catch { continue; }
-      walk(child);
-    }
-  };
-  walk(browserPid);
+  for (const p of processInfo.filter((p) => p.type === 'renderer')) {
+    try {
+      total += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${p.id}/status`, 'utf8'))[1]);
+    } catch { /* gone */ }
+  }
   return total;
 }
 
 (async () => {
   const {server, base} = await serveSite();
   const browser = await launchChromium();
-  const pid = browser.process().pid;
+  const cdp = await browser.newBrowserCDPSession();
   try {
     const page = await browser.newPage();
-    await page.goto(`${base}?program=palshapes2`);
-    await page.waitForFunction(() => document.getElementById('console').textContent.length > 0);
+    await page.goto(`${base}?program=${program}`);
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
     const samples = [];
     const start = Date.now();
     for (let t = 0; t <= seconds; t += 5) {
       while (Date.now() - start < t * 1000) await page.waitForTimeout(100);
-      samples.push({t, mb: rendererKb(pid) / 1024});
-      console.log(`${String(t).padStart(3)} s  renderer ${(rendererKb(pid) / 1024).toFixed(1)} MB`);
+      const mb = (await rendererKb(cdp)) / 1024;
+      samples.push({t, mb});
+      console.log(`${String(t).padStart(3)} s  renderer ${mb.toFixed(1)} MB`);
     }
     const rate = await page.evaluate(() => document.getElementById('console').textContent.trim());
     await page.focus('#screen');
