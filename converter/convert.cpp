@@ -24,7 +24,7 @@ using util::named;
 }  // namespace
 
 RgbImage fit_to(const Source& source, int width, int height, Fit fit,
-                const std::array<uint8_t, 3>& background) {
+                const std::array<uint8_t, 3>& background, Crop crop) {
   // The part of the source used (s0..s1, t0..t1 of its width and height) and the rectangle
   // of the output it fills.
   double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
@@ -39,10 +39,12 @@ RgbImage fit_to(const Source& source, int width, int height, Fit fit,
   } else if (fit == Fit::cover) {
     if (source_aspect > target_aspect) {
       double used = target_aspect / source_aspect;
-      s0 = (1 - used) / 2, s1 = s0 + used;
+      s0 = crop == Crop::left ? 0 : crop == Crop::right ? 1 - used : (1 - used) / 2;
+      s1 = s0 + used;
     } else {
       double used = source_aspect / target_aspect;
-      t0 = (1 - used) / 2, t1 = t0 + used;
+      t0 = crop == Crop::top ? 0 : crop == Crop::bottom ? 1 - used : (1 - used) / 2;
+      t1 = t0 + used;
     }
   }
   int bytes_per = source.wide ? 2 : 1;
@@ -188,9 +190,9 @@ bool convert_to_bytes(const std::string& input, const Options& options,
                       std::string* error) {
   Source source;
   if (!decode(input, options.background, &source, error)) return false;
-  IndexedImage screen =
-      quantise(fit_to(source, 320, 200, options.fit, options.background), options.dither);
-  RgbImage small = fit_to(source, 160, 120, options.fit, options.background);
+  IndexedImage screen = quantise(
+      fit_to(source, 320, 200, options.fit, options.background, options.crop), options.dither);
+  RgbImage small = fit_to(source, 160, 120, options.fit, options.background, options.crop);
   if (screen.width == 0) {
     *error = named(input) + ": no palette could be made for the picture";
     return false;
@@ -228,6 +230,16 @@ bool parse_fit(const std::string& text, Fit* fit) {
   if (text == "contain") *fit = Fit::contain;
   else if (text == "cover") *fit = Fit::cover;
   else if (text == "stretch") *fit = Fit::stretch;
+  else return false;
+  return true;
+}
+
+bool parse_crop(const std::string& text, Crop* crop) {
+  if (text == "centre" || text == "center") *crop = Crop::centre;
+  else if (text == "top") *crop = Crop::top;
+  else if (text == "bottom") *crop = Crop::bottom;
+  else if (text == "left") *crop = Crop::left;
+  else if (text == "right") *crop = Crop::right;
   else return false;
   return true;
 }

@@ -284,6 +284,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     Machine machine(options, std::move(front_end), held ? held->file() : out,
                     std::move(recording));
     if (!options.picture_path.empty()) machine.set_pictures(std::move(pictures));
+    machine.set_screens(g_guide.screens);
     if (!options.capture_path.empty())
       machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames,
                                                     options.scaled_screenshots));

@@ -169,7 +169,7 @@ bool Recording::begin(std::string* error) {
   return true;
 }
 
-void Recording::shot(int n, const Frame& frame) {
+void Recording::shot(int n, const Frame& frame, const std::string& title) {
   if (!active()) return;
   if (uint32_t(n) > limit_) {
     if (!limit_said_) {
@@ -183,14 +183,14 @@ void Recording::shot(int n, const Frame& frame) {
   }
   char name[16];
   std::snprintf(name, sizeof name, "%04d", n);
-  write(name, frame);
+  write(name, frame, title);
 }
 
 void Recording::exit_shot(const Frame& frame) {
   if (active()) write("exit", frame);
 }
 
-void Recording::write(const std::string& name, const Frame& frame) {
+void Recording::write(const std::string& name, const Frame& frame, const std::string& title) {
   std::string file = name + ".png";
   int failure = 0;
   auto write_new = [&](const std::function<bool(std::FILE*)>& fill) {
@@ -205,7 +205,9 @@ void Recording::write(const std::string& name, const Frame& frame) {
     return ok;
   };
   errno = 0;
-  bool ok = write_new([&](std::FILE* f) { return write_png(frame, f); });
+  PngShape shape;
+  shape.title = title;
+  bool ok = write_new([&](std::FILE* f) { return write_png(frame, f, shape); });
   if (ok && frame.mode == DisplayMode::text80x25) {
     file = name + ".txt";
     std::string lines = text_lines(frame);

@@ -33,7 +33,8 @@ class Recording {
   bool begin(std::string* error);
 
   // Screenshot number `n` (NNNN.png, and NNNN.txt in text mode); none beyond the limit.
-  void shot(int n, const Frame& frame);
+  // `title` goes into the PNG as its Title text: what the screen is.
+  void shot(int n, const Frame& frame, const std::string& title = "");
   // exit.png (and exit.txt): the screen at the end.
   void exit_shot(const Frame& frame);
 
@@ -42,7 +43,7 @@ class Recording {
   static bool own_name(const std::string& name);
 
  private:
-  void write(const std::string& name, const Frame& frame);
+  void write(const std::string& name, const Frame& frame, const std::string& title = "");
   void warn(const std::string& line);
   // Undoes a claim that did not begin: the marker it made, the directories it made.
   void give_back();

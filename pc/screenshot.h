@@ -25,6 +25,8 @@ struct PngShape {
   bool pixel_aspect = false;
   // The picture scaled to this size, nearest neighbour as the window draws it (0: unscaled).
   int width = 0, height = 0;
+  // A "Title" text (UTF-8, iTXt) saying what the screen is; empty: none.
+  std::string title;
 };
 
 // Pixels of `bytes_per_pixel` bytes scaled nearest neighbour, as the window draws them: each

@@ -20,6 +20,7 @@ struct PngLayout {
   const uint8_t* rows = nullptr;
   const png_color* palette = nullptr;  // 256 entries for an indexed image
   bool pixel_aspect = false;
+  const std::string* title = nullptr;  // a Title text when not empty
 };
 
 // Only this function holds the libpng jump buffer, and nothing in it that needs a
@@ -37,6 +38,14 @@ bool encode_png(std::FILE* file, const PngLayout& l) {
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (l.palette) png_set_PLTE(png, info, l.palette, 256);
   if (l.pixel_aspect) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);  // 5 wide, 6 high
+  png_text text{};
+  if (l.title && !l.title->empty()) {
+    text.compression = PNG_ITXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Title");
+    text.text = const_cast<char*>(l.title->c_str());
+    text.itxt_length = l.title->size();
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < l.height; ++y) png_write_row(png, l.rows + size_t(y) * l.stride);
   png_write_end(png, info);
@@ -75,6 +84,7 @@ bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
     layout.pixel_aspect = shape.pixel_aspect;
   }
   layout.stride = size_t(layout.width) * bytes_per_pixel;
+  layout.title = &shape.title;
   return encode_png(file, layout);
 }
 
