@@ -15,6 +15,9 @@
 #ifdef VGAKIT_HAVE_TERMINAL
 #include "pc/terminal/terminal_front_end.h"
 #endif
+#ifdef VGAKIT_HAVE_WINDOW
+#include "pc/window/window_front_end.h"
+#endif
 
 namespace {
 
@@ -97,7 +100,7 @@ void BM_PassLoop_Window(benchmark::State& state) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return state.SkipWithError("no X display (run under xvfb-run)");
   std::string error;
-  auto fe = pc::make_front_end(pc::DisplayKind::window, options_for(pc::DisplayKind::window), &error);
+  auto fe = pc::make_window_front_end(options_for(pc::DisplayKind::window), &error);
   if (!fe) return state.SkipWithError(error.c_str());
   pass_loop(state, std::move(fe), pc::DisplayKind::window);
 }

@@ -12,48 +12,7 @@ bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
   return uint32_t(x) * y * bpp <= 0xFFFF;
 }
 
-const char* PathName(Path path) {
-  switch (path) {
-    case Path::plain: return "plain";
-    case Path::portable: return "portable";
-    case Path::avx2: return "avx2";
-    case Path::avx512: return "avx512";
-  }
-  return "?";
-}
-
-bool PathRuns(Path path) {
-  switch (path) {
-    case Path::plain:
-    case Path::portable: return true;
-#if defined(__x86_64__) || defined(__i386__)
-    case Path::avx2: return __builtin_cpu_supports("avx2");
-    case Path::avx512: return __builtin_cpu_supports("avx512bw");
-#else
-    case Path::avx2:
-    case Path::avx512: return false;
-#endif
-  }
-  return false;
-}
-
 namespace {
-
-// The widest vectors the host has, except on AMD's first Zen cores (family 17h, Zen and
-// Zen+), which split every 32-byte operation in two: there the 32-byte loop is about a fifth
-// slower than the 16-byte one (measured with bench_side_by_side).
-Path FastestPath() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();  // this runs among the static initialisers
-#endif
-  if (PathRuns(Path::avx512)) return Path::avx512;
-#if defined(__x86_64__) || defined(__i386__)
-  if (PathRuns(Path::avx2) && !__builtin_cpu_is("znver1")) return Path::avx2;
-#endif
-  return Path::portable;
-}
-
-Path current_path = FastestPath();
 
 // The constant-kernel rows of `path` (not the plain one) for kernel `kernel`.
 filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
@@ -157,8 +116,9 @@ void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_
     InteriorRows<0, true>(src, dst, row, y, bpp, k, observer);
     return;
   }
-  if (table_kernel >= 0 && current_path != Path::plain && (bpp == 1 || bpp == 3)) {
-    ConstRowsOf(current_path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
+  const Path path = vector_path::CurrentPath();
+  if (table_kernel >= 0 && path != Path::plain && (bpp == 1 || bpp == 3)) {
+    ConstRowsOf(path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
     return;
   }
   switch (k[9]) {  // the divisors of the table
@@ -196,12 +156,6 @@ bool Overlap(const Span& a, const Span& b) {
 }
 
 }  // namespace
-
-Path SetPath(Path path) {
-  const Path previous = current_path;
-  if (PathRuns(path)) current_path = path;
-  return previous;
-}
 
 bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
   return size != 0 && Overlap(SpanOf(a, size), SpanOf(b, size));

@@ -6,25 +6,20 @@
 #include <cstdint>
 
 #include "lib/picture_record.h"
+#include "lib/vector_path.h"
 #include "pc/dos.h"
 
 namespace vgakit::filter_core {
 
 // The ways Apply can compute the interior bytes; every one gives the same bytes. `plain`
 // reads the kernel from the table as it runs; the others have each kernel built in as
-// constants, `portable` for the baseline instruction set, `avx2` and `avx512` (x86-64) for
-// the wider vectors of hosts that have them.
-enum class Path { plain, portable, avx2, avx512 };
-
-// "plain", "portable", "avx2" or "avx512".
-const char* PathName(Path path);
-
-// True when this host can run `path`.
-bool PathRuns(Path path);
-
+// constants (see vector_path.h, which also says how Apply's path is chosen).
+using vector_path::Path;
+using vector_path::PathName;
+using vector_path::PathRuns;
 // Makes Apply use `path` from now on when the host runs it (else nothing changes) and
-// returns the path used before. Apply starts with the fastest one the host runs.
-Path SetPath(Path path);
+// returns the path used before.
+using vector_path::SetPath;
 
 // True when x * y pixels of `bpp` bytes fit one pixel block (at most 65535 bytes).
 bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp);

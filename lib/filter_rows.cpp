@@ -25,7 +25,7 @@ struct Avx2Isa {
 
 struct Avx512Isa {
   template <int kKernel, size_t kStep>
-  __attribute__((target("avx512bw"))) static void Rows(const uint8_t* src, uint8_t* dst,
+  __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                        size_t row, size_t rows) {
     KernelRows<kKernel, kStep>(src, dst, row, rows);
   }

@@ -52,7 +52,8 @@ template <int kC>
   else return uint16_t(v * kC);
 }
 
-// The kernel at Filters[10 * kKernel] applied with kStep bytes between neighbouring pixels.
+// The kernel at Filters[10 * kKernel] applied with kStep bytes between neighbouring pixels,
+// byte by byte: the form for rows with fewer interior bytes than a block.
 template <int kKernel, size_t kStep>
 [[gnu::always_inline]] inline void ConstRows(const uint8_t* __restrict src,
                                              uint8_t* __restrict dst, size_t row, size_t rows) {
@@ -68,6 +69,49 @@ template <int kKernel, size_t kStep>
           Tap<k[3]>(mid[j - kStep]) + Tap<k[4]>(mid[j]) + Tap<k[5]>(mid[j + kStep]) +
           Tap<k[6]>(down[j - kStep]) + Tap<k[7]>(down[j]) + Tap<k[8]>(down[j + kStep]));
       out[j] = Stored<k[9]>(sum);
+    }
+  }
+}
+
+// The bytes the vector loops compute at a time: a fixed count, so that the compiler builds
+// each block as straight vector code with no scalar remainder.
+constexpr size_t kBlock = 64;
+
+// The start of the block after the one at j, for blocks of n bytes that cover a range
+// ending at last + n: the next n bytes on, the last block moved back to end there (it
+// overlaps the one before). Every byte a block writes is a function of bytes that no block
+// writes, so writing a byte twice gives the same byte. (Loops, not a function taking the
+// block as a lambda: a lambda is not built for the instruction set of the function around it.)
+[[gnu::always_inline]] inline size_t NextBlock(size_t j, size_t n, size_t last) {
+  return j + n < last ? j + n : last;
+}
+
+// ConstRows in blocks of kBlock output bytes (rows with at least kBlock interior bytes).
+template <int kKernel, size_t kStep>
+[[gnu::always_inline]] inline void ConstBlockRows(const uint8_t* __restrict src,
+                                                  uint8_t* __restrict dst, size_t row,
+                                                  size_t rows) {
+  constexpr const int8_t* k = &Filters[10 * kKernel];
+  for (size_t v = 1; v + 1 < rows; ++v) {
+    const uint8_t* __restrict up = src + (v - 1) * row;
+    const uint8_t* __restrict mid = up + row;
+    const uint8_t* __restrict down = mid + row;
+    uint8_t* __restrict out = dst + v * row;
+    for (size_t j0 = kStep, last = row - kStep - kBlock;; j0 = NextBlock(j0, kBlock, last)) {
+      // a, b, c: the rows above, at and below, from the left neighbour of byte j0 on.
+      const uint8_t* __restrict a = up + j0 - kStep;
+      const uint8_t* __restrict b = mid + j0 - kStep;
+      const uint8_t* __restrict c = down + j0 - kStep;
+      uint8_t* __restrict o = out + j0;
+#pragma GCC ivdep
+      for (size_t i = 0; i < kBlock; ++i) {
+        const uint16_t sum = uint16_t(
+            Tap<k[0]>(a[i]) + Tap<k[1]>(a[i + kStep]) + Tap<k[2]>(a[i + 2 * kStep]) +
+            Tap<k[3]>(b[i]) + Tap<k[4]>(b[i + kStep]) + Tap<k[5]>(b[i + 2 * kStep]) +
+            Tap<k[6]>(c[i]) + Tap<k[7]>(c[i + kStep]) + Tap<k[8]>(c[i + 2 * kStep]));
+        o[i] = Stored<k[9]>(sum);
+      }
+      if (j0 == last) break;
     }
   }
 }
@@ -137,9 +181,10 @@ constexpr int ColumnCost(const int8_t* k) {
   return cost;
 }
 
-// The kernel's sum regrouped by columns (see ColumnPlan), a strip of at most kStrip output
-// bytes of a row at a time: the base columns of the strip and its neighbours summed down the
-// three rows into small buffers, then the buffers summed across.
+// The kernel's sum regrouped by columns (see ColumnPlan), a strip of kStrip output bytes of
+// a row at a time (the last strip moved back as the blocks are): the base columns of the
+// strip and its neighbours summed down the three rows into small buffers, then the buffers
+// summed across, each in blocks of kBlock (rows with at least kBlock interior bytes).
 template <int kKernel, size_t kStep>
 [[gnu::always_inline]] inline void ColumnRows(const uint8_t* __restrict src,
                                               uint8_t* __restrict dst, size_t row,
@@ -148,48 +193,66 @@ template <int kKernel, size_t kStep>
   constexpr ColumnPlan p = PlanColumns(k);
   constexpr size_t kStrip = 512;
   uint16_t t[3][kStrip + 2 * kStep];
+  const size_t n = std::min(kStrip, row - 2 * kStep);
   for (size_t v = 1; v + 1 < rows; ++v) {
     const uint8_t* up = src + (v - 1) * row;
     const uint8_t* mid = up + row;
     const uint8_t* down = mid + row;
     uint8_t* out = dst + v * row;
-    for (size_t j0 = kStep; j0 + kStep < row; j0 += kStrip) {
-      const size_t n = std::min(kStrip, row - kStep - j0);
+    for (size_t j0 = kStep, last = row - kStep - n;; j0 = NextBlock(j0, n, last)) {
       const size_t first = j0 - kStep;  // the byte of buffer index 0
-      for (size_t i = 0; i < n + 2 * kStep; ++i) {
-        const uint8_t a = up[first + i], b = mid[first + i], c = down[first + i];
-        if constexpr (p.bases > 0)
-          t[0][i] = uint16_t(Tap<p.base[0][0]>(a) + Tap<p.base[0][1]>(b) + Tap<p.base[0][2]>(c));
-        if constexpr (p.bases > 1)
-          t[1][i] = uint16_t(Tap<p.base[1][0]>(a) + Tap<p.base[1][1]>(b) + Tap<p.base[1][2]>(c));
-        if constexpr (p.bases > 2)
-          t[2][i] = uint16_t(Tap<p.base[2][0]>(a) + Tap<p.base[2][1]>(b) + Tap<p.base[2][2]>(c));
+      for (size_t i0 = 0, last_t = n + 2 * kStep - kBlock;; i0 = NextBlock(i0, kBlock, last_t)) {
+        const uint8_t* __restrict a = up + first + i0;
+        const uint8_t* __restrict b = mid + first + i0;
+        const uint8_t* __restrict c = down + first + i0;
+#pragma GCC ivdep
+        for (size_t i = 0; i < kBlock; ++i) {
+          if constexpr (p.bases > 0)
+            t[0][i0 + i] = uint16_t(Tap<p.base[0][0]>(a[i]) + Tap<p.base[0][1]>(b[i]) +
+                                    Tap<p.base[0][2]>(c[i]));
+          if constexpr (p.bases > 1)
+            t[1][i0 + i] = uint16_t(Tap<p.base[1][0]>(a[i]) + Tap<p.base[1][1]>(b[i]) +
+                                    Tap<p.base[1][2]>(c[i]));
+          if constexpr (p.bases > 2)
+            t[2][i0 + i] = uint16_t(Tap<p.base[2][0]>(a[i]) + Tap<p.base[2][1]>(b[i]) +
+                                    Tap<p.base[2][2]>(c[i]));
+        }
+        if (i0 == last_t) break;
       }
-      for (size_t i = 0; i < n; ++i) {
-        uint16_t sum = 0;
-        if constexpr (p.which[0] >= 0) sum = uint16_t(sum + t[p.which[0]][i] * p.times[0]);
-        if constexpr (p.which[1] >= 0)
-          sum = uint16_t(sum + t[p.which[1]][i + kStep] * p.times[1]);
-        if constexpr (p.which[2] >= 0)
-          sum = uint16_t(sum + t[p.which[2]][i + 2 * kStep] * p.times[2]);
-        out[j0 + i] = Stored<k[9]>(sum);
+      for (size_t i0 = 0, last_o = n - kBlock;; i0 = NextBlock(i0, kBlock, last_o)) {
+        uint8_t* __restrict o = out + j0 + i0;
+#pragma GCC ivdep
+        for (size_t i = 0; i < kBlock; ++i) {
+          uint16_t sum = 0;
+          if constexpr (p.which[0] >= 0)
+            sum = uint16_t(sum + t[p.which[0]][i0 + i] * p.times[0]);
+          if constexpr (p.which[1] >= 0)
+            sum = uint16_t(sum + t[p.which[1]][i0 + i + kStep] * p.times[1]);
+          if constexpr (p.which[2] >= 0)
+            sum = uint16_t(sum + t[p.which[2]][i0 + i + 2 * kStep] * p.times[2]);
+          o[i] = Stored<k[9]>(sum);
+        }
+        if (i0 == last_o) break;
       }
+      if (j0 == last) break;
     }
   }
 }
 
 // The cheaper of the two forms for the kernel: by columns where that saves operations (the
 // box and weighted means, the compass, Sobel and Prewitt kernels), tap by tap for the
-// sparse ones.
+// sparse ones; byte by byte for rows too short for one block.
 template <int kKernel, size_t kStep>
 [[gnu::always_inline]] inline void KernelRows(const uint8_t* __restrict src,
                                               uint8_t* __restrict dst, size_t row,
                                               size_t rows) {
   constexpr const int8_t* k = &Filters[10 * kKernel];
-  if constexpr (ColumnCost(k) <= DirectCost(k))
+  if (row - 2 * kStep < kBlock)
+    ConstRows<kKernel, kStep>(src, dst, row, rows);
+  else if constexpr (ColumnCost(k) <= DirectCost(k))
     ColumnRows<kKernel, kStep>(src, dst, row, rows);
   else
-    ConstRows<kKernel, kStep>(src, dst, row, rows);
+    ConstBlockRows<kKernel, kStep>(src, dst, row, rows);
 }
 
 }  // namespace vgakit::filter_rows

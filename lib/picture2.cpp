@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "lib/vector_path.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__wasm_simd128__)
@@ -33,6 +35,56 @@ __attribute__((target("ssse3"))) uint32_t reverse_pixels_ssse3(uint8_t* dst, con
   return i;
 }
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+const bool kHaveVbmi = vgakit::vector_path::HasVbmi();
+
+// Eight pixels (24 bytes) per 32-byte load and store: the four pixels of each half spread
+// to their own 128-bit lane, reversed there, and packed together again; the last 8 bytes
+// stored are written again by the next step or the caller's tail. Returns the bytes done.
+__attribute__((target("avx2"))) uint32_t reverse_pixels_avx2(uint8_t* dst, const uint8_t* src,
+                                                             uint32_t bytes) {
+  const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15,
+                                         2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  uint32_t i = 0;
+  for (; i + 32 <= bytes; i += 24) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    v = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), order), pack);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+  }
+  return i;
+}
+
+// Byte k of 21 reversed pixels comes from byte 3 * (k / 3) + 2 - k % 3; byte 63 stays.
+struct VbmiOrder {
+  alignas(64) uint8_t bytes[64];
+};
+constexpr VbmiOrder MakeVbmiOrder() {
+  VbmiOrder o{};
+  for (int k = 0; k < 64; ++k) o.bytes[k] = uint8_t(k < 63 ? 3 * (k / 3) + 2 - k % 3 : 63);
+  return o;
+}
+constexpr VbmiOrder kVbmiOrder = MakeVbmiOrder();
+
+// 21 pixels (63 bytes) per 64-byte step with one byte permute across the vector, and the
+// rest (fewer than 64 bytes, whole pixels) with masked loads and stores: every byte.
+__attribute__((target("avx512bw,avx512vbmi"))) void reverse_pixels_vbmi(uint8_t* dst,
+                                                                      const uint8_t* src,
+                                                                      uint32_t bytes) {
+  const __m512i order = _mm512_load_si512(kVbmiOrder.bytes);
+  const __mmask64 all = ~__mmask64(0);  // the zero-masked form: GCC 12 warns on the plain one
+  uint32_t i = 0;
+  for (; i + 64 <= bytes; i += 63) {
+    const __m512i v = _mm512_loadu_si512(src + i);
+    _mm512_storeu_si512(dst + i, _mm512_maskz_permutexvar_epi8(all, order, v));
+  }
+  const uint32_t rest = bytes - i;
+  if (rest == 0) return;
+  const __mmask64 mask = (__mmask64(1) << rest) - 1;  // rest < 64
+  const __m512i v = _mm512_maskz_loadu_epi8(mask, src + i);
+  _mm512_mask_storeu_epi8(dst + i, mask, _mm512_maskz_permutexvar_epi8(all, order, v));
+}
 #elif defined(__wasm_simd128__)
 // The same five pixels per step with WebAssembly's byte swizzle (the browser build).
 uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
@@ -44,13 +96,22 @@ uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes
 #endif
 
 // Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
-// so that even a picture that lies in the window is copied as the byte writer would.
+// so that even a picture that lies in the window is copied as the byte writer would; two
+// blocks apart from each other with the vector loop of the chosen path (vector_path.h),
+// the plain path byte by byte.
 void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
+  using vgakit::vector_path::Path;
   uint32_t bytes = count * 3;
   uint32_t i = 0;
-  if (dst + bytes <= src || src + bytes <= dst) {
+  const Path path = vgakit::vector_path::CurrentPath();
+  if (path != Path::plain && (dst + bytes <= src || src + bytes <= dst)) {
 #if defined(__x86_64__)
-    if (kHaveSsse3) i = reverse_pixels_ssse3(dst, src, bytes);
+    if (path == Path::avx512 && kHaveVbmi) {
+      reverse_pixels_vbmi(dst, src, bytes);
+      return;
+    }
+    if (path == Path::avx512 || path == Path::avx2) i = reverse_pixels_avx2(dst, src, bytes);
+    else if (kHaveSsse3) i = reverse_pixels_ssse3(dst, src, bytes);
 #elif defined(__wasm_simd128__)
     i = reverse_pixels_simd128(dst, src, bytes);
 #endif

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "pc/frontend.h"
+#include "pc/vga.h"
 #include "pc/printable.h"
 #include "pc/screenshot.h"
 

@@ -12,7 +12,7 @@
 #include "pc/capture.h"
 #include "pc/console.h"
 #include "pc/dos.h"
-#include "pc/frontend.h"
+#include "pc/front_end.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <array>
 
-#include "pc/frontend.h"
+#include "pc/hotkeys.h"
 #include "pc/printable.h"
 
 namespace pc {

@@ -16,7 +16,9 @@
 
 namespace pc {
 
-enum class DisplayKind { automatic, window, terminal, none };
+// Where the screen goes; web, the page's canvas, only in the browser build, where
+// --display=auto chooses it.
+enum class DisplayKind { automatic, window, terminal, none, web };
 
 // Conventional memory from the heap's first paragraph to 640 KB.
 constexpr uint32_t kMaxHeapBytes = (uint32_t(kHeapEndSeg) - kHeapSeg) * 16;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pc/emergency.h"
 #include "pc/files.h"
@@ -134,6 +135,16 @@ std::string load_status_note(Machine& machine, int status) {
 
 void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
 
+namespace {
+// Filled by static initialisers: a function-local vector, so that it exists before them.
+std::vector<std::string (*)()>& version_lines() {
+  static std::vector<std::string (*)()> lines;
+  return lines;
+}
+}  // namespace
+
+void add_version_line(std::string (*line)()) { version_lines().push_back(line); }
+
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
   std::string program = base_name(argc > 0 ? argv[0] : nullptr);
@@ -163,6 +174,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   }
   if (options.version) {
     std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
+    for (auto line : version_lines()) std::fprintf(out, "%s\n", line().c_str());
     return 0;
   }
   if (!options.program_dir.empty()) {
@@ -192,26 +204,30 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     return 2;
   }
 
-  // Automatic display: the first front end that starts, else none.
-  bool automatic = options.display == DisplayKind::automatic;
-  options.display = resolve_display(options.display);
+  // Automatic display: the first front end worth trying on this host that starts, else none.
+  const bool automatic = options.display == DisplayKind::automatic;
+  std::vector<DisplayKind> candidates = {options.display};
+  if (automatic) candidates = automatic_displays();
   std::unique_ptr<FrontEnd> front_end;
-  if (options.display != DisplayKind::none) {
-    front_end = make(options.display, options, &error);
-    if (!front_end && automatic && options.display == DisplayKind::window &&
-        isatty(STDOUT_FILENO)) {
-      std::string terminal_error;
-      front_end = make(DisplayKind::terminal, options, &terminal_error);
-      if (front_end) options.display = DisplayKind::terminal;
+  std::string front_end_error;  // the first front end's that did not start
+  options.display = DisplayKind::none;
+  for (DisplayKind kind : candidates) {
+    if (kind == DisplayKind::none) break;
+    std::string why;
+    front_end = make(kind, options, &why);
+    if (front_end) {
+      options.display = kind;
+      break;
     }
-    if (!front_end) {
-      if (!automatic) {
-        std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
-        return 2;
-      }
-      std::fprintf(err, "%s: %s; running without a display\n", program.c_str(), error.c_str());
-      options.display = DisplayKind::none;
+    if (front_end_error.empty()) front_end_error = why;
+  }
+  if (!front_end && !front_end_error.empty()) {
+    if (!automatic) {
+      std::fprintf(err, "%s: %s\n", program.c_str(), front_end_error.c_str());
+      return 2;
     }
+    std::fprintf(err, "%s: %s; running without a display\n", program.c_str(),
+                 front_end_error.c_str());
   }
   if (!options.timeout_seconds && options.display == DisplayKind::none)
     options.timeout_seconds = 60;

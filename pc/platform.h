@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/frontend.h"
+#include "pc/front_end_registry.h"
 #include "pc/options.h"
 
 namespace pc {
@@ -26,5 +26,9 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 // What --help says about the program and what --list-kernels prints (see ProgramGuide);
 // main() sets it before platform_main.
 void set_program_guide(ProgramGuide guide);
+
+// Adds a line that --version prints after the program's name and version: the library's
+// units register what a user comparing hosts wants to know (which vector path runs).
+void add_version_line(std::string (*line)());
 
 }  // namespace pc

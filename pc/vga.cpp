@@ -177,4 +177,12 @@ Frame Vga::compose() {
   return f;
 }
 
+bool same_picture(const Frame& a, const Frame& b) {
+  if (a.mode != b.mode) return false;
+  if (a.mode == DisplayMode::text80x25)
+    return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
+  if (a.pixels != b.pixels) return false;
+  return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
+}
+
 }  // namespace pc

@@ -41,6 +41,8 @@ struct Frame {
   std::vector<uint16_t> text;            // text mode: 80 x 25 (attribute << 8 | character)
   int cursor_col = 0, cursor_row = 0;
 };
+// True when the two frames show the same picture.
+bool same_picture(const Frame& a, const Frame& b);
 
 class Vga {
  public:

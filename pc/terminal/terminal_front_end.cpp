@@ -20,7 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "pc/draw_pacer.h"
 #include "pc/emergency.h"
+#include "pc/front_end_thread.h"
+#include "pc/hotkeys.h"
 #include "pc/screenshot.h"
 #include "pc/terminal/terminal_keys.h"
 

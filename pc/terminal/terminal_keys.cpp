@@ -1,6 +1,6 @@
 #include "pc/terminal/terminal_keys.h"
 
-#include "pc/frontend.h"
+#include "pc/host_keys.h"
 
 namespace pc {
 

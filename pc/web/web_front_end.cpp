@@ -17,12 +17,13 @@
 #include <utility>
 #include <string>
 
-#include "pc/frontend.h"
+#include "pc/front_end_registry.h"
+#include "pc/host_keys.h"
+#include "pc/hotkeys.h"
 #include "pc/machine.h"
 #include "pc/screenshot.h"
 #include "pc/sparse_clock.h"
 #include "pc/web/web_host.h"
-#include "pc/window/window_front_end.h"
 
 namespace pc {
 
@@ -185,9 +186,11 @@ bool write_png(const Frame& frame, std::FILE* file, const PngShape&) {
   return true;
 }
 
-// The browser build's display: the page's canvas stands where the window would.
-std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions&, std::string*) {
-  return std::make_unique<WebFrontEnd>();
-}
+// The browser build's one front end: the page's canvas.
+extern const FrontEndEntry web_front_end_entry = {
+    DisplayKind::web, "web", "the page's canvas", "emscripten", [] { return true; },
+    [](const MachineOptions&, std::string*) -> std::unique_ptr<FrontEnd> {
+      return std::make_unique<WebFrontEnd>();
+    }};
 
 }  // namespace pc

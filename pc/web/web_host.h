@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/frontend.h"
+#include "pc/host_keys.h"
+#include "pc/vga.h"
 
 extern "C" {
 // Shows `width` x `height` RGBA pixels on the canvas.

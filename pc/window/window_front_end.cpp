@@ -23,7 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "pc/draw_pacer.h"
 #include "pc/files.h"
+#include "pc/front_end_thread.h"
+#include "pc/host_keys.h"
+#include "pc/hotkeys.h"
 #include "pc/messages.h"
 #include "pc/screenshot.h"
 

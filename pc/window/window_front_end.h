@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/frontend.h"
+#include "pc/front_end.h"
+#include "pc/options.h"
 
 namespace pc {
 

@@ -1,5 +1,6 @@
 #include "shapes/palette/primitives.h"
 
+#include "shapes/common/canvas_bytes.h"
 #include "shapes/common/circle_steps.h"
 
 namespace vgakit::palette {
@@ -9,28 +10,7 @@ namespace {
 // The canvas byte at a 16-bit offset.
 inline uint8_t& CanvasByte(Picture* P, uint16_t offset) { return P->picture[offset]; }
 
-// The canvas's bytes by 16-bit offset, for the loops that store many. Every block the heap
-// gives lies in host memory in one piece with the rest of its segment, so its bytes are
-// reached from one host address (HostBytes); a picture whose segment reaches into window A
-// (video memory) goes through its far pointer at every byte (FarBytes), as CanvasByte does.
-struct HostBytes {
-  uint8_t* segment;  // the segment's first byte on the host
-  uint16_t start;    // the picture's offset in it
-  uint8_t& operator[](uint16_t offset) const { return segment[uint16_t(start + offset)]; }
-};
-struct FarBytes {
-  far_ptr<uint8_t> picture;
-  uint8_t& operator[](uint16_t offset) const { return picture[offset]; }
-};
-// Calls draw(bytes) with HostBytes when P's segment allows, else with FarBytes.
-template <class Draw>
-inline void WithCanvasBytes(Picture* P, Draw draw) {
-  const uint32_t linear = uint32_t(P->picture.seg) << 4;
-  if (pc::host_contiguous(linear, 0x10000))
-    draw(HostBytes{pc::host_address(linear), P->picture.off});
-  else
-    draw(FarBytes{P->picture});
-}
+using shapedemo::WithCanvasBytes;
 
 // Stores `color` at `count` consecutive offsets from `offset`, wrapping at 65536 as the
 // byte-by-byte walk would.

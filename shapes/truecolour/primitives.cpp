@@ -1,21 +1,54 @@
 #include "shapes/truecolour/primitives.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "lib/vesa1.h"
+#include "shapes/common/canvas_bytes.h"
 #include "shapes/common/circle_steps.h"
 
 namespace vgakit::rgbshapes {
 
 namespace {
 
+using shapedemo::WithCanvasBytes;
+
 // Stores R, G, B from byte offset o on, checking the bank before each byte.
-inline void StorePixel(int32_t o, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
+template <class Bytes>
+inline void StorePixel(const Bytes& bytes, int32_t o, uint8_t R, uint8_t G, uint8_t B) {
   const uint8_t components[3] = {R, G, B};
   for (uint8_t c : components) {
     int32_t bank = o >> 16;
     if (int32_t(CurBank) != bank) VESASwitchBank(uint16_t(bank));
-    P->picture[uint16_t(o & 0xFFFF)] = c;
+    bytes[uint16_t(o & 0xFFFF)] = c;
     ++o;
   }
+}
+
+inline void StorePixel(int32_t o, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
+  WithCanvasBytes(P, [&](const auto& bytes) { StorePixel(bytes, o, R, G, B); });
+}
+
+// The pixel at 16-bit byte offset o. With CurBank at 0 and the pixel whole below byte
+// 65536, every bank check of its bytes passes (only VESASwitchBank changes CurBank), so the
+// bytes are stored without them; otherwise byte by byte with the checks.
+template <class Bytes>
+inline void StoreBank0Pixel(const Bytes& bytes, uint16_t o, uint8_t R, uint8_t G, uint8_t B) {
+  if (o > 0xFFFD || CurBank != 0) {
+    StorePixel(bytes, o, R, G, B);
+    return;
+  }
+  bytes[o] = R;
+  bytes[uint16_t(o + 1)] = G;
+  bytes[uint16_t(o + 2)] = B;
+}
+
+// n pixels of R, G, B at p: one stored, then doubled by copies.
+inline void FillPixels(uint8_t* p, uint32_t n, uint8_t R, uint8_t G, uint8_t B) {
+  p[0] = R, p[1] = G, p[2] = B;
+  const uint32_t bytes = n * 3;
+  for (uint32_t done = 3; done < bytes; done *= 2)
+    std::memcpy(p + done, p, done < bytes - done ? done : bytes - done);
 }
 
 }  // namespace
@@ -31,35 +64,51 @@ void DrawPixelXY(int16_t x, uint8_t y, uint8_t R, uint8_t G, uint8_t B, Picture*
 }
 
 void VertLine2(int16_t x, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
-  uint16_t pos = uint16_t(kRowPixels * y1 + x);
-  // A counter wider than the 8-bit rows lets y2 = 255 end too.
-  for (unsigned row = y1; row <= y2; ++row) {
-    uint16_t o = uint16_t(pos * 3);
-    StorePixel(o, R, G, B, P);
-    pos = uint16_t(pos + kRowPixels);
-  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    uint16_t pos = uint16_t(kRowPixels * y1 + x);
+    // A counter wider than the 8-bit rows lets y2 = 255 end too.
+    for (unsigned row = y1; row <= y2; ++row) {
+      StoreBank0Pixel(bytes, uint16_t(pos * 3), R, G, B);
+      pos = uint16_t(pos + kRowPixels);
+    }
+  });
 }
 
 void HorizLine2(int16_t x1, int16_t x2, uint8_t y, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
-  uint16_t pos = uint16_t(kRowPixels * y + x1);
-  const uint16_t last = uint16_t(kRowPixels * y + x2);
-  while (pos <= last) {
-    uint16_t o = uint16_t(pos * 3);
-    StorePixel(o, R, G, B, P);
-    ++pos;
-  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    uint16_t pos = uint16_t(kRowPixels * y + x1);
+    const uint16_t last = uint16_t(kRowPixels * y + x2);
+    while (pos <= last) {
+      const uint16_t o = uint16_t(pos * 3);
+      // The pixels from pos on that lie whole below byte 65536, up to the last: with
+      // CurBank at 0 none of their bank checks switches, so they are one fill where their
+      // bytes are one host range. The first pixel after a copy that moved the window goes
+      // byte by byte and switches back.
+      const uint32_t n = std::min<uint32_t>(uint32_t(last - pos) + 1, (0x10000u - o) / 3);
+      uint8_t* run = n > 1 && CurBank == 0 ? bytes.Run(o, n * 3) : nullptr;
+      if (run == nullptr) {
+        StoreBank0Pixel(bytes, o, R, G, B);
+        ++pos;
+        continue;
+      }
+      FillPixels(run, n, R, G, B);
+      pos = uint16_t(pos + n);
+    }
+  });
 }
 
 void Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B,
            Picture* P) {
   const int16_t ydiff = int16_t(y2 - y1);
   const int16_t xdiff = int16_t(x2 - x1);
-  for (double a = 0; a < 200.0; a += 1) {
-    double t = a / 200.0;
-    int16_t Y = int16_t(y1 + ydiff * t);
-    int16_t X = int16_t(x1 + xdiff * t);
-    StorePixel(CalcOffset(X, Y), R, G, B, P);
-  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    for (double a = 0; a < 200.0; a += 1) {
+      double t = a / 200.0;
+      int16_t Y = int16_t(y1 + ydiff * t);
+      int16_t X = int16_t(x1 + xdiff * t);
+      StorePixel(bytes, CalcOffset(X, Y), R, G, B);
+    }
+  });
 }
 
 void Box1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G, uint8_t B,
@@ -80,20 +129,24 @@ void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t
   // The heights of this radius, worked out the first time it is drawn.
   const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(radius);
   const uint16_t offset = uint16_t(kRowPixels * y + x);
-  for (int16_t dx = 0; dx < int16_t(steps.count); ++dx) {
-    const int16_t dy = steps.dy[dx];
-    const int16_t dxoffset = int16_t(kRowPixels * dx);
-    const int16_t dyoffset = int16_t(kRowPixels * dy);
-    // Each pixel number is a 16-bit sum, widened with its sign.
-    PutIt(int16_t(offset + dy - dxoffset), R, G, B, P);
-    PutIt(int16_t(offset + dx - dyoffset), R, G, B, P);
-    PutIt(int16_t(offset - dx - dyoffset), R, G, B, P);
-    PutIt(int16_t(offset - dy - dxoffset), R, G, B, P);
-    PutIt(int16_t(offset - dy + dxoffset), R, G, B, P);
-    PutIt(int16_t(offset - dx + dyoffset), R, G, B, P);
-    PutIt(int16_t(offset + dx + dyoffset), R, G, B, P);
-    PutIt(int16_t(offset + dy + dxoffset), R, G, B, P);
-  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    // PutIt's byte offset of pixel number n.
+    auto put = [&](int16_t n) { StorePixel(bytes, int32_t(n) * 3, R, G, B); };
+    for (int16_t dx = 0; dx < int16_t(steps.count); ++dx) {
+      const int16_t dy = steps.dy[dx];
+      const int16_t dxoffset = int16_t(kRowPixels * dx);
+      const int16_t dyoffset = int16_t(kRowPixels * dy);
+      // Each pixel number is a 16-bit sum, widened with its sign.
+      put(int16_t(offset + dy - dxoffset));
+      put(int16_t(offset + dx - dyoffset));
+      put(int16_t(offset - dx - dyoffset));
+      put(int16_t(offset - dy - dxoffset));
+      put(int16_t(offset - dy + dxoffset));
+      put(int16_t(offset - dx + dyoffset));
+      put(int16_t(offset + dx + dyoffset));
+      put(int16_t(offset + dy + dxoffset));
+    }
+  });
 }
 
 void FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B,

@@ -2,7 +2,7 @@
 // its wait for the rest of one, and the code page 437 characters of the text screen.
 #include <gtest/gtest.h>
 
-#include "pc/frontend.h"
+#include "pc/host_keys.h"
 #include "pc/terminal/terminal_keys.h"
 #ifdef VGAKIT_HAVE_TERMINAL
 #include <pty.h>

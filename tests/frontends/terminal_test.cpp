@@ -282,55 +282,61 @@ TEST_F(TerminalTest, RefitsThePictureWhenTheTerminalIsResized) {
   EXPECT_EQ(status(tmux), 3);
 }
 
-TEST_F(TerminalTest, TheTerminalIsRestoredHoweverTheRunEnds) {
-  // Every signal whose default action ends the process ends it with that signal's status,
-  // the terminal restored first.
-  struct Case {
-    const char* how;
-    const char* args;
-    const char* keys;  // typed once text mode shows
-    int signal;        // then sent to the program, if not 0
-    int status;
-    const char* said;  // on standard error, to be read on the terminal afterwards
-    const char* limit = "";  // a ulimit for the run
-    const char* pipe = "";   // where its standard output goes
-    bool text_mode = true;   // false: the keys end the picture and the run
-  } cases[] = {
-      {"Ctrl+C", "", "C-c", 0, 130, ""},
-      {"SIGTERM", "", "", SIGTERM, 143, ""},
-      {"SIGHUP", "", "", SIGHUP, 129, ""},
-      {"SIGQUIT", "", "", SIGQUIT, 131, ""},
-      {"SIGUSR1", "", "", SIGUSR1, 128 + SIGUSR1, ""},
-      {"SIGTRAP", "", "", SIGTRAP, 128 + SIGTRAP, ""},
-      {"SIGSYS", "", "", SIGSYS, 128 + SIGSYS, ""},
-      {"abort", "", "'#'", 0, 134, ""},
-      // Written while the picture is up, not lost with the alternate screen.
-      {"error line", "", "e", 0, 4, "frontend_probe: a line on standard error"},
-      // Spins without a sync point: the time-out's hard path ends the process.
-      {"time-out", "--timeout=2", "'$'", 0, 124, "frontend_probe: time-out"},
-      // The console text of the key goes to a pipe nobody reads any more.
-      {"SIGPIPE", "", "a", 0, 128 + SIGPIPE, "", "", " | head -c 1 >/dev/null"},
-      // The first screenshot, taken as the key is read, is beyond the file size limit.
-      {"SIGXFSZ", "--record=shots", "Space", 0, 128 + SIGXFSZ, "", "ulimit -f 0; ", "", false},
-      {"SIGXCPU", "", "'$'", 0, 128 + SIGXCPU, "", "ulimit -S -t 1; "},
-  };
-  for (const Case& c : cases) {
-    Tmux tmux(100, 40);
-    std::filesystem::remove(dir_ + "/pid");
-    start(tmux, c.args, c.limit, c.pipe);
-    ASSERT_TRUE(picture_drawn(tmux, 100, 40)) << c.how;
-    if (c.text_mode) {
-      tmux.keys("Space");
-      ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
-          << c.how;
-    }
-    if (*c.keys) tmux.keys(c.keys);
-    if (c.signal) kill(pid(), c.signal);
-    EXPECT_EQ(status(tmux), c.status) << c.how << "\n" << tmux.text();
-    expect_terminal_restored(tmux, c.how);
-    EXPECT_NE(tmux.text().find(c.said), std::string::npos) << c.how << "\n" << tmux.text();
+// Every signal whose default action ends the process ends it with that signal's status, the
+// terminal restored first. Each way is a test of its own, so every one is reported and they
+// run side by side (each has its own tmux server and directory).
+struct RunEnd {
+  const char* name;  // the test's
+  const char* args;
+  const char* keys;  // typed once text mode shows
+  int signal;        // then sent to the program, if not 0
+  int status;
+  const char* said;  // on standard error, to be read on the terminal afterwards
+  const char* limit = "";  // a ulimit for the run
+  const char* pipe = "";   // where its standard output goes
+  bool text_mode = true;   // false: the keys end the picture and the run
+};
+
+const RunEnd kRunEnds[] = {
+    {"CtrlC", "", "C-c", 0, 130, ""},
+    {"SIGTERM", "", "", SIGTERM, 143, ""},
+    {"SIGHUP", "", "", SIGHUP, 129, ""},
+    {"SIGQUIT", "", "", SIGQUIT, 131, ""},
+    {"SIGUSR1", "", "", SIGUSR1, 128 + SIGUSR1, ""},
+    {"SIGTRAP", "", "", SIGTRAP, 128 + SIGTRAP, ""},
+    {"SIGSYS", "", "", SIGSYS, 128 + SIGSYS, ""},
+    {"Abort", "", "'#'", 0, 134, ""},
+    // Written while the picture is up, not lost with the alternate screen.
+    {"ErrorLine", "", "e", 0, 4, "frontend_probe: a line on standard error"},
+    // Spins without a sync point: the time-out's hard path ends the process.
+    {"TimeOut", "--timeout=2", "'$'", 0, 124, "frontend_probe: time-out"},
+    // The console text of the key goes to a pipe nobody reads any more.
+    {"SIGPIPE", "", "a", 0, 128 + SIGPIPE, "", "", " | head -c 1 >/dev/null"},
+    // The first screenshot, taken as the key is read, is beyond the file size limit.
+    {"SIGXFSZ", "--record=shots", "Space", 0, 128 + SIGXFSZ, "", "ulimit -f 0; ", "", false},
+    {"SIGXCPU", "", "'$'", 0, 128 + SIGXCPU, "", "ulimit -S -t 1; "},
+};
+
+class TerminalRunEndTest : public TerminalTest, public ::testing::WithParamInterface<RunEnd> {};
+
+TEST_P(TerminalRunEndTest, TheTerminalIsRestored) {
+  const RunEnd& c = GetParam();
+  Tmux tmux(100, 40);
+  start(tmux, c.args, c.limit, c.pipe);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40));
+  if (c.text_mode) {
+    tmux.keys("Space");
+    ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10));
   }
+  if (*c.keys) tmux.keys(c.keys);
+  if (c.signal) kill(pid(), c.signal);
+  EXPECT_EQ(status(tmux), c.status) << tmux.text();
+  expect_terminal_restored(tmux, c.name);
+  EXPECT_NE(tmux.text().find(c.said), std::string::npos) << tmux.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(HoweverTheRunEnds, TerminalRunEndTest, ::testing::ValuesIn(kRunEnds),
+                         [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
 // The process's state letter in /proc (T: stopped).
 char process_state(pid_t pid) {

@@ -1,7 +1,7 @@
 // Every path of the filters' pixel loop (the constant kernels, for the portable instruction
 // set and each wider vector unit the host has) against the plain loop that reads the kernel
 // from the table, byte for byte: all 38 kernels, one and three bytes per pixel, the demos'
-// sizes and odd widths that leave every length of vector tail, pictures that drive the
+// sizes and odd widths that leave every overlap of the last block, pictures that drive the
 // 16-bit sum to its extremes, and blocks whose offsets wrap or that overlap.
 #include <gtest/gtest.h>
 
@@ -76,7 +76,9 @@ TEST_P(FilterPaths, EveryKernelEqualsThePlainLoop) {
   const struct {
     uint16_t w, h, bpp;
   } sizes[] = {{320, 200, 1}, {160, 120, 3}, {3, 3, 1}, {3, 3, 3}, {4, 5, 1}, {5, 4, 3},
-               {17, 9, 1}, {33, 7, 3}, {67, 6, 1}, {65, 5, 3}, {131, 4, 1}, {317, 11, 3}};
+               {17, 9, 1}, {33, 7, 3}, {67, 6, 1}, {65, 5, 3}, {131, 4, 1}, {317, 11, 3},
+               // rows of a 512-byte strip and a few bytes more: the last strip moved back
+               {522, 3, 1}, {175, 3, 3}};
   far_ptr<uint8_t> a = farmalloc(65535), b = farmalloc(65535);
   ASSERT_TRUE(a && b);
   for (auto s : sizes) {
@@ -91,8 +93,8 @@ TEST_P(FilterPaths, EveryKernelEqualsThePlainLoop) {
       }
     }
   }
-  // Every width from 3 to 80 on a few kernels of each kind: each tail length of every
-  // vector width.
+  // Every width from 3 to 80 on a few kernels of each kind: rows too short for a 64-byte
+  // block, exactly one, and every overlap of the last block with the one before.
   for (uint16_t bpp : {1, 3}) {
     for (uint16_t w = 3; w <= 80; ++w) {
       const Bytes src = Pattern(size_t(w) * 4 * bpp, 0, w + bpp);

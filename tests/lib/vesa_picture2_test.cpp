@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/picture2.h"
+#include "lib/vector_path.h"
 #include "tests/lib/vesa_support.h"
 
 namespace {
@@ -145,9 +146,8 @@ Outcome run_copy(const CopyCase& c, bool reference) {
   return o;
 }
 
-TEST(DrawPictureRGB, MatchesTheByteByByteCopy) {
-  for (const CopyCase& c : kCopyCases) {
-    SCOPED_TRACE(c.what);
+void expect_reference_outcome(const CopyCase& c) {
+  {
     Outcome want = run_copy(c, true);
     Outcome got = run_copy(c, false);
     EXPECT_EQ(got.calls.size(), want.calls.size());
@@ -162,6 +162,26 @@ TEST(DrawPictureRGB, MatchesTheByteByByteCopy) {
     EXPECT_EQ(got.cur_bank, want.cur_bank);
     EXPECT_EQ(got.regs.r_ax, want.regs.r_ax);
     EXPECT_EQ(got.regs.r_dx, want.regs.r_dx);
+  }
+}
+
+// On every vector path the host runs (the pixel reversal's loops differ): the cases above,
+// and rows of 1 to 70 pixels, which leave every length of remainder after each loop's steps.
+TEST(DrawPictureRGB, MatchesTheByteByByteCopy) {
+  using vgakit::vector_path::Path;
+  for (Path path : {Path::plain, Path::portable, Path::avx2, Path::avx512}) {
+    if (!vgakit::vector_path::PathRuns(path)) continue;
+    SCOPED_TRACE(vgakit::vector_path::PathName(path));
+    const Path before = vgakit::vector_path::SetPath(path);
+    for (const CopyCase& c : kCopyCases) {
+      SCOPED_TRACE(c.what);
+      expect_reference_outcome(c);
+    }
+    for (uint16_t width = 1; width <= 70; ++width) {
+      SCOPED_TRACE(testing::Message() << width << " pixels a row");
+      expect_reference_outcome({"", width, 2, 3, 1});
+    }
+    vgakit::vector_path::SetPath(before);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "pc/frontend.h"
+#include "pc/hotkeys.h"
 #include "pc/options.h"
 #include "tests/support/plain_text.h"
 

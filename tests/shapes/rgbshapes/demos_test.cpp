@@ -103,12 +103,16 @@ struct Run {
   uint32_t ticks;
   std::vector<Key> keys;
   int (*kernel)(int code);
+  std::vector<std::string> env = {};  // "NAME=value" for the program's environment
 };
 
 void check_run(const Run& run) {
   SCOPED_TRACE(std::string(run.program) + " --keys='" + script_of(run.keys) + "'");
+  testing_support::RunOptions how;
+  how.env = run.env;
   auto result = testing_support::run_program(
-      run.program, {"--ticks=" + std::to_string(run.ticks), "--keys=" + script_of(run.keys)});
+      run.program, {"--ticks=" + std::to_string(run.ticks), "--keys=" + script_of(run.keys)},
+      {}, how);
   ASSERT_EQ(result.status, 0) << result.err;
   std::vector<Code> codes = codes_of(run.keys);
   std::vector<Canvas> shown =
@@ -142,7 +146,7 @@ TEST(RgbShapes2, ShowsFiltersAndFreezesByKey) {
 // Every one of the 37 filter keys in turn, then <f3>, whose second code is "=" (kernel 36),
 // then "b", a freezing "A" and "x". The tick count starts above 65535: the seed and the
 // clock are its low 16 bits.
-TEST(RgbShapes3, EveryFilterKeyAndATwoCodeKey) {
+std::vector<Key> keys_of_every_kernel() {
   std::vector<Key> keys;
   const std::string filter_keys = "aqwertyuiopsdfghjklz/cvnm1234567890-=";
   for (size_t i = 0; i < filter_keys.size(); ++i)
@@ -151,7 +155,30 @@ TEST(RgbShapes3, EveryFilterKeyAndATwoCodeKey) {
   keys.push_back({45, "b"});
   keys.push_back({47, "A"});
   keys.push_back({52, "x"});
-  check_run({"rgbshapes3", 70000, keys, kernel_of_37_keys});
+  return keys;
+}
+
+TEST(RgbShapes3, EveryFilterKeyAndATwoCodeKey) {
+  check_run({"rgbshapes3", 70000, keys_of_every_kernel(), kernel_of_37_keys});
+}
+
+// The same screens on every vector path a user can force (filters and the screen copy's
+// pixel reversal); a path the host does not run falls back to one it does, and --version
+// says which runs.
+TEST(RgbShapes3, EveryVectorPathShowsTheSameScreens) {
+  for (const char* path : {"plain", "sse", "avx2", "avx512"}) {
+    SCOPED_TRACE(path);
+    const std::string env = std::string("VGAKIT_FILTER_PATH=") + path;
+    check_run({"rgbshapes3", 70000, keys_of_every_kernel(), kernel_of_37_keys, {env}});
+    testing_support::RunOptions how;
+    how.env = {env};
+    const auto version = testing_support::run_program("rgbshapes3", {"--version"}, {}, how);
+    const std::string line = version.out.substr(version.out.find('\n') + 1);
+    const bool runs = line.rfind(std::string("vector path: ") + path + " (VGAKIT_FILTER_PATH)\n", 0) == 0;
+    const bool falls_back = line.find(std::string("(VGAKIT_FILTER_PATH='") + path +
+                                      "' is not one this host runs: plain|sse") != std::string::npos;
+    EXPECT_TRUE(runs || (falls_back && std::string(path).rfind("avx", 0) == 0)) << version.out;
+  }
 }
 
 // The rate under the virtual clock, worked by hand for the script of the two-kernel demos

@@ -244,3 +244,67 @@ TEST_F(Primitives, OneSwitchToBankZeroBeforeTheFirstByteAfterACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture 16 bytes before the end of its heap segment, so that its 16-bit offsets wrap in
+// the segment, and lines through pixels whose byte offset wraps at 65536 (pixel 21845 has
+// bytes 65535, 65536, 65537; pixel 43690, 131070 to 131072, 16-bit offset 65534): the bytes
+// and bank switches of the byte-by-byte rule, worked out by the model below.
+TEST_F(Primitives, WrappingOffsetsStoreByteByByteWithTheirBankChecks) {
+  far_ptr<uint8_t> block = farmalloc(0x10000);
+  ASSERT_TRUE(block);
+  Picture wrapped{kW, kH, far_ptr<uint8_t>(block.seg, 0xFFF0), nullptr};
+  struct Store {
+    uint16_t offset;
+    uint8_t value;
+  };
+  // The rule: pixel number n's bytes at 16-bit offset n * 3 and the two after it (32-bit),
+  // each after a bank check against CurBank.
+  auto model = [](const std::vector<uint16_t>& pixels, std::vector<Store>* stores,
+                  std::vector<uint16_t>* banks) {
+    int8_t cur = int8_t(CurBank);
+    for (uint16_t n : pixels) {
+      int32_t o = uint16_t(n * 3);
+      for (uint8_t c : {kR, kG, kB}) {
+        const int32_t bank = o >> 16;
+        if (cur != bank) banks->push_back(uint16_t(bank)), cur = int8_t(bank);
+        stores->push_back({uint16_t(o & 0xFFFF), c});
+        ++o;
+      }
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void()> draw;
+    std::vector<uint16_t> pixels;
+  } cases[] = {
+      {"HorizLine2 over pixel 21845", [&] { HorizLine2(80, 90, 136, kR, kG, kB, &wrapped); },
+       {21840, 21841, 21842, 21843, 21844, 21845, 21846, 21847, 21848, 21849, 21850}},
+      {"VertLine2 from pixel 43690", [&] { VertLine2(3690, 250, 252, kR, kG, kB, &wrapped); },
+       {43690, 43850, 44010}},
+  };
+  for (int start_bank : {0, 2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", CurBank " << start_bank);
+      for (uint32_t i = 0; i < 0x10000; ++i) wrapped.picture[uint16_t(i)] = 0;
+      CurBank = int8_t(start_bank);
+      std::vector<Store> stores;
+      std::vector<uint16_t> banks;
+      model(c.pixels, &stores, &banks);
+      std::vector<uint8_t> want(0x10000, 0);
+      for (const Store& s : stores) want[s.offset] = s.value;
+      switches_.clear();
+      c.draw();
+      std::vector<uint8_t> got(0x10000);
+      for (uint32_t i = 0; i < 0x10000; ++i) got[i] = wrapped.picture[uint16_t(i)];
+      EXPECT_TRUE(got == want);
+      ASSERT_EQ(switches_.size(), banks.size());
+      for (size_t i = 0; i < banks.size(); ++i)
+        EXPECT_EQ(switches_[i].dx, BankAddr[banks[i]]) << "switch " << i;
+    }
+  }
+  farfree(block);
+}
+
+}  // namespace
