@@ -2,8 +2,11 @@
 // converted with --fit=stretch --dither=none, and each output is compared (PSNR) with an
 // independent Lanczos-3 resample of the same source to the same size; the 256-colour file as
 // the screen shows it (each 6-bit DAC value v as (v << 2) | (v >> 4)). Nearest-neighbour
-// sampling (24 bits, no palette) is measured beside it for scale. Built by ./test, run by hand:
-//   build/plain/bench/picture_quality      (targets: 24-bit >= 40 dB, 256 colours >= 32 dB)
+// sampling (24 bits, no palette) is measured beside it for scale. The real photographs of
+// bench/photographs.sh (fetched from Debian packages) are measured after the drawn ones, or
+// the pictures named on the command line. Built by ./test, run by hand:
+//   build/plain/bench/picture_quality [PICTURE...]  (targets: 24-bit >= 40 dB, 256 colours >= 32 dB)
+#include <stb_image.h>
 #include <stb_image_write.h>
 #include <unistd.h>
 
@@ -219,25 +222,53 @@ Image read_bmp(const std::string& path) {
   return img;
 }
 
+std::vector<std::string> photographs(int argc, char** argv) {
+  std::vector<std::string> out(argv + 1, argv + argc);
+  if (!out.empty()) return out;
+  FILE* list = popen(VGAKIT_PHOTOGRAPHS_SCRIPT, "r");
+  if (!list) return out;
+  char line[4096];
+  while (std::fgets(line, sizeof line, list)) {
+    std::string path(line);
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    if (!path.empty()) out.push_back(path);
+  }
+  pclose(list);
+  return out;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string dir = (std::filesystem::temp_directory_path() / "vgakit-quality-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   bool all = true;
   std::printf("%-10s %-12s %-10s %10s %10s %8s\n", "picture", "source", "output", "converter",
               "nearest", "target");
   struct Source {
-    const char* name;
+    std::string name;
     Image (*draw)(int, int);
     int w, h;
     bool target;
-  } sources[] = {{"landscape", photo, 1280, 960, true},     {"landscape", photo, 2048, 1536, true},
-                 {"landscape", photo, 500, 375, true},      {"still life", still_life, 1600, 1200, true},
-                 {"cube noise", colourful, 1280, 960, false}};
+    std::string file;  // a photograph instead of a drawing
+  };
+  std::vector<Source> sources = {{"landscape", photo, 1280, 960, true, ""},     {"landscape", photo, 2048, 1536, true, ""},
+                 {"landscape", photo, 500, 375, true, ""},      {"still life", still_life, 1600, 1200, true, ""},
+                 {"cube noise", colourful, 1280, 960, false, ""}};
+  for (const std::string& file : photographs(argc, argv))
+    sources.push_back({std::filesystem::path(file).stem().string().substr(0, 10), nullptr, 0, 0, true, file});
   for (const Source& s : sources) {
-    int w = s.w, h = s.h;
-    Image src = s.draw(w, h);
+    Image src;
+    if (s.draw) {
+      src = s.draw(s.w, s.h);
+    } else {
+      int n = 0;
+      unsigned char* rgb = stbi_load(s.file.c_str(), &src.w, &src.h, &n, 3);
+      if (!rgb) continue;
+      src.rgb.assign(rgb, rgb + size_t(src.w) * src.h * 3);
+      stbi_image_free(rgb);
+    }
+    int w = src.w, h = src.h;
     std::string input = dir + "/photo.png";
     stbi_write_png(input.c_str(), w, h, 3, src.rgb.data(), w * 3);
     converter::Options options;
@@ -259,11 +290,11 @@ int main() {
       double got = psnr(read_bmp(dir + o.file), reference);
       double near = psnr(nearest(src, o.w, o.h), reference);
       if (s.target) {
-        std::printf("%-10s %4d x %-5d %-10s %7.2f dB %7.2f dB %5.0f dB%s\n", s.name, w, h, o.name,
+        std::printf("%-10s %4d x %-5d %-10s %7.2f dB %7.2f dB %5.0f dB%s\n", s.name.c_str(), w, h, o.name,
                     got, near, o.target, got >= o.target ? "" : "  BELOW TARGET");
         all = all && got >= o.target;
       } else {
-        std::printf("%-10s %4d x %-5d %-10s %7.2f dB %7.2f dB     none\n", s.name, w, h, o.name,
+        std::printf("%-10s %4d x %-5d %-10s %7.2f dB %7.2f dB     none\n", s.name.c_str(), w, h, o.name,
                     got, near);
       }
     }

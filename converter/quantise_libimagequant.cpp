@@ -1,48 +1,71 @@
 // converter::quantise with libimagequant (the native builds; the browser's is
 // quantise_browser.cpp).
-#include <libimagequant.h>
+#include <map>
 
-#include <cstring>
-
+#include "converter/brightness_palette.h"
 #include "converter/convert.h"
+#include "converter/imagequant.h"
 
 namespace converter {
 
 IndexedImage quantise(const RgbImage& image, Dither dither) {
   IndexedImage out;
   out.width = image.width, out.height = image.height;
-  out.pixels.assign(size_t(image.width) * image.height, 0);
-  std::vector<uint8_t> rgba(out.pixels.size() * 4);
-  for (size_t i = 0; i < out.pixels.size(); ++i) {
-    std::memcpy(&rgba[4 * i], &image.rgb[3 * i], 3);
-    rgba[4 * i + 3] = 255;
-  }
-  liq_attr* attr = liq_attr_create();
-  liq_set_max_colors(attr, 256);
-  // The DAC keeps the top six bits of each channel: palette colours are chosen among the 64
-  // levels a channel can show, each v written as (v << 2) | (v >> 4).
-  liq_set_min_posterization(attr, 2);
-  liq_set_speed(attr, 4);
-  liq_image* img = liq_image_create_rgba(attr, rgba.data(), image.width, image.height, 0);
-  liq_result* result = nullptr;
-  if (img && liq_image_quantize(img, attr, &result) == LIQ_OK) {
-    liq_set_dithering_level(result, dither == Dither::diffusion ? 1.0f : 0.0f);
-    liq_write_remapped_image(result, img, out.pixels.data(), out.pixels.size());
-    const liq_palette* palette = liq_get_palette(result);
-    for (unsigned i = 0; i < palette->count && i < 256; ++i) {
-      const liq_color& c = palette->entries[i];
-      uint8_t rgb[3] = {c.r, c.g, c.b};
-      for (int k = 0; k < 3; ++k) {
-        uint8_t v = uint8_t(rgb[k] >> 2);
-        out.palette[3 * i + k] = uint8_t((v << 2) | (v >> 4));
-      }
-    }
-    liq_result_destroy(result);
-  } else {
+  // First the picture's own colours, fewer than 256 so that the brightness order has room
+  // to put each near the index of its brightness.
+  imagequant::Settings chosen;
+  chosen.max_colours = kPictureColours;
+  // The DAC keeps the top six bits of each channel: colours are chosen among the 64 levels a
+  // channel can show.
+  chosen.min_posterization = 2;
+  imagequant::Result first;
+  if (!imagequant::quantise(image.rgb.data(), image.width, image.height, chosen, &first)) {
     out.width = out.height = 0;  // libimagequant could not make a palette
+    return out;
   }
-  if (img) liq_image_destroy(img);
-  liq_attr_destroy(attr);
+  std::map<std::array<uint8_t, 3>, uint64_t> counts;
+  std::vector<uint64_t> used(first.palette.size() / 3, 0);
+  for (uint8_t p : first.pixels) ++used[p];
+  for (size_t i = 0; i < used.size(); ++i) {
+    const uint8_t* c = &first.palette[3 * i];
+    counts[{dac_exact(c[0]), dac_exact(c[1]), dac_exact(c[2])}] += used[i];
+  }
+  std::vector<uint8_t> colours;
+  std::vector<uint64_t> weights;
+  for (auto& [c, w] : counts) colours.insert(colours.end(), c.begin(), c.end()), weights.push_back(w);
+  std::vector<int> slot;
+  out.palette = brightness_palette(colours, weights, &slot);
+
+  // Then each pixel mapped onto all 256 entries, the ones between the picture's colours too.
+  std::map<std::array<uint8_t, 3>, int> index_of;
+  imagequant::Settings mapped;
+  mapped.dithering = dither == Dither::diffusion ? 1.0f : 0.0f;
+  for (int i = 0; i < 256; ++i) {
+    std::array<uint8_t, 3> c{out.palette[3 * i], out.palette[3 * i + 1], out.palette[3 * i + 2]};
+    if (index_of.emplace(c, i).second) mapped.fixed_palette.insert(mapped.fixed_palette.end(), c.begin(), c.end());
+  }
+  imagequant::Result second;
+  if (!imagequant::quantise(image.rgb.data(), image.width, image.height, mapped, &second)) {
+    out.width = out.height = 0;
+    return out;
+  }
+  // libimagequant returns the fixed colours in an order of its own: back to their indices.
+  std::vector<uint8_t> index(second.palette.size() / 3, 0);
+  for (size_t i = 0; i < index.size(); ++i) {
+    const uint8_t* c = &second.palette[3 * i];
+    auto found = index_of.find({c[0], c[1], c[2]});
+    int best = 0, best_distance = 1 << 30;
+    if (found != index_of.end()) best = found->second;
+    else
+      for (int k = 0; k < 256; ++k) {
+        int d = 0;
+        for (int ch = 0; ch < 3; ++ch) d += (c[ch] - out.palette[3 * k + ch]) * (c[ch] - out.palette[3 * k + ch]);
+        if (d < best_distance) best_distance = d, best = k;
+      }
+    index[i] = uint8_t(best);
+  }
+  out.pixels.resize(second.pixels.size());
+  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = index[second.pixels[i]];
   return out;
 }
 

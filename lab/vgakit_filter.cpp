@@ -17,30 +17,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: vgakit-filter INPUT... --kernel=N|\"c0 c1 c2 c3 c4 c5 c6 c7 c8 / d\"\n"
-    "                     [--depth=8|24] [--out DIR | -o FILE.png] [--explain=X,Y ...]\n"
-    "Filters pictures with a 3 x 3 integer kernel exactly as the programs do: a signed\n"
-    "16-bit sum of the nine products that wraps, a division truncated toward zero, 0 for a\n"
-    "result of zero or less, else its low eight bits; the border is copied.\n"
-    "  INPUT            any picture, converted as vgakit-picture converts it (320 x 200 in\n"
-    "                   256 colours, 160 x 120 in 24 bits), or a BMP of that depth as it is\n"
-    "  --kernel=N       kernel N (0 to 37) of the programs' table (--list-kernels shows it)\n"
-    "  --kernel=\"c0 c1 c2 c3 c4 c5 c6 c7 c8 / d\"  your own: nine coefficients, top row\n"
-    "                   first, and a divisor, each -128 to 127 (the divisor not 0)\n"
-    "  --depth=8        the palette indices of a 256-colour picture            (default)\n"
-    "  --depth=24       each byte of a true-colour pixel\n"
-    "  -o FILE.png      where the filtered picture goes (one INPUT)\n"
-    "  --out DIR        where they go, as NAME-kN.png (NAME-own.png for your kernel; -24\n"
-    "                   before .png in 24 bits); made when missing          default: .\n"
-    "  --explain=X,Y    prints how pixel X,Y came out: the neighbourhood, the nine\n"
-    "                   products, the running 16-bit sum and its wraps, the division, the\n"
-    "                   rule and the byte stored (with no -o or --out, writes no file)\n"
-    "  --list-kernels   the table's kernels\n"
-    "The output is PNG: indexed with the picture's palette in 256 colours, RGB in 24 bits.\n"
-    "Exit status: 0 done; 1 a picture could not be read or written (one line each on\n"
-    "standard error; no partial file); 2 unusable arguments.\n";
-
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "vgakit-filter: %s (see --help)\n", what.c_str());
   return 2;
@@ -104,7 +80,9 @@ int main(int argc, char** argv) {
       return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      // The usage comes from the guide (guide/programs.json), as the manual page does.
+      std::fputs(vgakit::guide::tool_usage(*vgakit::guide::find_tool("vgakit-filter")).c_str(),
+                 stdout);
       return 0;
     } else if (arg == "--version") {
       std::puts("vgakit-filter (vgakit) 0.1.0");

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
-#include <libimagequant.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "converter/imagequant.h"
 #include "pc/vga.h"
 #include "pc/printable.h"
 #include "pc/screenshot.h"
@@ -38,32 +38,17 @@ std::string temp_pattern(const std::string& path) {
 Capture::Image quantised(const RgbImage& rgb) {
   Capture::Image out;
   out.width = rgb.width, out.height = rgb.height;
-  size_t n = size_t(rgb.width) * rgb.height;
-  out.pixels.resize(n);
-  std::vector<uint8_t> rgba(n * 4);
-  for (size_t i = 0; i < n; ++i) {
-    std::memcpy(&rgba[4 * i], &rgb.rgb[3 * i], 3);
-    rgba[4 * i + 3] = 255;
-  }
-  liq_attr* attr = liq_attr_create();
-  liq_set_max_colors(attr, 256);
-  liq_set_speed(attr, 8);
-  liq_image* img = liq_image_create_rgba(attr, rgba.data(), rgb.width, rgb.height, 0);
-  liq_result* result = nullptr;
-  if (img && liq_image_quantize(img, attr, &result) == LIQ_OK) {
-    liq_set_dithering_level(result, 1.0f);
-    liq_write_remapped_image(result, img, out.pixels.data(), n);
-    const liq_palette* palette = liq_get_palette(result);
-    for (unsigned i = 0; i < palette->count; ++i)
-      out.palette.insert(out.palette.end(),
-                         {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
-    liq_result_destroy(result);
+  imagequant::Settings settings;
+  settings.speed = 8;
+  settings.dithering = 1.0f;
+  imagequant::Result result;
+  if (imagequant::quantise(rgb.rgb.data(), rgb.width, rgb.height, settings, &result)) {
+    out.pixels = std::move(result.pixels);
+    out.palette = std::move(result.palette);
   } else {
     out.palette = {0, 0, 0};  // no palette could be made: a black frame
-    std::fill(out.pixels.begin(), out.pixels.end(), 0);
+    out.pixels.assign(size_t(rgb.width) * rgb.height, 0);
   }
-  if (img) liq_image_destroy(img);
-  liq_attr_destroy(attr);
   return out;
 }
 

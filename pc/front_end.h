@@ -40,6 +40,11 @@ class FrontEnd {
   // blocking points and getch (the browser's, which can suspend only on those paths): the
   // machine then keeps a pause there.
   virtual bool waits_at_any_call() const { return true; }
+  // The keys the program has seen so far, each with the poll a key script replays it at,
+  // and the tick count at start (what --keys-out writes); called when more are seen.
+  virtual void keys_taken(const std::vector<ScriptedKey>& keys, uint32_t start_ticks) {
+    (void)keys, (void)start_ticks;
+  }
 };
 
 }  // namespace pc

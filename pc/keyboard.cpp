@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+
+#include "pc/timer.h"
 
 namespace pc {
 
@@ -85,7 +88,8 @@ std::string unknown_key(const std::string& token, const std::string& key) {
 }  // namespace
 
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& script,
-                                                         std::string* error) {
+                                                         std::string* error,
+                                                         std::optional<uint32_t>* start_ticks) {
   std::vector<ScriptedKey> keys;
   size_t i = 0;
   while (i < script.size()) {
@@ -98,6 +102,18 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
     std::string token = script.substr(i, end - i);
     i = end;
 
+    if (start_ticks && token.rfind("ticks=", 0) == 0) {
+      std::string number = token.substr(6);
+      if (number.empty() || number.size() > 7 ||
+          !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          std::stoul(number) >= kTicksPerDay) {
+        *error = "the tick count at start is 0 to " + std::to_string(kTicksPerDay - 1) +
+                 ", not '" + number + "'";
+        return std::nullopt;
+      }
+      *start_ticks = uint32_t(std::stoul(number));
+      continue;
+    }
     uint64_t gate = 0;
     std::string key = token;
     size_t colon = token.find(':');
@@ -117,7 +133,11 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
       }
     }
     std::optional<KeyWord> word;
-    if (key.size() > 2 && key.front() == '<' && key.back() == '>')
+    if (key.size() == 8 && key.rfind("<0x", 0) == 0 && key.back() == '>' &&
+        std::all_of(key.begin() + 3, key.end() - 1,
+                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+      word = KeyWord(std::stoul(key.substr(3, 4), nullptr, 16));
+    else if (key.size() > 2 && key.front() == '<' && key.back() == '>')
       word = key_word_for_name(key.substr(1, key.size() - 2));
     else if (key.size() == 1 && printable_key(key[0]))
       word = key_word_for_char(key[0]);
@@ -130,9 +150,31 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
   return keys;
 }
 
+std::string key_script_text(const std::vector<ScriptedKey>& keys,
+                            std::optional<uint32_t> start_ticks) {
+  std::string out = start_ticks ? "ticks=" + std::to_string(*start_ticks) : "";
+  for (const ScriptedKey& k : keys) {
+    if (!out.empty()) out += ' ';
+    if (k.not_before_poll) out += std::to_string(k.not_before_poll) + ':';
+    char c = char(k.word & 0xFF);
+    std::string token;
+    if (printable_key(c) && key_word_for_char(c) == k.word) token = std::string(1, c);
+    for (const NamedKey& named : kNamedKeys)
+      if (token.empty() && named.word == k.word) token = std::string("<") + named.name + ">";
+    if (token.empty()) {
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "<0x%04X>", unsigned(k.word));
+      token = hex;
+    }
+    out += token;
+  }
+  return out;
+}
+
 bool Keyboard::type(KeyWord word) {
   if (buffer_.size() >= kBufferSize) return false;
   buffer_.push_back(word);
+  ++unseen_;
   return true;
 }
 
@@ -141,6 +183,7 @@ void Keyboard::release_script(uint64_t polls) {
          buffer_.size() < kBufferSize) {
     buffer_.push_back(script_.front().word);
     script_.pop_front();
+    ++unseen_;
   }
 }
 
@@ -148,7 +191,14 @@ bool Keyboard::release_next_script_key() {
   if (script_.empty() || buffer_.size() >= kBufferSize) return false;
   buffer_.push_back(script_.front().word);
   script_.pop_front();
+  ++unseen_;
   return true;
+}
+
+void Keyboard::note_seen(uint64_t gate) {
+  for (size_t i = buffer_.size() - std::min(unseen_, buffer_.size()); i < buffer_.size(); ++i)
+    taken_.push_back({buffer_[i], gate});
+  unseen_ = 0;
 }
 
 int Keyboard::take_code() {

@@ -45,6 +45,7 @@ bool Machine::has_current() { return g_current != nullptr; }
 
 static uint32_t start_ticks(const MachineOptions& o) {
   if (o.ticks) return *o.ticks;
+  if (o.script_ticks) return *o.script_ticks;
   return o.clock_kind() == ClockKind::virtual_clock ? 0 : Timer::ticks_since_host_midnight();
 }
 
@@ -247,12 +248,22 @@ bool Machine::kbhit() {
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
     capture_->add(vga_.compose(), timer_.host_seconds());
   keyboard_.release_script(timer_.polls());
+  note_keys_seen(false);
   return keyboard_.has_code();
+}
+
+void Machine::note_keys_seen(bool in_getch) {
+  const uint64_t polls = timer_.polls();
+  const size_t before = keyboard_.taken().size();
+  keyboard_.note_seen(in_getch && polls > 0 ? polls + 1 : polls);
+  if (front_end_ && keyboard_.taken().size() != before)
+    front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
 }
 
 int Machine::getch() {
   sync();
   keyboard_.release_script(timer_.polls());
+  note_keys_seen(true);
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
     console_.flush_host();
@@ -260,7 +271,10 @@ int Machine::getch() {
     // the wait ends only for input, a quit, or (looked at ten times a second) an exit request.
     bool presented = false;
     while (!keyboard_.has_code()) {
-      if (keyboard_.release_next_script_key()) break;  // the script types while we wait
+      if (keyboard_.release_next_script_key()) {  // the script types while we wait
+        note_keys_seen(true);
+        break;
+      }
       if (!front_end_) {
         say(stderr, "the program waits for a key and the key script has no more");
         end_run(125);
@@ -274,6 +288,7 @@ int Machine::getch() {
       sync();
       if (paused_) wait_while_paused();
       presented = presented || next_frame_ != due;
+      note_keys_seen(true);
     }
   }
   // The screen as the program left it (a wait does not change it), before the code is taken;

@@ -105,6 +105,10 @@ class Machine {
   void apply(MachineCommand command);
   void wait_while_paused();
   void pace_poll();
+  // The program looks at the keyboard: the keys it sees for the first time are noted with
+  // the poll that replays them (getch: after the poll, so that a kbhit there does not take
+  // them earlier; at poll 0, at once) and the front end hears of it.
+  void note_keys_seen(bool in_getch);
   // `measure`: the polls a second may be measured anew (not in the middle of a pause).
   void update_title(bool measure = true);
 

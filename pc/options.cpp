@@ -81,13 +81,22 @@ const MachineOption kOptions[] = {
        return v.choose(&o->display, {DisplayKind::automatic, DisplayKind::window,
                                      DisplayKind::terminal, DisplayKind::none});
      }},
-    {"keys", "SCRIPT", "keystrokes typed ahead of any the user types", "none",
+    {"keys", "SCRIPT",
+     "keystrokes typed ahead of any the user types; a token `ticks=N` among them gives the "
+     "tick count at start where `--ticks` does not",
+     "none",
      [](V v, O o) {
-       auto keys = parse_key_script(v.text, v.why);
+       auto keys = parse_key_script(v.text, v.why, &o->script_ticks);
        if (!keys) return false;
        o->keys = std::move(*keys);
        return true;
      }},
+    {"keys-out", "FILE",
+     "when the run ends, writes the keys the program saw (typed or scripted) to FILE as a key "
+     "script, each with the poll it came at and the tick count at start first, so that "
+     "`--keys=\"$(cat FILE)\" --display=none` replays the run's screens; only a rate "
+     "measured on the real clock and printed (the shape demos' last line) may differ",
+     "off", [](V v, O o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
     {"record", "DIR",
      "screenshots `DIR/0001.png`, `0002.png`, ... one each time the program reads a code from "
      "the keyboard (`getch`), showing the screen before the code is taken; `DIR/exit.png` at "

@@ -32,6 +32,8 @@ constexpr uint32_t kMaxSpeed = 100000000;
 struct MachineOptions {
   DisplayKind display = DisplayKind::automatic;
   std::vector<ScriptedKey> keys;
+  std::optional<uint32_t> script_ticks;   // the key script's "ticks=N": --ticks unless given
+  std::string keys_out_path;              // --keys-out: the keys the program saw, as a script
   std::string record_dir;                 // empty: no screenshots
   uint32_t record_limit = kDefaultRecordLimit;  // numbered screenshots written at most
   bool scaled_screenshots = false;        // Ctrl+F5: as the window shows it, not the mode's pixels

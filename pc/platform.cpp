@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -199,6 +200,19 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(err, "%s: --picture: %s\n", program.c_str(), error.c_str());
     return 2;
   }
+  // The file for --keys-out is made now, so that a run that cannot write it does not start.
+  std::FILE* keys_out = nullptr;
+  if (!options.keys_out_path.empty() && !(keys_out = std::fopen(options.keys_out_path.c_str(), "w"))) {
+    std::fprintf(err, "%s: --keys-out: cannot write '%s': %s\n", program.c_str(),
+                 escaped(options.keys_out_path).c_str(), std::strerror(errno));
+    return 2;
+  }
+  struct CloseKeysOut {
+    std::FILE*& file;
+    ~CloseKeysOut() {
+      if (file) std::fclose(file);
+    }
+  } close_keys_out{keys_out};
   if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
@@ -301,6 +315,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       if (options.status_note.value_or(!options.picture_path.empty()))
         status_note = load_status_note(machine, program_status);
       line_open = machine.console().host_line_open();
+      if (keys_out) {
+        std::string script =
+            key_script_text(machine.keyboard().taken(), machine.timer().start_ticks()) + "\n";
+        bool written = std::fputs(script.c_str(), keys_out) >= 0;
+        written = std::fclose(std::exchange(keys_out, nullptr)) == 0 && written;
+        if (!written)
+          std::fprintf(err, "%s: --keys-out: cannot write '%s'\n", program.c_str(),
+                       escaped(options.keys_out_path).c_str());
+      }
     };
     // An end_run that cannot unwind finishes the run where it stands.
     set_run_finisher([&](int exit_status) {

@@ -24,6 +24,8 @@ class Timer {
   uint64_t elapsed_ticks();
 
   // One keyboard poll; under the virtual clock every polls_per_tick polls make a tick.
+  // The tick count at start.
+  uint32_t start_ticks() const { return start_ticks_; }
   void on_poll() { ++polls_, tick_reads_since_poll_ = 0; }
   // A read of the tick word through the program's pointer. Under the virtual clock a program
   // that reads it more than kWaitingTickReads times without polling the keyboard is waiting

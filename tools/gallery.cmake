@@ -2,12 +2,10 @@
 # programs; they are committed, and `ninja gallery` makes them again. It runs the programs
 # on the build host, so a cross build (the browser's) leaves it out.
 if(NOT CMAKE_CROSSCOMPILING)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET GLOBAL imagequant)
   find_package(OpenMP REQUIRED)
   add_executable(makegallery ${CMAKE_CURRENT_LIST_DIR}/gallery.cpp)
   target_link_libraries(makegallery PRIVATE
-    vgakit_guide pc PNG::PNG PkgConfig::IMAGEQUANT OpenMP::OpenMP_CXX)
+    vgakit_guide pc PNG::PNG imagequant_call OpenMP::OpenMP_CXX)
   add_custom_target(gallery
     COMMAND makegallery $<TARGET_FILE_DIR:kernelshow> ${VGAKIT_ASSETS_DIR} ${CMAKE_SOURCE_DIR}/docs
     DEPENDS makegallery ${VGAKIT_GUIDE_PROGRAMS}

@@ -6,7 +6,6 @@
 // colours when there are 256 or fewer, else a libimagequant palette.
 //
 //   makegallery BIN_DIR ASSETS_DIR OUT_DIR
-#include <libimagequant.h>
 #include <omp.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/imagequant.h"
 #include "guide/guide.h"
 #include "pc/console.h"
 
@@ -106,25 +106,13 @@ Indexed to_indexed(const Rgb& img) {
                                       uint32_t(img.rgb[i * 3 + 1]) << 8 | img.rgb[i * 3 + 2]]);
     return out;
   }
-  std::vector<uint8_t> rgba(n * 4);
-  for (size_t i = 0; i < n; ++i) {
-    for (int c = 0; c < 3; ++c) rgba[i * 4 + size_t(c)] = img.rgb[i * 3 + size_t(c)];
-    rgba[i * 4 + 3] = 255;
-  }
-  liq_attr* attr = liq_attr_create();
-  liq_set_speed(attr, 1);
-  liq_image* image = liq_image_create_rgba(attr, rgba.data(), img.width, img.height, 0);
-  liq_result* result = nullptr;
-  if (!image || liq_image_quantize(image, attr, &result) != LIQ_OK) fail("libimagequant failed");
-  liq_set_dithering_level(result, 0);
-  if (liq_write_remapped_image(result, image, out.pixels.data(), n) != LIQ_OK)
+  imagequant::Settings settings;
+  settings.speed = 1;
+  imagequant::Result result;
+  if (!imagequant::quantise(img.rgb.data(), img.width, img.height, settings, &result))
     fail("libimagequant failed");
-  const liq_palette* palette = liq_get_palette(result);
-  for (unsigned i = 0; i < palette->count; ++i)
-    out.palette.insert(out.palette.end(), {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
-  liq_result_destroy(result);
-  liq_image_destroy(image);
-  liq_attr_destroy(attr);
+  out.pixels = std::move(result.pixels);
+  out.palette = std::move(result.palette);
   return out;
 }
 

@@ -16,7 +16,4 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
 std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
                                                      std::string* error);
 
-// Character `ch` of code page 437 as UTF-8 (the BIOS glyphs: 0x01 is a smiley, 0xDB a block).
-std::string cp437_to_utf8(uint8_t ch);
-
 }  // namespace pc

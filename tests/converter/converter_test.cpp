@@ -35,6 +35,7 @@ struct Loaded {
   int code8 = -1, code24 = -1;
   int width8 = 0, height8 = 0, bits8 = 0, width24 = 0, height24 = 0, bits24 = 0;
   std::vector<uint8_t> shown8;  // 320 x 200 red, green, blue: each DAC v as (v << 2) | (v >> 4)
+  std::vector<uint8_t> index8;  // 320 x 200 palette indices
   std::vector<uint8_t> rgb24;
   Rgb at8(int x, int y) const { return at(shown8, width8, x, y); }
   Rgb at24(int x, int y) const { return at(rgb24, width24, x, y); }
@@ -51,6 +52,7 @@ Loaded load(const std::string& dir) {
   out.code8 = LoadBMP((dir + "/butrscrn.bmp").c_str(), P);
   out.width8 = P.x, out.height8 = P.y, out.bits8 = BMPINFOHEADER.biBitCount;
   if (out.code8 == 0) {
+    for (int i = 0; i < P.x * P.y; ++i) out.index8.push_back(P.picture[uint16_t(i)]);
     for (int i = 0; i < P.x * P.y; ++i)
       for (int k = 0; k < 3; ++k) {
         uint8_t v = P.palette[uint16_t(P.picture[uint16_t(i)] * 3 + k)];
@@ -239,6 +241,73 @@ TEST(Converter, FitsPlaceThePictureAsTheScreenShowsIt) {
     };
     check(c.small, 160, 120, [&](int x, int y) { return l.at24(x, y); }, 1);
     check(c.screen, 320, 200, [&](int x, int y) { return l.at8(x, y); }, 4);
+  }
+}
+
+// The demos filter palette indices, so index must follow brightness (Rec. 601 luma of the
+// colour as shown): a grey ramp comes back as a ramp of indices, each near its grey level; a
+// picture of few colours keeps each colour (as the DAC shows it), at indices in brightness
+// order near their brightness; and every colour table entry stays one the DAC shows exactly.
+TEST(Converter, PaletteIndicesFollowBrightness) {
+  std::string dir = testing_support::make_temp_dir();
+  std::string ramp = dir + "/ramp.png", few = dir + "/few.png";
+  // 320 columns of grey from 0 to 255, as --fit=stretch keeps them.
+  auto grey = [](int x) { return uint16_t(x * 255 / 319); };
+  ASSERT_TRUE(test_pictures::write_png(ramp, 320, 200, 8, false, [&](int x, int) {
+    return Rgba{grey(x), grey(x), grey(x), 255};
+  }));
+  // Eight colours in vertical stripes 40 pixels wide, dark and bright, of several hues; each
+  // already a value the DAC shows, and no two of the same brightness.
+  const Rgb stripes[8] = {{255, 0, 0}, {0, 85, 170}, {203, 203, 4}, {255, 255, 255},
+                          {0, 0, 0},   {28, 142, 251}, {97, 32, 65}, {0, 255, 0}};
+  ASSERT_TRUE(test_pictures::write_png(few, 320, 200, 8, false, [&](int x, int) {
+    Rgb c = stripes[x / 40];
+    return Rgba{uint16_t(c.r), uint16_t(c.g), uint16_t(c.b), 255};
+  }));
+  auto luma = [](Rgb c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000.0; };
+  for (const char* dither : {"none", "diffusion"}) {
+    SCOPED_TRACE(dither);
+    auto r = convert({ramp, "--fit=stretch", std::string("--dither=") + dither, "--out=ramp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l = load(r.dir + "/ramp");
+    ASSERT_EQ(l.code8, 0);
+    expect_palette_the_dac_shows(r.dir + "/ramp/butrscrn.bmp");
+    // The DAC has 64 greys, 4 or 5 apart: each index within a level (two with diffusion) of
+    // the pixel's grey, and without diffusion never lower than its left neighbour's.
+    int tolerance = std::string(dither) == "none" ? 5 : 10, worst = 0, falls = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        int index = l.index8[size_t(y) * 320 + x];
+        worst = std::max(worst, std::abs(index - grey(x)));
+        if (x > 0 && index < l.index8[size_t(y) * 320 + x - 1]) ++falls;
+      }
+    EXPECT_LE(worst, tolerance);
+    if (std::string(dither) == "none") {
+      EXPECT_EQ(falls, 0);
+    }
+
+    r = convert({few, "--fit=stretch", std::string("--dither=") + dither, "--out=few"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    l = load(r.dir + "/few");
+    ASSERT_EQ(l.code8, 0);
+    expect_palette_the_dac_shows(r.dir + "/few/butrscrn.bmp");
+    int index_of[8];
+    for (int s = 0; s < 8; ++s) {
+      index_of[s] = l.index8[size_t(100) * 320 + 40 * s + 20];
+      for (int y = 0; y < 200; ++y)
+        for (int x = 40 * s; x < 40 * s + 40; ++x) {
+          Rgb got = l.at8(x, y);
+          ASSERT_TRUE(got.r == stripes[s].r && got.g == stripes[s].g && got.b == stripes[s].b)
+              << "stripe " << s << " at " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b;
+          ASSERT_EQ(l.index8[size_t(y) * 320 + x], index_of[s]);
+        }
+      EXPECT_LE(std::abs(index_of[s] - luma(stripes[s])), 1.0) << "stripe " << s;
+    }
+    for (int a = 0; a < 8; ++a)
+      for (int b = 0; b < 8; ++b)
+        if (luma(stripes[a]) < luma(stripes[b])) {
+          EXPECT_LT(index_of[a], index_of[b]);
+        }
   }
 }
 

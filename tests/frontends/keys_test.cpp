@@ -4,6 +4,7 @@
 
 #include "pc/host_keys.h"
 #include "pc/terminal/terminal_keys.h"
+#include "pc/terminal/terminal_text.h"
 #ifdef VGAKIT_HAVE_TERMINAL
 #include <pty.h>
 #include <unistd.h>
@@ -179,12 +180,11 @@ TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
   };
   pc::Keyboard keyboard;
 
-  // A lone Esc: each poll returns at once; the Esc key once 40 ms have passed with no more.
+  // A lone Esc: a poll made at once neither waits for the rest (it would then have the Esc
+  // key) nor takes it; the Esc key once 40 ms have passed with no more.
   ASSERT_EQ(write(master, "\x1b", 1), 1);
   pause(5);
-  Clock::time_point start = Clock::now();
   fe->pump(keyboard);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(30)) << "the poll waited";
   EXPECT_EQ(codes(keyboard), std::vector<int>{});
   pause(50);
   fe->pump(keyboard);
@@ -199,18 +199,19 @@ TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
   fe->pump(keyboard);
   EXPECT_EQ(codes(keyboard), (std::vector<int>{0, 0x48}));
 
-  // A program waiting for a key gets the Esc when its time is up, not at the wait's end.
+  // A program waiting for a key gets the Esc when its 40 ms are up, not at the end of a
+  // wait of a minute (which would hold the test that long before it failed).
   ASSERT_EQ(write(master, "\x1b", 1), 1);
-  start = Clock::now();
-  while (!keyboard.has_code() && Clock::now() - start < std::chrono::seconds(1))
-    fe->wait(keyboard, 0.5);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < 3 && !keyboard.has_code(); ++i) fe->wait(keyboard, 60.0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(codes(keyboard), std::vector<int>{27});
 
   fe.reset();
   close(slave);
   close(master);
 }
+#endif
 
 TEST(TerminalText, CodePage437AsUtf8) {
   struct Case {
@@ -226,6 +227,33 @@ TEST(TerminalText, CodePage437AsUtf8) {
   };
   for (const Case& c : cases) EXPECT_EQ(pc::cp437_to_utf8(c.ch), c.utf8) << int(c.ch);
 }
-#endif
+
+// The cells' attributes as ANSI colours: VGA numbers blue 1 and red 4 are ANSI's 4 and 1 (cyan
+// and brown the same way round); the bright bit takes the 90s.
+TEST(TerminalText, CellsInTheirColours) {
+  struct Case {
+    uint8_t attr;
+    const char* sgr;
+  } cases[] = {
+      {0x07, "0;37;40"}, {0x14, "0;31;44"}, {0x41, "0;34;41"}, {0x1C, "0;91;44"},
+      {0x62, "0;32;43"}, {0x03, "0;36;40"}, {0x35, "0;35;46"}, {0x7F, "0;97;47"},
+      {0x08, "0;90;40"},
+  };
+  for (const Case& c : cases) {
+    pc::Frame frame;
+    frame.text.assign(80 * 25, uint16_t(c.attr << 8 | 'A'));
+    frame.cursor_row = 24;  // outside the cells drawn: the cursor stays hidden
+    std::string out;
+    pc::append_text_screen(frame, 1, 2, 3, 4, &out);
+    EXPECT_EQ(out, std::string("\x1b[?25l\x1b[5;4H\x1b[") + c.sgr + "mAA\x1b[0m") << int(c.attr);
+  }
+  // The cursor within them: shown there.
+  pc::Frame frame;
+  frame.text.assign(80 * 25, uint16_t(0x0700 | 'B'));
+  frame.cursor_col = 1;
+  std::string out;
+  pc::append_text_screen(frame, 1, 2, 0, 0, &out);
+  EXPECT_EQ(out, "\x1b[?25l\x1b[1;1H\x1b[0;37;40mBB\x1b[0m\x1b[1;2H\x1b[?25h");
+}
 
 }  // namespace

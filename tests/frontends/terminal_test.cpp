@@ -419,3 +419,54 @@ TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
 }
 
 }  // namespace
+
+// A run in the terminal with keys typed as a person types them, then that run replayed
+// headless from what --keys-out wrote: the same screenshots, key for key (the shape demo's
+// last screen, with its passes a second on the real clock, aside).
+TEST_F(TerminalTest, TypedKeysReplayedFromKeysOutGiveTheSameScreens) {
+  struct Case {
+    const char* program;
+    std::vector<const char*> keys;  // tmux key names, typed a quarter of a second apart
+    bool last_shows_a_rate;
+  } cases[] = {
+      {"rowedge", {"a", "Enter", "Down"}, false},
+      {"palshapes1", {"a", "b", "Q", "x"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string run = dir_ + "/" + c.program;
+    std::filesystem::create_directories(run);
+    const std::string common = " --dir=" + quote(VGAKIT_ASSETS_DIR);
+    Tmux tmux(100, 40);
+    tmux.line("cd " + quote(run) + " && { " + std::string(VGAKIT_BIN_DIR) + "/" + c.program +
+              " --display=terminal --speed=2000 --record=typed --keys-out=keys" + common +
+              "; echo status=$? >/dev/tty; }; stty -a");
+    for (const char* key : c.keys) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      tmux.keys(key);
+    }
+    ASSERT_EQ(status(tmux), 0) << tmux.text();
+    const std::string script = frontend_tests::read_text(run + "/keys");
+    ASSERT_EQ(script.rfind("ticks=", 0), 0u) << script;
+    int replay_status = -1;
+    shell("cd " + quote(run) + " && " + std::string(VGAKIT_BIN_DIR) + "/" + c.program +
+              " --keys=\"$(cat keys)\" --display=none --record=replayed" + common,
+          &replay_status);
+    EXPECT_EQ(replay_status, 0) << script;
+    std::vector<std::string> typed, replayed;
+    for (const char* which : {"typed", "replayed"})
+      for (const auto& entry : std::filesystem::directory_iterator(run + "/" + which))
+        if (entry.path().extension() == ".png")
+          (std::string(which) == "typed" ? typed : replayed).push_back(entry.path().filename());
+    std::sort(typed.begin(), typed.end());
+    std::sort(replayed.begin(), replayed.end());
+    ASSERT_EQ(typed, replayed) << script;
+    ASSERT_EQ(typed.size(), c.keys.size() + 1) << script;  // one a key, and exit.png
+    for (const std::string& name : typed) {
+      if (c.last_shows_a_rate && name == "exit.png") continue;
+      EXPECT_EQ(frontend_tests::read_text(run + "/typed/" + name),
+                frontend_tests::read_text(run + "/replayed/" + name))
+          << name << " differs; the script: " << script;
+    }
+  }
+}

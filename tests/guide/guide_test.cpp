@@ -251,7 +251,9 @@ TEST(Guide, EachProgramAndToolHasAManualPageOfItsOwn) {
       {"vgakit.7", {"vgakit - ", "--list-kernels", "--display=", "EXIT STATUS", "rowedge(1)",
                     "vgakit-picture(1)"}},
       {"vgakit-picture.1", {"vgakit-picture - ", "SYNOPSIS", "--fit=cover", "--out DIR",
-                            "EXIT STATUS", "vgakit(7)"}}};
+                            "EXIT STATUS", "vgakit(7)"}},
+      {"vgakit-filter.1", {"vgakit-filter - ", "SYNOPSIS", "--kernel=N", "--explain=X,Y",
+                           "--depth=24", "EXIT STATUS", "vgakit(7)"}}};
   for (const std::string& name : kPrograms)
     pages.push_back({name + ".1", {name + " - ", "KEYS", "--display=", "--keys=", "EXIT STATUS",
                                    "124 on --timeout", "vgakit(7)"}});

@@ -1,6 +1,7 @@
 // The BIOS keyboard: two-code keys, the key script and its gates.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
@@ -158,6 +159,64 @@ TEST(Keyboard, TypedKeysBeyondTheBufferAreDropped) {
   for (size_t i = 0; i < pc::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));
   EXPECT_FALSE(k.type(0x3062));
   EXPECT_EQ(k.buffered(), pc::Keyboard::kBufferSize);
+}
+
+// What --keys-out writes reads back as the same keys: each word as its character, its name or
+// its BIOS word in hex, with its gate, and the tick count first.
+TEST(KeyScript, WrittenScriptsReadBack) {
+  struct Case {
+    std::vector<pc::ScriptedKey> keys;
+    std::optional<uint32_t> ticks;
+    const char* text;
+  } cases[] = {
+      {{{0x1E61, 300}, {0x2D78, 600}}, 1234, "ticks=1234 300:a 600:x"},
+      {{{0x1E61, 0}, {0x3920, 0}, {0x1C0D, 2}, {0x4800, 9}}, 0, "ticks=0 a <space> 2:<enter> 9:<up>"},
+      // Ctrl+A, Shift+F1, keypad Enter: no name covers them.
+      {{{0x1E01, 0}, {0x5400, 5}, {0xE00D, 6}}, std::nullopt, "<0x1E01> 5:<0x5400> 6:<0xE00D>"},
+      {{{0x273A, 1}, {0x2B5C, 1}}, 1573039, "ticks=1573039 1:: 1:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(pc::key_script_text(c.keys, c.ticks), c.text);
+    std::string error;
+    std::optional<uint32_t> ticks;
+    auto keys = pc::parse_key_script(c.text, &error, &ticks);
+    ASSERT_TRUE(keys) << error;
+    EXPECT_EQ(ticks, c.ticks);
+    ASSERT_EQ(keys->size(), c.keys.size());
+    for (size_t i = 0; i < keys->size(); ++i) {
+      EXPECT_EQ((*keys)[i].word, c.keys[i].word);
+      EXPECT_EQ((*keys)[i].not_before_poll, c.keys[i].not_before_poll);
+    }
+  }
+  // The tick token only where the caller takes it, and within a day.
+  std::string error;
+  std::optional<uint32_t> ticks;
+  EXPECT_FALSE(pc::parse_key_script("ticks=5 a", &error));
+  for (const char* bad : {"ticks=1573040", "ticks=", "ticks=-1", "ticks=12345678"}) {
+    EXPECT_FALSE(pc::parse_key_script(bad, &error, &ticks)) << bad;
+    EXPECT_NE(error.find("tick count at start"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(pc::parse_key_script("<0x12>", &error));
+}
+
+// Typed keys are noted at the poll where the program first sees them: a kbhit's own poll; a
+// getch's poll and one (a kbhit at that poll did not see it); before any poll, none.
+TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
+  MachineFixture f;
+  pc::Machine& m = f.machine();
+  m.keyboard().type(0x1E61);  // a, before anything
+  EXPECT_EQ(m.getch(), 'a');
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(m.kbhit());
+  m.keyboard().type(0x3062);  // b, seen by the fifth kbhit
+  EXPECT_TRUE(m.kbhit());
+  EXPECT_EQ(m.getch(), 'b');
+  m.keyboard().type(0x2E63);  // c, typed after the fifth kbhit: only getch sees it
+  m.keyboard().type(0x2064);  // d, with it
+  EXPECT_EQ(m.getch(), 'c');
+  EXPECT_TRUE(m.kbhit());     // the sixth sees d, already noted by getch
+  EXPECT_EQ(m.getch(), 'd');
+  EXPECT_EQ(pc::key_script_text(m.keyboard().taken()), "a 5:b 6:c 6:d");
 }
 
 }  // namespace

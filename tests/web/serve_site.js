@@ -1,0 +1,40 @@
+// The built site on a local port, and headless Chromium with the flags the tests use; for
+// the lab's tests and benchmark.
+'use strict';
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+
+const top = path.resolve(__dirname, '../..');
+const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
+const playwright = require(process.env.VGAKIT_PLAYWRIGHT ||
+                           path.join(top, 'build/web/node_modules/playwright-core'));
+
+// Serves the site on 127.0.0.1; resolves to {server, base} (base ends with '/').
+async function serveSite() {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                 '.wasm': 'application/wasm', '.json': 'application/json'};
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(site, path.normalize(name));
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {server, base: `http://127.0.0.1:${server.address().port}/`};
+}
+
+// Debian's Chromium, headless; the sandbox off only when running as root.
+function launchChromium() {
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return playwright.chromium.launch({
+    executablePath: process.env.VGAKIT_CHROMIUM || '/usr/bin/chromium', args});
+}
+
+module.exports = {serveSite, launchChromium, playwright, top};
