@@ -30,6 +30,7 @@ status 2 | ./run foo
 ok       | ./run rowedge                                    | ./run rowedge --display=none --keys="a b c"
 ok       | ./run rowedge --display=none --keys="a b c"
 ok       | ./run vgakit-picture mine.ppm --out mine
+ok       | ./run vgakit-filter mine.ppm --kernel=2 -o mine-k2.png
 ok       | ./run kernelshow --picture=mine.ppm              | ./run kernelshow --picture=mine.ppm --display=none --keys="<space> x"
 ok       | ./run web --build
 serve    | ./run web                                        | ./run web --port=$PORT
@@ -92,10 +93,15 @@ checks() {
       done ;;
     "./run --help") grep -q '^Usage: ./run PROGRAM' "$log" || echo "no usage line" ;;
     "./run foo")
-      grep -qx "./run: unknown program 'foo'. Programs: .* vgakit-picture web" "$log" ||
-        echo "not the one line naming the programs, vgakit-picture and web" ;;
+      [ "$(wc -l <"$log")" = 1 ] && grep -q "^./run: unknown program 'foo'. Programs: rowedge " "$log" ||
+        { echo "not one line naming the programs"; return; }
+      for name in vbefill vgakit-picture web; do
+        grep -qw "$name" "$log" || { echo "the line does not name $name"; return; }
+      done ;;
     "./run vgakit-picture mine.ppm --out mine")
       [ -s mine/butrscrn.bmp ] && [ -s mine/butr24.bmp ] || echo "mine/butrscrn.bmp or mine/butr24.bmp missing" ;;
+    "./run vgakit-filter mine.ppm --kernel=2 -o mine-k2.png")
+      [ -s mine-k2.png ] || echo "no mine-k2.png" ;;
     "./run web --build")
       for name in index.html vgakit.js vgakit.wasm worker.js; do
         [ -s "build/web/site/$name" ] || { echo "build/web/site/$name missing"; return; }
@@ -148,7 +154,9 @@ printf 'P6\n4 2\n255\n\377\0\0\0\377\0\0\0\377\377\377\377\0\0\0\200\200\200\377
 
 check_readme_is_covered
 n=0
-while IFS=$'\t' read -r kind shown run; do
+# The rows come on descriptor 3: the commands and checks get no standard input to take them.
+exec </dev/null
+while IFS=$'\t' read -r -u 3 kind shown run; do
   n=$((n + 1))
   log="$logs/$n.log"
   if [ "$kind" = excused ]; then
@@ -181,6 +189,6 @@ while IFS=$'\t' read -r kind shown run; do
     passed=$((passed + 1))
     note "ok      $run (${seconds} s)"
   fi
-done < <(rows)
+done 3< <(rows)
 note "$passed passed, $failed failed ($(($(date +%s) - began)) s)"
 [ "$failed" = 0 ]
