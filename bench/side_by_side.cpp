@@ -2,8 +2,10 @@
 // the four table filters (and each path of their pixel loop) on all 38 kernels against
 // OpenCV's filter2D with the equivalent float kernel (one thread, replicated border), the
 // BMP loader against stb_image on the sample pictures, the screen copies and a window move
-// against memcpy, and one pass of each shape demo. Prints medians in microseconds and the
-// ratios.
+// against memcpy, and one pass of each shape demo. Each piece of work is timed in turns with
+// its peer (peer, work, peer, ...) and reported as the median of its times and the median of
+// the samples' ratios, so that the host's changing load reaches both alike. The vector path
+// is the one chosen for the host, or VGAKIT_FILTER_PATH's.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #include <stb_image.h>
@@ -27,6 +29,7 @@
 #include "lib/filter_core.h"
 #include "lib/filtern2.h"
 #include "lib/filters_table.h"
+#include "lib/vector_path.h"
 #include "lib/picture2.h"
 #include "lib/screen256.h"
 #include "lib/vesa1.h"
@@ -62,14 +65,57 @@ double Median(F&& f, int samples = 21) {
   return t[samples / 2];
 }
 
+// How often f must run for one sample of about 200 microseconds.
+template <class F>
+int RepsFor(F&& f) {
+  int reps = 1;
+  for (;;) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    if (us >= 200 || reps >= (1 << 20)) return reps;
+    reps *= 2;
+  }
+}
+
+template <class F>
+double SampleOf(F&& f, int reps) {
+  const auto t0 = Clock::now();
+  for (int i = 0; i < reps; ++i) f();
+  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps;
+}
+
+double MedianOf(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// A piece of work timed against its peer: samples taken in turns (peer, work, peer, ...),
+// so that a change in the host's load reaches both; the median of each one's times and the
+// median of the samples' ratios (work / the peer sample just before it).
+struct Paired {
+  double work, peer, ratio;
+};
+template <class W, class P>
+Paired Interleaved(W&& work, P&& peer, int samples = 21) {
+  const int work_reps = RepsFor(work), peer_reps = RepsFor(peer);
+  std::vector<double> w(samples), p(samples), r(samples);
+  for (int i = 0; i < samples; ++i) {
+    p[i] = SampleOf(peer, peer_reps);
+    w[i] = SampleOf(work, work_reps);
+    r[i] = w[i] / p[i];
+  }
+  return {MedianOf(w), MedianOf(p), MedianOf(r)};
+}
+
 pc::MachineOptions Headless() {
   pc::MachineOptions o;
   o.display = pc::DisplayKind::none;
   return o;
 }
 
-void Ratio(const char* what, double us, const char* to, double base) {
-  std::printf("%-44s %9.2f us  %6.2f x %s\n", what, us, us / base, to);
+void Ratio(const char* what, const Paired& p, const char* to) {
+  std::printf("%-44s %9.2f us  %6.2f x %s (%.2f us)\n", what, p.work, p.ratio, to, p.peer);
 }
 
 
@@ -91,57 +137,73 @@ std::vector<uint8_t> RandomBytes(size_t n) {
   return b;
 }
 
-// A memcpy of `size` bytes between two host blocks.
-double Memcpy(uint32_t size) {
-  std::vector<uint8_t> a = RandomBytes(size), b(size);
-  return Median([&] {
-    std::memcpy(b.data(), a.data(), size);
+// The peers: a memcpy of `size` bytes between two host blocks, and OpenCV's box filter
+// (kernel 0 of the table) on a random picture.
+struct Memcpy {
+  explicit Memcpy(uint32_t size) : a(RandomBytes(size)), b(size) {}
+  void operator()() {
+    std::memcpy(b.data(), a.data(), a.size());
     asm volatile("" ::: "memory");
-  });
-}
+  }
+  std::vector<uint8_t> a, b;
+};
 
-// OpenCV's box filter (kernel 0 of the table) on a random picture.
-double OpenCvBox(uint16_t w, uint16_t h, uint16_t bpp) {
-  std::vector<uint8_t> bytes = RandomBytes(size_t(w) * h * bpp);
-  cv::Mat src(h, w, bpp == 1 ? CV_8UC1 : CV_8UC3, bytes.data()), dst;
-  cv::Mat k(3, 3, CV_32F, cv::Scalar(1.0f / 9.0f));
-  return Median([&] { cv::filter2D(src, dst, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); });
-}
+struct OpenCvBox {
+  OpenCvBox(uint16_t w, uint16_t h, uint16_t bpp)
+      : bytes(RandomBytes(size_t(w) * h * bpp)),
+        src(h, w, bpp == 1 ? CV_8UC1 : CV_8UC3, bytes.data()),
+        k(3, 3, CV_32F, cv::Scalar(1.0f / 9.0f)) {}
+  void operator()() {
+    cv::filter2D(src, dst, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+  }
+  std::vector<uint8_t> bytes;
+  cv::Mat src, dst, k;
+};
+
+// The peers of the passes and copies, one each for the whole run.
+struct Peers {
+  Memcpy copy64000{64000}, copy57600{57600};
+  OpenCvBox box320{320, 200, 1}, box160{160, 120, 3};
+};
 
 // The BMP loader and stb_image on the sample pictures, both from the file.
 void Loaders() {
   std::printf("\nBMP loading, from the file\n");
   for (const char* name : {"butrscrn.bmp", "butr24.bmp"}) {
     const std::string path = std::string(VGAKIT_ASSETS_DIR) + "/" + name;
-    const double ours = Median([&] {
-      Picture p{};
-      LoadBMP(path.c_str(), p);
-      farfree(p.picture);
-      farfree(p.palette);
-    });
-    const double stb = Median([&] {
-      int w, h, n;
-      stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 0);
-      stbi_image_free(pixels);
-    });
+    const Paired p = Interleaved(
+        [&] {
+          Picture p{};
+          LoadBMP(path.c_str(), p);
+          farfree(p.picture);
+          farfree(p.palette);
+        },
+        [&] {
+          int w, h, n;
+          stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 0);
+          stbi_image_free(pixels);
+        });
     std::string what = std::string("LoadBMP ") + name;
-    Ratio(what.c_str(), ours, "stb_image", stb);
+    Ratio(what.c_str(), p, "stb_image");
   }
 }
 
 // The screen copies and a window move against memcpy of the same bytes.
-void Screens(double copy64000, double copy57600) {
+void Screens(Peers& peers) {
   using namespace vgakit;
-  std::printf("\nScreen copies and the window\n");
+  std::printf("\nScreen copies and the window (path %s)\n",
+              filter_core::PathName(vector_path::CurrentPath()));
   VBEInfo = nullptr, ModeInfo = nullptr, CurBank = 0;
   VESASetMode(0x10F);
   Picture rgb{160, 120, farmalloc(57600), nullptr};
   std::memcpy(rgb.picture.host(), RandomBytes(57600).data(), 57600);
   int bank = 0;
-  const double move = Median([&] { VESASwitchBank(uint16_t(bank ^= 1)); });
-  Ratio("window move (0x4F05)", move, "memcpy 64000", copy64000);
+  Ratio("window move (0x4F05)",
+        Interleaved([&] { VESASwitchBank(uint16_t(bank ^= 1)); }, peers.copy64000),
+        "memcpy 64000");
   Ratio("DrawPictureRGB 160 x 120 at (80, 25)",
-        Median([&] { picture2::DrawPictureRGB(80, 25, rgb); }), "memcpy 57600", copy57600);
+        Interleaved([&] { picture2::DrawPictureRGB(80, 25, rgb); }, peers.copy57600),
+        "memcpy 57600");
   farfree(rgb.picture);
   // The copy's cost per pixel, window moves included, from 40 x 25 up.
   for (auto [w, h] : {std::pair<uint16_t, uint16_t>{40, 25}, {80, 50}, {120, 75}, {160, 120}}) {
@@ -154,17 +216,17 @@ void Screens(double copy64000, double copy57600) {
   SetVideoMode(0x13);
   Picture pal{320, 200, farmalloc(64000), nullptr};
   std::memcpy(pal.picture.host(), RandomBytes(64000).data(), 64000);
-  Ratio("DrawPicture 320 x 200", Median([&] { DrawPicture(0, 0, pal); }), "memcpy 64000",
-        copy64000);
+  Ratio("DrawPicture 320 x 200", Interleaved([&] { DrawPicture(0, 0, pal); }, peers.copy64000),
+        "memcpy 64000");
   Ratio("palette demo copy 320 x 200",
-        Median([&] { paldemo::ShowPicture<paldemo::kFullScreen>(pal); }), "memcpy 64000",
-        copy64000);
+        Interleaved([&] { paldemo::ShowPicture<paldemo::kFullScreen>(pal); }, peers.copy64000),
+        "memcpy 64000");
   farfree(pal.picture);
 }
 
 // One pass of palshapes1 and of palshapes2 in mode "a" and "b", each in a machine of its own,
 // on a canvas that already holds 200 shapes.
-void PalettePasses(double copy64000, double box320) {
+void PalettePasses(Peers& peers) {
   using namespace vgakit;
   {
     pc::Machine m(Headless());
@@ -172,20 +234,20 @@ void PalettePasses(double copy64000, double box320) {
     Picture P1{320, 200, farmalloc(64000), nullptr}, P2{};
     paldemo::ClearPicture(P1);
     for (int i = 0; i < 200; ++i) paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
-    Ratio("palshapes1 a", Median([&] {
+    Ratio("palshapes1 a", Interleaved([&] {
             paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
             farfree(P2.picture);
             filter::Filter(P1, P2, 0);
             paldemo::ShowPicture<paldemo::kFullScreen>(P2);
             kbhit();
-          }),
-          "OpenCV box 320 x 200", box320);
-    Ratio("palshapes1 b", Median([&] {
+          }, peers.box320),
+          "OpenCV box 320 x 200");
+    Ratio("palshapes1 b", Interleaved([&] {
             paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
             paldemo::ShowPicture<paldemo::kFullScreen>(P1);
             kbhit();
-          }),
-          "memcpy 64000", copy64000);
+          }, peers.copy64000),
+          "memcpy 64000");
   }
   {
     pc::Machine m(Headless());
@@ -193,31 +255,30 @@ void PalettePasses(double copy64000, double box320) {
     Picture P1{160, 120, farmalloc(19200), nullptr}, P2{160, 120, farmalloc(19200), nullptr};
     paldemo::ClearPicture(P1);
     for (int i = 0; i < 200; ++i) paldemo::DrawRandomShape<paldemo::kWindow>(P1);
-    Ratio("palshapes2 a", Median([&] {
+    Ratio("palshapes2 a", Interleaved([&] {
             paldemo::DrawRandomShape<paldemo::kWindow>(P1);
             cprintf("\r%d   ", int(shapedemo::Seconds()));
             filtern2::Filter(P1, P2, 0);
             paldemo::ShowPicture<paldemo::kWindow>(P2);
             kbhit();
-          }),
-          "memcpy 64000", copy64000);
-    Ratio("palshapes2 b", Median([&] {
+          }, peers.copy64000),
+          "memcpy 64000");
+    Ratio("palshapes2 b", Interleaved([&] {
             paldemo::DrawRandomShape<paldemo::kWindow>(P1);
             cprintf("\r%d   ", int(shapedemo::Seconds()));
             paldemo::ShowPicture<paldemo::kWindow>(P1);
             kbhit();
-          }),
-          "memcpy 64000", copy64000);
+          }, peers.copy64000),
+          "memcpy 64000");
   }
 }
 
-
 // One pass of each shape demo in mode "a" (filtered) and "b" (as drawn), on a canvas that
 // already holds 200 shapes, each in a machine of its own as the program runs.
-void ShapePasses(double copy64000, double copy57600, double box320, double box160) {
+void ShapePasses(Peers& peers) {
   using namespace vgakit;
   std::printf("\nShape demo passes (a: filtered with kernel 0, b: as drawn)\n");
-  PalettePasses(copy64000, box320);
+  PalettePasses(peers);
   for (int demo = 1; demo <= 3; ++demo) {
     pc::Machine m(Headless());
     Picture P1{}, P2{};
@@ -226,7 +287,7 @@ void ShapePasses(double copy64000, double copy57600, double box320, double box16
     if (rgbdemo::StartDemo(name.c_str(), P1, P2, rate) != 0) return;
     for (int i = 0; i < 200; ++i) rgbdemo::DrawRandomShape(P1);
     char mode = 'a';
-    Ratio((name + " a").c_str(), Median([&] {
+    Ratio((name + " a").c_str(), Interleaved([&] {
             rgbdemo::DrawRandomShape(P1);
             if (demo == 1) {
               farfree(P2.picture);
@@ -237,15 +298,15 @@ void ShapePasses(double copy64000, double copy57600, double box320, double box16
             picture2::DrawPictureRGB(rgbdemo::kScreenX, rgbdemo::kScreenY, P2);
             rgbdemo::RateStep(rate);
             rgbdemo::ReadKey(mode, rate);
-          }),
-          "OpenCV box 160 x 120 x 3", box160);
-    Ratio((name + " b").c_str(), Median([&] {
+          }, peers.box160),
+          "OpenCV box 160 x 120 x 3");
+    Ratio((name + " b").c_str(), Interleaved([&] {
             rgbdemo::DrawRandomShape(P1);
             picture2::DrawPictureRGB(rgbdemo::kScreenX, rgbdemo::kScreenY, P1);
             rgbdemo::RateStep(rate);
             rgbdemo::ReadKey(mode, rate);
-          }),
-          "memcpy 57600", copy57600);
+          }, peers.copy57600),
+          "memcpy 57600");
   }
 }
 
@@ -261,18 +322,25 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
   cv::Mat src(h, w, bpp == 1 ? CV_8UC1 : CV_8UC3, source.picture.host());
   cv::Mat dst(h, w, src.type());
 
-  const double copy = Median([&] {
+  auto copy = [&] {
     std::memcpy(dest.picture.host(), source.picture.host(), size);
     asm volatile("" ::: "memory");
-  });
+  };
   std::vector<Path> paths;
   for (Path p : {Path::plain, Path::portable, Path::avx2, Path::avx512})
     if (filter_core::PathRuns(p)) paths.push_back(p);
-  const Path best = filter_core::SetPath(Path::plain);
-  filter_core::SetPath(best);
+  const Path best = vector_path::CurrentPath();
+  // The box filter (kernel 0) against a memcpy of the picture, in turns.
+  const Paired box = Interleaved(
+      [&] {
+        if (bpp == 1) filtern2::Filter(source, dest, 0);
+        else filter3::Filter(source, dest, 0);
+      },
+      copy);
 
-  std::printf("\n%u x %u x %u (%u bytes), memcpy %.2f us; times in us, ratio = %s path / OpenCV\n",
-              w, h, bpp, size, copy, filter_core::PathName(best));
+  std::printf("\n%u x %u x %u (%u bytes), memcpy %.2f us, box filter %.2f us = %.2f x memcpy;\n"
+              "times in us, ratio = median of (%s path / OpenCV) over samples taken in turns\n",
+              w, h, bpp, size, box.peer, box.work, box.ratio, filter_core::PathName(best));
   std::printf("kernel");
   for (Path p : paths) std::printf(" %8s", filter_core::PathName(p));
   std::printf(" %8s %8s %8s %6s\n", bpp == 1 ? "filter" : "filter2",
@@ -294,19 +362,19 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
       else filter2::Filter(source, d, filt);
       farfree(d.picture);
     });
-    const double prepared = Median([&] {
-      if (bpp == 1) filtern2::Filter(source, dest, filt);
-      else filter3::Filter(source, dest, filt);
-    });
     cv::Mat kernel_f(3, 3, CV_32F);
     for (int i = 0; i < 9; ++i)
       kernel_f.at<float>(i / 3, i % 3) = float(Filters[filt + i]) / float(Filters[filt + 9]);
-    const double cv_time = Median([&] {
-      cv::filter2D(src, dst, -1, kernel_f, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-    });
-    const double ratio = prepared / cv_time;
-    std::printf(" %8.2f %8.2f %8.2f %6.2f\n", allocating, prepared, cv_time, ratio);
-    ours.push_back(prepared);
+    // The prepared filter (the path chosen for the host) in turns with OpenCV.
+    const Paired paired = Interleaved(
+        [&] {
+          if (bpp == 1) filtern2::Filter(source, dest, filt);
+          else filter3::Filter(source, dest, filt);
+        },
+        [&] { cv::filter2D(src, dst, -1, kernel_f, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); });
+    const double cv_time = paired.peer, ratio = paired.ratio;
+    std::printf(" %8.2f %8.2f %8.2f %6.2f\n", allocating, paired.work, cv_time, ratio);
+    ours.push_back(paired.work);
     theirs.push_back(cv_time);
     ratios.push_back(ratio);
   }
@@ -322,17 +390,14 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
 
 int main() {
   cv::setNumThreads(1);
-  const double copy64000 = Memcpy(64000), copy57600 = Memcpy(57600);
-  const double box320 = OpenCvBox(320, 200, 1), box160 = OpenCvBox(160, 120, 3);
-  std::printf("memcpy 64000 bytes %.2f us, 57600 bytes %.2f us; OpenCV box filter 320 x 200 "
-              "%.2f us, 160 x 120 x 3 %.2f us\n", copy64000, copy57600, box320, box160);
+  Peers peers;
   {
     pc::Machine machine(Headless());
     FilterTable(320, 200, 1);
     FilterTable(160, 120, 3);
     Loaders();
-    Screens(copy64000, copy57600);
+    Screens(peers);
   }
-  ShapePasses(copy64000, copy57600, box320, box160);
+  ShapePasses(peers);
   return 0;
 }

@@ -3,7 +3,8 @@
 // the page takes to its first frame. node bench/web_speed.js [PROGRAM...] (after ./run web
 // --build and the plain build; VGAKIT_WEB_SITE: another built site, to compare two builds).
 // Two pass counts, so that start-up cancels out of the rate; the long one lasts a few
-// seconds on the host. Rates are passes per CPU second of the program's thread.
+// seconds on the host. Rates are passes per CPU second of the program's thread (in the page,
+// the worker threads of this benchmark's own browser only).
 'use strict';
 const {spawnSync} = require('node:child_process');
 const http = require('node:http');
@@ -30,10 +31,28 @@ function nativeSeconds(program, passes) {
 }
 
 const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}).stdout) || 100;
-// CPU seconds of every thread named like a dedicated worker, by thread id.
-function workerSeconds() {
-  const seconds = new Map();
+// The processes descended from `root` (this script: the browser it launched, and the
+// renderer that runs the worker among them), so that other browsers on the host count not.
+function browserProcesses(root) {
+  const children = new Map();
   for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(pid);
+    } catch { /* the process ended meanwhile */ }
+  }
+  const own = [String(root)];
+  for (let i = 0; i < own.length; ++i) own.push(...(children.get(own[i]) || []));
+  return own;
+}
+
+// CPU seconds of every thread of the browser's processes named like a dedicated worker, by
+// thread id.
+function workerSeconds(root) {
+  const seconds = new Map();
+  for (const pid of browserProcesses(root)) {
     let tasks;
     try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch { continue; }
     for (const tid of tasks) {
@@ -48,12 +67,12 @@ function workerSeconds() {
   return seconds;
 }
 
-async function pageSeconds(page, base, program, passes) {
+async function pageSeconds(page, root, base, program, passes) {
   // What each worker thread had used before (Chromium may give a new worker an old thread).
-  const before = workerSeconds();
+  const before = workerSeconds(root);
   const seen = new Map();
   const sample = () => {
-    for (const [tid, s] of workerSeconds()) seen.set(tid, s - (before.get(tid) || 0));
+    for (const [tid, s] of workerSeconds(root)) seen.set(tid, s - (before.get(tid) || 0));
   };
   const timer = setInterval(sample, 20);
   await page.goto(`${base}?program=${program}&clock=real&keys=${passes}:x`);
@@ -78,6 +97,7 @@ async function pageSeconds(page, base, program, passes) {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const page = await browser.newPage();
+  const root = process.pid;  // the browser runs as this script's child
   for (const program of programs) {
     // Host and page runs take turns, so that a change in the host's load reaches both: each
     // round gives a ratio of its own, and the median of the rounds' ratios is reported
@@ -90,7 +110,7 @@ async function pageSeconds(page, base, program, passes) {
       const n = counts.map((c) => nativeSeconds(program, c));
       const w = [];
       for (const c of counts) {
-        const r = await pageSeconds(page, base, program, c);
+        const r = await pageSeconds(page, root, base, program, c);
         w.push(r.seconds);
         firstFrame = Math.min(firstFrame, r.firstFrame);
       }
@@ -100,7 +120,7 @@ async function pageSeconds(page, base, program, passes) {
     }
     ratios.sort((a, b) => a - b);
     const percent = (r) => (100 * r).toFixed(0);
-    console.log(`${program}: page / host ${percent(ratios[rounds >> 1])} % (rounds ` +
+    console.log(`${program}: page / host ${percent(ratios[rounds >> 1])} %, median of ${rounds} rounds (` +
                 `${ratios.map(percent).join(' ')}); quickest host ${hostBest.toFixed(0)} passes/s, ` +
                 `page ${pageBest.toFixed(0)}; first frame ${firstFrame.toFixed(0)} ms after the page's start`);
   }

@@ -5,11 +5,12 @@
 #include <limits>
 #include <numeric>
 
+#include "util/dac.h"
+
 namespace converter {
 
 uint8_t dac_exact(int value) {
-  int six = std::clamp(value, 0, 255) >> 2;
-  return uint8_t((six << 2) | (six >> 4));
+  return util::dac_to_8bit(uint8_t(std::clamp(value, 0, 255) >> 2));
 }
 
 std::array<uint8_t, 768> brightness_palette(const std::vector<uint8_t>& colours,

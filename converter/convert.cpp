@@ -1,7 +1,6 @@
 #include "converter/convert.h"
 
 #include <fcntl.h>
-#include <stb_image.h>
 #include <stb_image_resize.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,78 +13,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "pc/printable.h"
+#include "util/printable.h"
 
 namespace converter {
 
 namespace {
 
-// A path in quotes, control characters as \xHH, so that a message naming it stays one line.
-std::string named(const std::string& path) { return "'" + pc::escaped(path) + "'"; }
-
-struct StbFree {
-  void operator()(void* p) const { stbi_image_free(p); }
-};
-
-// c * a + bg * (max - a), rounded, over max.
-template <typename T>
-void composite(T* rgba, size_t pixels, const std::array<uint8_t, 3>& background, uint32_t max,
-               uint8_t* out_bytes) {
-  T* out = reinterpret_cast<T*>(out_bytes);
-  uint32_t scale = max / 255;  // 1 or 257: an 8-bit background in the source's range
-  for (size_t i = 0; i < pixels; ++i) {
-    uint32_t a = rgba[4 * i + 3];
-    for (int k = 0; k < 3; ++k) {
-      uint64_t c = rgba[4 * i + k];
-      uint64_t bg = uint64_t(background[k]) * scale;
-      out[3 * i + k] = T((c * a + bg * (max - a) + max / 2) / max);
-    }
-  }
-}
+using util::named;
 
 }  // namespace
-
-bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
-            std::string* error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       std::fclose);
-  if (!file) {
-    *error = named(path) + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
-    *error = named(path) + ": is a directory, not a picture";
-    return false;
-  }
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_file(file.get(), &w, &h, &channels)) {
-    *error = named(path) + ": not a picture that can be read (" + stbi_failure_reason() + ")";
-    return false;
-  }
-  if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxSourcePixels) {
-    *error = named(path) + ": " + std::to_string(w) + " x " + std::to_string(h) +
-             " pixels is beyond the " + std::to_string(kMaxSourcePixels >> 20) +
-             " megapixels accepted";
-    return false;
-  }
-  bool wide = stbi_is_16_bit_from_file(file.get());
-  std::unique_ptr<void, StbFree> pixels(
-      wide ? static_cast<void*>(stbi_load_from_file_16(file.get(), &w, &h, &channels, 4))
-           : static_cast<void*>(stbi_load_from_file(file.get(), &w, &h, &channels, 4)));
-  if (!pixels) {
-    *error = named(path) + ": cannot decode the picture (" + stbi_failure_reason() + ")";
-    return false;
-  }
-  size_t count = size_t(w) * size_t(h);
-  out->width = w, out->height = h, out->wide = wide;
-  out->bytes.assign(count * 3 * (wide ? 2 : 1), 0);
-  if (wide)
-    composite(static_cast<uint16_t*>(pixels.get()), count, background, 65535, out->bytes.data());
-  else
-    composite(static_cast<uint8_t*>(pixels.get()), count, background, 255, out->bytes.data());
-  return true;
-}
 
 RgbImage fit_to(const Source& source, int width, int height, Fit fit,
                 const std::array<uint8_t, 3>& background) {

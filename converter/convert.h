@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/rgb_image.h"
+
 namespace converter {
 
 enum class Fit { contain, cover, stretch };
@@ -17,11 +19,7 @@ struct Options {
   std::array<uint8_t, 3> background{0, 0, 0};  // red, green, blue under transparent pixels
 };
 
-// Red, green, blue per pixel, rows top first.
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
+using util::RgbImage;
 
 // One palette index per pixel and 256 palette entries (red, green, blue, 8 bits each, every
 // one a value the 6-bit DAC shows exactly).
@@ -46,7 +44,8 @@ struct Source {
   std::vector<uint8_t> bytes;   // red, green, blue per pixel, rows top first
 };
 
-// Reads and decodes `path`; false with `error` naming the file and the problem.
+// Reads and decodes `path` ("-": standard input); false with `error` naming the file and
+// what is wrong with it.
 bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
             std::string* error);
 // The source resampled to width x height as `fit` asks (letterbox on the background).

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       std::fputs(vgakit::guide::tool_usage(*tool).c_str(), stdout);
       return 0;
     } else if (arg == "--version") {
-      std::puts("vgakit-picture (vgakit) 0.1.0");
+      std::puts("vgakit-picture (vgakit) " VGAKIT_VERSION);
       return 0;
     } else if (arg == "--out") {
       if (++i == argc) return usage_error("--out needs a directory");

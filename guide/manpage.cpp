@@ -41,7 +41,7 @@ using vgakit::guide::kTools;
 using vgakit::guide::Program;
 using vgakit::guide::Tool;
 
-const char kVersion[] = "0.1.0";
+const char kVersion[] = VGAKIT_VERSION;
 
 std::string upper(std::string text) {
   for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));

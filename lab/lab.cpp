@@ -17,8 +17,9 @@
 #include "lib/filter.h"
 #include "lib/filter2.h"
 #include "pc/machine.h"
-#include "pc/printable.h"
+#include "util/printable.h"
 #include "pc/screenshot.h"
+#include "util/dac.h"
 
 namespace vgakit::lab {
 
@@ -34,7 +35,7 @@ void need_machine() {
   machine = std::make_unique<pc::Machine>(options);
 }
 
-std::string named(const std::string& path) { return "'" + pc::escaped(path) + "'"; }
+using util::named;
 
 // A picture in the heap holding the screen's pixels (and its palette in 256 colours); the
 // blocks go back when it goes.
@@ -74,7 +75,7 @@ bool load_bmp(const std::string& path, int depth, Screen* screen) {
   screen->pixels = from_heap(h.p, size_t(h.p.x) * h.p.y * bytes);
   screen->palette.fill(0);
   if (depth == 8 && h.p.palette) {
-    for (int i = 0; i < 768; ++i) screen->palette[i] = pc::dac_to_8bit(h.p.palette[uint16_t(i)]);
+    for (int i = 0; i < 768; ++i) screen->palette[i] = util::dac_to_8bit(h.p.palette[uint16_t(i)]);
   }
   return true;
 }
@@ -124,7 +125,7 @@ bool parse_kernel(const std::string& text, Kernel* kernel, std::string* error) {
       char* end = nullptr;
       errno = 0;
       const long v = std::strtol(p, &end, 10);
-      if (end == p || errno != 0) return *error = "'" + pc::escaped(p) + "' is not a number", false;
+      if (end == p || errno != 0) return *error = "'" + util::escaped(p) + "' is not a number", false;
       numbers.push_back(v);
       p = end;
     }

@@ -13,7 +13,7 @@
 #include "converter/convert.h"
 #include "guide/guide.h"
 #include "lab/lab.h"
-#include "pc/printable.h"
+#include "util/printable.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                  stdout);
       return 0;
     } else if (arg == "--version") {
-      std::puts("vgakit-filter (vgakit) 0.1.0");
+      std::puts("vgakit-filter (vgakit) " VGAKIT_VERSION);
       return 0;
     } else if (arg == "--list-kernels") {
       for (int k = 0; k < kKernelCount; ++k) {
@@ -108,14 +108,14 @@ int main(int argc, char** argv) {
     } else if (const char* v = value_of("--depth")) {
       if (std::string(v) == "8") depth = 8;
       else if (std::string(v) == "24") depth = 24;
-      else return usage_error(std::string("--depth: expected 8 or 24, not '") + pc::escaped(v) + "'");
+      else return usage_error(std::string("--depth: expected 8 or 24, not '") + util::escaped(v) + "'");
     } else if (const char* v = value_of("--explain")) {
       int x = 0, y = 0;
       if (!parse_point(v, &x, &y))
-        return usage_error(std::string("--explain: expected X,Y, not '") + pc::escaped(v) + "'");
+        return usage_error(std::string("--explain: expected X,Y, not '") + util::escaped(v) + "'");
       points.push_back({x, y});
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return usage_error("unknown option '" + pc::escaped(arg) + "'");
+      return usage_error("unknown option '" + util::escaped(arg) + "'");
     } else {
       if (arg == "--") {
         for (++i; i < argc; ++i) inputs.push_back(argv[i]);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     std::string path = out_file;
     if (path.empty()) path = out_dir + "/" + std::filesystem::path(input).stem().string() + suffix;
     if (!seen.insert(path).second)
-      return usage_error("two pictures would both go to '" + pc::escaped(path) + "'");
+      return usage_error("two pictures would both go to '" + util::escaped(path) + "'");
     outputs.push_back(path);
   }
   if (write_files && !out_dir.empty()) {
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out_dir, ec);
     if (!std::filesystem::is_directory(out_dir)) {
       std::fprintf(stderr, "vgakit-filter: '%s': cannot make the directory%s\n",
-                   pc::escaped(out_dir).c_str(), ec ? (": " + ec.message()).c_str() : "");
+                   util::escaped(out_dir).c_str(), ec ? (": " + ec.message()).c_str() : "");
       return 1;
     }
   }
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     const std::string& input = inputs[n];
     if (progress) {
       std::fprintf(stderr, "\r\033[Kvgakit-filter: %zu of %zu: %s", n + 1, inputs.size(),
-                   pc::escaped(input).c_str());
+                   util::escaped(input).c_str());
       std::fflush(stderr);
     }
     auto fail = [&](const std::string& line) {
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     if (!write_files) continue;
     std::vector<uint8_t> png;
     if (!png_bytes(filtered, &png)) {
-      fail("'" + pc::escaped(outputs[n]) + "': the PNG could not be made");
+      fail("'" + util::escaped(outputs[n]) + "': the PNG could not be made");
       continue;
     }
     if (!converter::write_whole(outputs[n], png, &error)) fail(error);

@@ -2,7 +2,7 @@
 # and the caller-prepared form.
 # Which vector loops run, shared with the true-colour screen copy.
 add_library(lib_vector_path STATIC ${CMAKE_CURRENT_LIST_DIR}/vector_path.cpp)
-target_link_libraries(lib_vector_path PUBLIC pc)
+target_link_libraries(lib_vector_path PUBLIC vgakit_util)
 add_library(lib_filter_core STATIC ${CMAKE_CURRENT_LIST_DIR}/filter_core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter_rows.cpp)
 target_link_libraries(lib_filter_core PUBLIC lib_record lib_filters_table lib_vector_path)

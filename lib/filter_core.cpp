@@ -108,9 +108,13 @@ void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_
   }
   std::memcpy(dst, src, row);
   std::memcpy(dst + size - row, src + size - row, row);
+  // The first and last pixel of every other row, a byte at a time: a call of memcpy for
+  // each (400 for a 320 x 200 picture) cost a sixth of the box filter's time.
   for (size_t v = 1; v + 1 < y; ++v) {
-    std::memcpy(dst + v * row, src + v * row, bpp);
-    std::memcpy(dst + (v + 1) * row - bpp, src + (v + 1) * row - bpp, bpp);
+    for (size_t b = 0; b < bpp; ++b) {
+      dst[v * row + b] = src[v * row + b];
+      dst[(v + 1) * row - bpp + b] = src[(v + 1) * row - bpp + b];
+    }
   }
   if (observer) {
     InteriorRows<0, true>(src, dst, row, y, bpp, k, observer);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/platform.h"
+#include "util/version.h"
 
 namespace vgakit::vector_path {
 
@@ -68,7 +68,7 @@ std::string VersionLine() {
   return line + " (the fastest this host runs; VGAKIT_FILTER_PATH=" + runs + " sets one)";
 }
 
-const bool kNamedInVersion = (pc::add_version_line(&VersionLine), true);
+const bool kNamedInVersion = (util::add_version_line(&VersionLine), true);
 
 }  // namespace
 

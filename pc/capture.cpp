@@ -13,8 +13,9 @@
 
 #include "converter/imagequant.h"
 #include "pc/vga.h"
-#include "pc/printable.h"
+#include "util/printable.h"
 #include "pc/screenshot.h"
+#include "util/dac.h"
 
 namespace pc {
 
@@ -26,7 +27,7 @@ constexpr double kFrameInterval = 0.04;
 // GIF records a pixel's width over its height as (byte + 15) / 64: 38 is 0.83.
 constexpr uint8_t kAspectByte = 38;
 
-std::string named(const std::string& path) { return "'" + escaped(path) + "'"; }
+using util::named;
 
 std::string temp_pattern(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -133,7 +134,7 @@ Capture::Image Capture::to_image(const Frame& frame) {
   if (frame.mode == DisplayMode::indexed320x200) {
     out.width = frame.width, out.height = frame.height;
     out.pixels = frame.pixels;
-    for (uint8_t v : frame.dac) out.palette.push_back(dac_to_8bit(v));
+    for (uint8_t v : frame.dac) out.palette.push_back(util::dac_to_8bit(v));
     return out;
   }
   RgbImage rgb = render_rgb(frame);

@@ -9,7 +9,7 @@
 #include <array>
 
 #include "pc/hotkeys.h"
-#include "pc/printable.h"
+#include "util/printable.h"
 
 namespace pc {
 
@@ -279,7 +279,7 @@ std::string without_backticks(const char* text) {
 
 bool parse_options(int argc, char** argv, MachineOptions* o, std::string* error) {
   if (parse_arguments(argc, argv, o, error)) return true;
-  *error = escaped(*error);
+  *error = util::escaped(*error);
   return false;
 }
 

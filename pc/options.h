@@ -1,7 +1,6 @@
 // The machine options every program takes: where the screen goes, the key script,
 // screenshots, the program's directory, the clock, the VESA BIOS, the heap, the time-out.
 #pragma once
-#include "pc/printable.h"
 #include <cstdint>
 #include <initializer_list>
 #include <optional>

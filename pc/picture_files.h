@@ -1,5 +1,5 @@
 // --picture: the user's picture converted in memory and served to the program as its
-// butrscrn.bmp and butr24.bmp; and, after a run, what a picture loader's status meant.
+// butrscrn.bmp and butr24.bmp.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -21,11 +21,5 @@ class PictureFiles {
  private:
   std::vector<uint8_t> screen_, small_;
 };
-
-// One line on why a file a program opened to read left it with `status`, one of the BMP
-// loader's codes (1 to 5), from the file's first bytes (`head`; empty: it could not be
-// read); empty for any other status.
-std::string explain_load_status(const std::string& name, int status,
-                                const std::vector<uint8_t>& head);
 
 }  // namespace pc

@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "lib/bmp.h"
 #include "pc/emergency.h"
 #include "pc/files.h"
 #include "pc/machine.h"
 #include "pc/messages.h"
+#include "util/printable.h"
+#include "util/version.h"
 
 namespace pc {
 
@@ -129,22 +132,15 @@ std::string load_status_note(Machine& machine, int status) {
     head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
   }
-  return explain_load_status(name, status, head);
+  char why[200];
+  if (BMPStatusWords(status, head.data(), uint32_t(head.size()), why, sizeof why) <= 0) return "";
+  return util::escaped(name) + ": " + why + " (status " + std::to_string(status) +
+         "); vgakit-picture converts any picture";
 }
 
 }  // namespace
 
 void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
-
-namespace {
-// Filled by static initialisers: a function-local vector, so that it exists before them.
-std::vector<std::string (*)()>& version_lines() {
-  static std::vector<std::string (*)()> lines;
-  return lines;
-}
-}  // namespace
-
-void add_version_line(std::string (*line)()) { version_lines().push_back(line); }
 
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {
@@ -174,15 +170,15 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     return 0;
   }
   if (options.version) {
-    std::fprintf(out, "%s (vgakit) 0.1.0\n", program.c_str());
-    for (auto line : version_lines()) std::fprintf(out, "%s\n", line().c_str());
+    std::fprintf(out, "%s (vgakit) %s\n", program.c_str(), VGAKIT_VERSION);
+    for (auto line : util::version_lines()) std::fprintf(out, "%s\n", line().c_str());
     return 0;
   }
   if (!options.program_dir.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(options.program_dir, ec)) {
       std::fprintf(err, "%s: --dir: no directory '%s'%s%s\n", program.c_str(),
-                   escaped(options.program_dir).c_str(), ec ? ": " : "",
+                   util::escaped(options.program_dir).c_str(), ec ? ": " : "",
                    ec ? ec.message().c_str() : "");
       return 2;
     }
@@ -204,7 +200,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   std::FILE* keys_out = nullptr;
   if (!options.keys_out_path.empty() && !(keys_out = std::fopen(options.keys_out_path.c_str(), "w"))) {
     std::fprintf(err, "%s: --keys-out: cannot write '%s': %s\n", program.c_str(),
-                 escaped(options.keys_out_path).c_str(), std::strerror(errno));
+                 util::escaped(options.keys_out_path).c_str(), std::strerror(errno));
     return 2;
   }
   struct CloseKeysOut {
@@ -322,7 +318,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
         written = std::fclose(std::exchange(keys_out, nullptr)) == 0 && written;
         if (!written)
           std::fprintf(err, "%s: --keys-out: cannot write '%s'\n", program.c_str(),
-                       escaped(options.keys_out_path).c_str());
+                       util::escaped(options.keys_out_path).c_str());
       }
     };
     // An end_run that cannot unwind finishes the run where it stands.

@@ -27,8 +27,5 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 // main() sets it before platform_main.
 void set_program_guide(ProgramGuide guide);
 
-// Adds a line that --version prints after the program's name and version: the library's
-// units register what a user comparing hosts wants to know (which vector path runs).
-void add_version_line(std::string (*line)());
 
 }  // namespace pc

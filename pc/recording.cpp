@@ -18,12 +18,12 @@
 #include "pc/messages.h"
 #include "pc/options.h"
 #include "pc/screenshot.h"
+#include "util/printable.h"
 
 namespace pc {
 
 namespace {
 
-std::string quoted(const std::string& path) { return "'" + escaped(path) + "'"; }
 
 bool digits(const std::string& s, size_t from, size_t to) {
   if (to <= from) return false;
@@ -118,37 +118,37 @@ bool Recording::claim(const std::string& dir, uint32_t limit, std::string* error
   ec.clear();
   std::filesystem::create_directories(dir, ec);
   made_dirs_ = std::move(missing);
-  if (ec) return fail("cannot make the directory " + quoted(dir) + ": " + ec.message());
+  if (ec) return fail("cannot make the directory " + util::named(dir) + ": " + ec.message());
   dir_ = dir;
   limit_ = limit;
   dir_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) return fail_errno("cannot open the directory " + quoted(dir));
+  if (dir_fd_ < 0) return fail_errno("cannot open the directory " + util::named(dir));
 
   std::vector<std::string> names;
-  if (!entries(dir_fd_, &names)) return fail_errno("cannot read the directory " + quoted(dir));
+  if (!entries(dir_fd_, &names)) return fail_errno("cannot read the directory " + util::named(dir));
   bool marked = false;
   for (const std::string& name : names) {
     if (name == kRecordingMarker) {
       marked = true;
     } else if (!own_name(name)) {
-      return fail(quoted(dir) + " holds " + quoted(name) +
+      return fail(util::named(dir) + " holds " + util::named(name) +
                   ", which is not a screenshot: record into a new or empty directory");
     }
   }
   if (!marked && !names.empty())
-    return fail(quoted(dir) + " holds files that no recording marked as its own: record into "
+    return fail(util::named(dir) + " holds files that no recording marked as its own: record into "
                 "a new or empty directory");
 
   marker_fd_ = openat(dir_fd_, kRecordingMarker,
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (marker_fd_ < 0) return fail_errno("cannot write in " + quoted(dir));
+  if (marker_fd_ < 0) return fail_errno("cannot write in " + util::named(dir));
   marker_made_ = !marked;
   struct stat st;
   if (fstat(marker_fd_, &st) != 0 || !S_ISREG(st.st_mode))
-    return fail(quoted(dir + "/" + kRecordingMarker) + " is not a plain file");
+    return fail(util::named(dir + "/" + kRecordingMarker) + " is not a plain file");
   if (flock(marker_fd_, LOCK_EX | LOCK_NB) != 0)
-    return fail(errno == EWOULDBLOCK ? quoted(dir) + " is being recorded into by another run"
-                                     : "cannot lock " + quoted(dir) + ": " + std::strerror(errno));
+    return fail(errno == EWOULDBLOCK ? util::named(dir) + " is being recorded into by another run"
+                                     : "cannot lock " + util::named(dir) + ": " + std::strerror(errno));
   for (const std::string& name : names)
     if (name != kRecordingMarker) earlier_.push_back(name);
   return true;
@@ -160,7 +160,7 @@ bool Recording::begin(std::string* error) {
   // An earlier recording: its files go (links as links, never what they point to).
   for (const std::string& name : earlier_) {
     if (unlinkat(dir_fd_, name.c_str(), 0) != 0 && errno != ENOENT) {
-      *error = "--record: cannot remove the earlier " + quoted(dir_ + "/" + name) + ": " +
+      *error = "--record: cannot remove the earlier " + util::named(dir_ + "/" + name) + ": " +
                std::strerror(errno);
       return false;
     }
@@ -213,7 +213,7 @@ void Recording::write(const std::string& name, const Frame& frame) {
       return std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
     });
   }
-  if (!ok) warn("cannot write " + quoted(dir_ + "/" + file) + ": " + std::strerror(failure));
+  if (!ok) warn("cannot write " + util::named(dir_ + "/" + file) + ": " + std::strerror(failure));
 }
 
 // The first failure is told; later ones would repeat it at every key.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pc/console.h"
+#include "util/dac.h"
 
 namespace pc {
 
@@ -51,7 +52,7 @@ RgbImage render_rgb(const Frame& f) {
   img.rgb.resize(size_t(f.width) * f.height * 3);
   for (size_t i = 0; i < f.pixels.size(); ++i) {
     const uint8_t* entry = &f.dac[f.pixels[i] * 3];
-    for (int k = 0; k < 3; ++k) img.rgb[i * 3 + k] = dac_to_8bit(entry[k]);
+    for (int k = 0; k < 3; ++k) img.rgb[i * 3 + k] = util::dac_to_8bit(entry[k]);
   }
   return img;
 }

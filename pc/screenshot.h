@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "pc/vga.h"
+#include "util/rgb_image.h"
 
 namespace pc {
 
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // red, green, blue per pixel, rows top first
-};
-
-// 6-bit DAC value to 8 bits, filling the low bits from the high ones.
-inline uint8_t dac_to_8bit(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+using util::RgbImage;
 
 // The frame as a person sees it: 320 x 200 for the graphics modes, 640 x 400 for text
 // (8 x 16 characters, the cursor drawn as an underline).

@@ -7,6 +7,7 @@
 
 #include "pc/files.h"
 #include "pc/screenshot.h"
+#include "util/dac.h"
 
 namespace pc {
 
@@ -52,8 +53,8 @@ bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
   int bytes_per_pixel = 3;
   if (f.mode == DisplayMode::indexed320x200) {
     for (int i = 0; i < 256; ++i)
-      palette[i] = {dac_to_8bit(f.dac[i * 3]), dac_to_8bit(f.dac[i * 3 + 1]),
-                    dac_to_8bit(f.dac[i * 3 + 2])};
+      palette[i] = {util::dac_to_8bit(f.dac[i * 3]), util::dac_to_8bit(f.dac[i * 3 + 1]),
+                    util::dac_to_8bit(f.dac[i * 3 + 2])};
     layout.width = f.width, layout.height = f.height;
     layout.colour_type = PNG_COLOR_TYPE_PALETTE;
     layout.palette = palette;

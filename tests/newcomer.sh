@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The newcomer test: clones the committed tree (HEAD) into CLONE and runs there, in order,
-# every command that README's shell blocks and `./run --help` show, as a user types them,
-# with what makes them end unattended; then checks what each should have made. A fenced
-# shell line of README that is not in the list below fails the test, with the line to add.
+# The newcomer test: clones the committed tree (HEAD) and runs there, in order, every
+# command that the shell blocks of README and the pages it sends a newcomer to (`documents`
+# below) and `./run --help` show, as a user types them, with what makes them end unattended;
+# then checks what each should have made. A fenced shell line of those pages that is not in
+# the list below fails the test, with the line to add.
 #
 #   tests/newcomer.sh WORK     the clone is WORK/vgakit (its site WORK/vgakit/build/web), the
 #                              commands' output WORK/logs; WORK must not exist
@@ -15,7 +16,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:?usage: tests/newcomer.sh WORK}
 clone=$work/vgakit logs=$work/logs
 
-# What the test runs, one command a line:  KIND | COMMAND AS README OR --help SHOWS IT
+# What the test runs, one command a line:  KIND | COMMAND AS A DOCUMENT OR --help SHOWS IT
 # [| COMMAND AS RUN, when it must differ to end unattended]. KIND is
 #   ok       must end with status 0
 #   status N must end with status N
@@ -42,13 +43,16 @@ excused  | ./test                                           | it is the run this
 excused  | sudo apt-get install ./vgakit_*.deb              | it changes the system: the package is unpacked and checked with lintian instead
 '
 
+# The pages whose shell blocks a newcomer follows.
+documents="README.md docs/building.md"
+
 passed=0 failed=0
 note() { echo "newcomer: $*"; }
 fail() { failed=$((failed + 1)); note "FAILED $*"; }
 
-# The fenced shell lines of README (```sh, bash, shell or console blocks), comments and
+# The fenced shell lines of a page (```sh, bash, shell or console blocks), comments and
 # prompts cut off.
-readme_commands() {
+shell_lines() {
   awk '/^```/ { if (inside) inside = 0; else inside = ($0 ~ /^```(sh|bash|shell|console)[ \t]*$/); next }
        inside' "$1" |
     sed -e 's/^[[:space:]]*\$ //' -e 's/[[:space:]]#.*$//' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' |
@@ -62,25 +66,30 @@ rows() {
       print $1 "\t" $2 "\t" (NF >= 3 ? $3 : $2) }'
 }
 
-# Every README shell line, and every `./run WORD` that --help shows, is in the list.
-check_readme_is_covered() {
-  local line shown missing=0
+# Every shell line of the documents, and every `./run WORD` that --help shows, is in the list.
+check_documents_are_covered() {
+  local line shown missing=0 document
   shown=$(rows | cut -f2)
-  while IFS= read -r line; do
+  for document in $documents; do
+    [ -f "$clone/$document" ] || { missing=1; fail "$document is gone: mend the documents in tests/newcomer.sh"; }
+  done
+  while IFS=$'\t' read -r document line; do
     if ! grep -qxF -- "$line" <<<"$shown"; then
       missing=1
-      fail "README shows \`$line\` in a shell block and tests/newcomer.sh does not run it." \
+      fail "$document shows \`$line\` in a shell block and tests/newcomer.sh does not run it." \
            "Add a row to its list: 'ok | $line' (or 'status N | ...', 'serve | ...'; a third" \
            "field gives the command as run when it must differ to end unattended)," \
            "or 'excused | $line | why'."
     fi
-  done < <(readme_commands "$clone/README.md")
+  done < <(for document in $documents; do
+             [ ! -f "$clone/$document" ] || shell_lines "$clone/$document" | sed "s|^|$document\t|"
+           done)
   local word
   for word in $(bash "$clone/run" --help | grep -o '\./run [a-z][a-z0-9-]*' | cut -d' ' -f2 | sort -u); do
     grep -q "^\./run $word\b" <<<"$shown" ||
       { missing=1; fail "./run --help shows './run $word' and tests/newcomer.sh runs no './run $word ...': add a row."; }
   done
-  [ $missing = 1 ] || { passed=$((passed + 1)); note "ok      every README shell line and ./run --help command is on the list"; }
+  [ $missing = 1 ] || { passed=$((passed + 1)); note "ok      every shell line of $documents and ./run --help command is on the list"; }
 }
 
 # checks SHOWN LOG STATUS: what the command should have left; prints the first thing wrong.
@@ -152,7 +161,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${VGAKIT_JOBS:-2}
 # A picture of the user's own: 4 x 2 pixels of colour, as binary PPM.
 printf 'P6\n4 2\n255\n\377\0\0\0\377\0\0\0\377\377\377\377\0\0\0\200\200\200\377\377\0\0\377\377' >mine.ppm
 
-check_readme_is_covered
+check_documents_are_covered
 n=0
 # The rows come on descriptor 3: the commands and checks get no standard input to take them.
 exec </dev/null

@@ -2,7 +2,7 @@
 # ensure_packages PKG...: installs the missing ones when it can (as root, or with sudo
 # without a password), else names them and fails. Quiet unless something goes wrong.
 
-VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev"
+VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev libjpeg62-turbo-dev"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
 VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base lintian curl"
 # The browser build (./run web, which serves it with python3; the page's quantiser, image-q,

@@ -24,6 +24,7 @@
 #include "pc/screenshot.h"
 #include "pc/sparse_clock.h"
 #include "pc/web/web_host.h"
+#include "util/dac.h"
 
 namespace pc {
 
@@ -170,7 +171,7 @@ void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* 
   // Indexed: each DAC entry made into its four bytes once, then one copy a pixel.
   uint8_t colours[256][4];
   for (int i = 0; i < 256; ++i) {
-    for (int k = 0; k < 3; ++k) colours[i][k] = dac_to_8bit(frame.dac[i * 3 + k]);
+    for (int k = 0; k < 3; ++k) colours[i][k] = util::dac_to_8bit(frame.dac[i * 3 + k]);
     colours[i][3] = 255;
   }
   for (size_t i = 0; i < pixels; ++i, out += 4) std::memcpy(out, colours[frame.pixels[i]], 4);

@@ -30,6 +30,7 @@
 #include "pc/hotkeys.h"
 #include "pc/messages.h"
 #include "pc/screenshot.h"
+#include "util/printable.h"
 
 namespace pc {
 
@@ -525,9 +526,9 @@ class WindowFrontEnd : public FrontEnd {
     bool ok = file && write_png(shown_, file, shape);
     if (file) ok = std::fclose(file) == 0 && ok;
     if (ok)
-      say(stderr, "screenshot saved to %s", escaped(path).c_str());
+      say(stderr, "screenshot saved to %s", util::escaped(path).c_str());
     else
-      say(stderr, "cannot write the screenshot '%s'", escaped(path).c_str());
+      say(stderr, "cannot write the screenshot '%s'", util::escaped(path).c_str());
   }
 
   const bool aspect_;

@@ -215,9 +215,9 @@ TEST(Options, EveryRowOfTheTableIsParsed) {
   }
 }
 
-// The hotkey table of the front ends is README's.
-TEST(Options, HotkeysMatchTheReadme) {
-  std::ifstream in(std::string(VGAKIT_SOURCE_DIR) + "/README.md");
+// The hotkey table of the front ends is the one docs/frontends.md shows.
+TEST(Options, HotkeysMatchTheFrontEndsPage) {
+  std::ifstream in(std::string(VGAKIT_SOURCE_DIR) + "/docs/frontends.md");
   ASSERT_TRUE(in);
   std::stringstream readme;
   readme << in.rdbuf();

@@ -9,6 +9,7 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_program.h"
+#include "util/dac.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ pc::MachineOptions recording(const std::string& dir, const char* keys) {
 TEST(Screenshot, SixBitValuesWidenByRepeatingTheTopBits) {
   const int cases[][2] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {21, 85}, {32, 130},
                           {42, 170}, {47, 190}, {48, 195}, {63, 255}};
-  for (const auto& c : cases) EXPECT_EQ(pc::dac_to_8bit(uint8_t(c[0])), c[1]) << c[0];
+  for (const auto& c : cases) EXPECT_EQ(util::dac_to_8bit(uint8_t(c[0])), c[1]) << c[0];
 }
 
 TEST(Screenshot, Mode13IsIndexedWithTheDacAsPalette) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace pc {
+namespace util {
 
 inline std::string escaped(const std::string& text) {
   std::string out;
@@ -20,4 +20,7 @@ inline std::string escaped(const std::string& text) {
   return out;
 }
 
-}  // namespace pc
+// A path in quotes, escaped, for a message that names it.
+inline std::string named(const std::string& path) { return "'" + escaped(path) + "'"; }
+
+}  // namespace util

@@ -1,0 +1,167 @@
+// Reading the input (a file, or standard input for "-") and handing it to the decoder its
+// first bytes name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "converter/convert.h"
+#include "converter/decode.h"
+#include "util/printable.h"
+
+namespace converter {
+
+namespace {
+
+// The largest input read: a 64-megapixel picture stored uncompressed at 8 bytes a pixel, and
+// room for what a format keeps beside its pixels.
+constexpr uint64_t kMaxInputBytes = kMaxSourcePixels * 8 + (16u << 20);
+
+std::string shown_name(const std::string& path) {
+  return path == "-" ? std::string("standard input") : util::named(path);
+}
+
+// Reads all of fd into bytes; false with errno set (EFBIG beyond kMaxInputBytes).
+bool read_all(int fd, uint64_t size_hint, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  if (size_hint > kMaxInputBytes) return errno = EFBIG, false;
+  bytes->resize(size_hint ? size_hint + 1 : 64 * 1024);
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes->size()) {
+      if (bytes->size() > kMaxInputBytes) return errno = EFBIG, false;
+      bytes->resize(bytes->size() * 2);
+    }
+    ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  bytes->resize(done);
+  bytes->shrink_to_fit();
+  return true;
+}
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Deflate stores at most 258 bytes in a 2-bit code: no stream is smaller than 1/1032 of
+// what it holds.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+}  // namespace
+
+bool png_data_can_fill(const Encoded& in, std::string* why) {
+  const uint8_t* p = in.data + 8;
+  const uint8_t* end = in.data + in.size;
+  if (end - p < 8 + 13 || std::memcmp(p + 4, "IHDR", 4) != 0) {
+    *why = "cut short: the PNG file ends in its header";
+    return false;
+  }
+  uint64_t width = be32(p + 8), height = be32(p + 12);
+  if (!size_accepted(width, height, why)) return false;
+  int depth = p[16], colour = p[17];
+  int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+  uint64_t raw = height * (1 + (width * channels * depth + 7) / 8);
+  uint64_t idat = 0;
+  while (end - p >= 12) {
+    uint64_t length = be32(p), held = std::min<uint64_t>(length, uint64_t(end - p) - 12);
+    if (std::memcmp(p + 4, "IDAT", 4) == 0) idat += held;
+    if (std::memcmp(p + 4, "IEND", 4) == 0 || held < length) break;
+    p += 12 + length;
+  }
+  if (idat * kDeflateMaxRatio < raw) {
+    *why = cut_short("PNG", width, height);
+    return false;
+  }
+  return true;
+}
+
+bool size_accepted(uint64_t width, uint64_t height, std::string* why) {
+  std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width == 0 || height == 0) {
+    *why = "a picture of no pixels (" + size + ")";
+    return false;
+  }
+  if (width > kMaxSourcePixels || height > kMaxSourcePixels || width * height > kMaxSourcePixels) {
+    *why = size + " is beyond the " + std::to_string(kMaxSourcePixels >> 20) +
+           " megapixels accepted";
+    return false;
+  }
+  return true;
+}
+
+std::string cut_short(const char* format, uint64_t width, uint64_t height) {
+  return std::string("cut short: the file ends before the ") + format + " picture's " +
+         std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+std::string damaged(const char* format, const std::string& reason) {
+  return std::string("a damaged ") + format + " picture (" + util::escaped(reason) + ")";
+}
+
+void make_source(int width, int height, bool wide, Source* out) {
+  out->width = width, out->height = height, out->wide = wide;
+  out->bytes.assign(size_t(width) * size_t(height) * 3 * (wide ? 2 : 1), 0);
+}
+
+bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
+            std::string* error) {
+  std::string name = shown_name(path);
+  int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = name + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  uint64_t size_hint = 0;
+  if (fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      if (fd != 0) close(fd);
+      *error = name + ": is a directory, not a picture";
+      return false;
+    }
+    if (S_ISREG(st.st_mode)) size_hint = uint64_t(st.st_size);
+  }
+  std::vector<uint8_t> bytes;
+  bool read = read_all(fd, size_hint, &bytes);
+  int saved = errno;
+  if (fd != 0) close(fd);
+  if (!read) {
+    *error = name + (saved == EFBIG ? ": larger than any picture accepted (more than " +
+                                          std::to_string(kMaxInputBytes >> 20) + " MB)"
+                                    : std::string(": cannot read: ") + std::strerror(saved));
+    return false;
+  }
+  if (bytes.empty()) {
+    *error = name + ": empty, not a picture";
+    return false;
+  }
+  if (decode_bytes(Encoded{bytes.data(), bytes.size()}, background, out, error)) return true;
+  *error = name + ": " + *error;
+  return false;
+}
+
+bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+                  std::string* why) {
+  std::string formats;
+  for (const Decoder* const* entry = kDecoders; *entry; ++entry) {
+    const Decoder* d = *entry;
+    if (d->claims(in.data, in.size)) {
+      why->clear();
+      if (d->decode(in, background, out, why)) return true;
+      *out = Source{};
+      return false;
+    }
+    formats += std::string(formats.empty() ? "" : entry[1] ? ", " : " or ") + d->format;
+  }
+  *why = "not a picture that can be read (not " + formats + ")";
+  return false;
+}
+
+}  // namespace converter

@@ -1,0 +1,69 @@
+// The decoders behind converter::decode: one per format, each made for files from anywhere,
+// each with its own limits and reasons. A file goes to the one decoder its first bytes name,
+// so a failure's reason is always about the format the file claims to be.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/convert.h"
+
+namespace converter {
+
+// The whole input, as read.
+struct Encoded {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// Decodes `in` into `out` (alpha composited on `background`); false with `why`, a phrase
+// about the file's content, such as "cut short: ...".
+using DecodeFn = bool (*)(const Encoded& in, const std::array<uint8_t, 3>& background,
+                          Source* out, std::string* why);
+
+struct Decoder {
+  const char* format;                              // as messages name it: "PNG"
+  bool (*claims)(const uint8_t* head, size_t n);   // the file's first bytes are this format's
+  DecodeFn decode;
+};
+
+// The decoders of this build, in the order their signatures are tried; null at the end.
+extern const Decoder* const kDecoders[];
+
+// Decodes a whole file's bytes with the decoder its first bytes name; false with `why`, a
+// phrase about the content (the caller names the file).
+bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+                  std::string* why);
+
+// Shared limits and words.
+// Whether a declared size is one the converter takes; false with `why`.
+bool size_accepted(uint64_t width, uint64_t height, std::string* why);
+// "cut short: the file ends before the PNG picture's 64 x 48 pixels"
+std::string cut_short(const char* format, uint64_t width, uint64_t height);
+// "a damaged PNG picture (reason)"
+std::string damaged(const char* format, const std::string& reason);
+// A PNG's declared size accepted, and the image data its chunks hold able to fill it; false
+// with `why`. Read before a decoder allocates anything for the picture.
+bool png_data_can_fill(const Encoded& in, std::string* why);
+// Allocates out's pixels for width x height (two bytes a channel when wide).
+void make_source(int width, int height, bool wide, Source* out);
+
+// One row of `count` pixels of `channels` (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA) samples
+// of T, composited on the background into RGB: c * a + bg * (max - a), rounded, over max.
+template <typename T>
+void composite_row(const T* in, int channels, size_t count, const std::array<uint8_t, 3>& background,
+                   uint32_t max, T* out) {
+  uint32_t scale = max / 255;  // 1 or 257: an 8-bit background in the source's range
+  for (size_t i = 0; i < count; ++i, in += channels, out += 3) {
+    bool grey = channels < 3;
+    uint64_t a = channels == 2 ? in[1] : channels == 4 ? in[3] : max;
+    for (int k = 0; k < 3; ++k) {
+      uint64_t c = in[grey ? 0 : k];
+      uint64_t bg = uint64_t(background[k]) * scale;
+      out[k] = T((c * a + bg * (max - a) + max / 2) / max);
+    }
+  }
+}
+
+}  // namespace converter

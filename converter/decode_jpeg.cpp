@@ -1,0 +1,141 @@
+// JPEG with libjpeg-turbo: scanlines go straight into the source. Baseline pictures need a
+// few MB besides; progressive ones keep every coefficient (2 bytes a sample) until the last
+// scan, within kJpegMemory.
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+// jpeglib.h needs size_t and FILE first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "converter/decode.h"
+
+namespace converter {
+
+namespace {
+
+constexpr long kJpegMemory = 256L << 20;
+
+struct Errors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  bool ended_early = false;  // the data ran out (libjpeg goes on with an invented end)
+  std::string message;
+};
+
+void on_error(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<Errors*>(cinfo->err);
+  char text[JMSG_LENGTH_MAX];
+  cinfo->err->format_message(cinfo, text);
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE || cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+    e->message = "memory";
+  else
+    e->message = text;
+  std::longjmp(e->jump, 1);
+}
+
+void on_message(j_common_ptr cinfo, int level) {
+  // Warnings (level -1) about damaged data are passed over as other viewers do; the data
+  // running out is not.
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    reinterpret_cast<Errors*>(cinfo->err)->ended_early = true;
+}
+
+bool claims(const uint8_t* head, size_t n) {
+  return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+// The state a longjmp leaves intact: in the caller of the function calling setjmp.
+struct Job {
+  Errors errors;
+  jpeg_decompress_struct cinfo;
+  const Encoded* in;
+  Source* out;
+  std::string* why;
+  std::vector<uint8_t> row;
+};
+
+// Whether the entropy-coded data could fill the picture: every 8 x 8 block costs at least
+// the one bit of its DC code with Huffman coding (arithmetic coding has no such floor).
+bool data_can_fill(const jpeg_decompress_struct& c, size_t data_bytes) {
+  if (c.arith_code) return true;
+  uint64_t mcus = uint64_t((c.image_width + 8 * c.max_h_samp_factor - 1) / (8 * c.max_h_samp_factor)) *
+                  ((c.image_height + 8 * c.max_v_samp_factor - 1) / (8 * c.max_v_samp_factor));
+  uint64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += uint64_t(c.comp_info[i].h_samp_factor) * c.comp_info[i].v_samp_factor;
+  return uint64_t(data_bytes) * 8 >= mcus * blocks;
+}
+
+bool read_jpeg(Job* job) {
+  jpeg_decompress_struct* c = &job->cinfo;
+  if (setjmp(job->errors.jump)) return false;
+  jpeg_create_decompress(c);
+  c->mem->max_memory_to_use = kJpegMemory;
+  jpeg_mem_src(c, job->in->data, job->in->size);
+  jpeg_read_header(c, TRUE);
+  if (job->errors.ended_early) return false;
+  if (!size_accepted(c->image_width, c->image_height, job->why)) return false;
+  if (!data_can_fill(*c, c->src->bytes_in_buffer)) {
+    job->errors.ended_early = true;
+    return false;
+  }
+  bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
+  c->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(c);
+  int width = int(c->output_width), height = int(c->output_height);
+  make_source(width, height, false, job->out);
+  size_t out_row = size_t(width) * 3;
+  if (cmyk) job->row.resize(size_t(width) * 4);
+  // Photoshop's CMYK (the Adobe marker) stores the inks inverted.
+  bool inverted = c->saw_Adobe_marker;
+  while (c->output_scanline < c->output_height) {
+    size_t y = c->output_scanline;
+    JSAMPROW rowp = cmyk ? job->row.data() : &job->out->bytes[y * out_row];
+    jpeg_read_scanlines(c, &rowp, 1);
+    if (job->errors.ended_early) return false;
+    if (cmyk) {
+      uint8_t* to = &job->out->bytes[y * out_row];
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* ink = &job->row[size_t(x) * 4];
+        unsigned k = inverted ? ink[3] : 255 - ink[3];
+        for (int i = 0; i < 3; ++i) {
+          unsigned v = inverted ? ink[i] : 255 - ink[i];
+          to[3 * x + i] = uint8_t((v * k + 127) / 255);
+        }
+      }
+    }
+  }
+  jpeg_finish_decompress(c);
+  return !job->errors.ended_early;
+}
+
+bool decode_jpeg(const Encoded& in, const std::array<uint8_t, 3>&, Source* out,
+                 std::string* why) {
+  auto job = std::make_unique<Job>();
+  job->in = &in, job->out = out, job->why = why;
+  job->cinfo.err = jpeg_std_error(&job->errors.mgr);
+  job->errors.mgr.error_exit = on_error;
+  job->errors.mgr.emit_message = on_message;
+  bool done = read_jpeg(job.get());
+  uint64_t width = job->cinfo.image_width, height = job->cinfo.image_height;
+  bool header_read = width > 0;
+  jpeg_destroy_decompress(&job->cinfo);
+  if (done || !why->empty()) return done;
+  if (job->errors.ended_early)
+    *why = header_read ? cut_short("JPEG", width, height)
+                       : std::string("cut short: the JPEG file ends in its header");
+  else if (job->errors.message == "memory")
+    *why = "the JPEG picture's " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels need more than " + std::to_string(kJpegMemory >> 20) + " MB to decode";
+  else
+    *why = damaged("JPEG", job->errors.message);
+  return false;
+}
+
+}  // namespace
+
+extern const Decoder kJpegDecoder{"JPEG", claims, decode_jpeg};
+
+}  // namespace converter

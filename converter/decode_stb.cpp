@@ -1,0 +1,280 @@
+// BMP, TGA, PSD and PNM (binary P5 and P6), which libpng, libjpeg and giflib do not read,
+// with stb_image compiled here (only these four loaders, its functions private to this unit)
+// so that the sanitizer build and the fuzzer instrument it. Radiance HDR and Softimage PIC,
+// which stb also reads, are not taken: HDR decodes to floats (16 bytes a pixel) and needs a
+// tone mapping that would choose the picture's look for the user, and PIC is a format
+// nobody has today.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PSD
+#define STBI_ONLY_PNM
+#ifdef VGAKIT_STB_PNG_JPEG_GIF
+// The browser build has no libpng, libjpeg or giflib (emscripten's ports would be fetched
+// from the network): stb reads these too, behind checks that keep inputs from the paths
+// where its JPEG loader goes out of bounds.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#endif
+#define STBI_FAILURE_USERMSG  // the longer of its two reasons
+#ifdef __EMSCRIPTEN__
+#define STBI_NO_THREAD_LOCALS  // the module has one thread, and no WebAssembly atomics
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "converter/decode.h"
+
+namespace converter {
+
+namespace {
+
+uint32_t le16(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8; }
+uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
+
+// The fewest bytes of pixel data a picture of this format and header can be stored in
+// (the loaders stb has here store BMP and PNM uncompressed; TGA and PSD runs cover at most
+// 128 pixels); 0 when the header cannot be read.
+uint64_t least_data(const char* format, const Encoded& in, uint64_t w, uint64_t h, int comp,
+                    bool wide) {
+  const uint8_t* p = in.data;
+  size_t n = in.size;
+  uint64_t pixels = w * h;
+  if (std::strcmp(format, "BMP") == 0) {
+    if (n < 30) return 0;
+    uint32_t info = le32(p + 14);
+    uint32_t bits = info == 12 ? le16(p + 24) : n >= 30 ? le16(p + 28) : 0;
+    return (pixels * (bits ? bits : 1) + 7) / 8;
+  }
+  if (std::strcmp(format, "PNM") == 0) return pixels * comp * (wide ? 2 : 1);
+  if (std::strcmp(format, "PSD") == 0) {
+    if (n < 26) return 0;
+    uint64_t channels = std::min<uint32_t>(be16(p + 12), 4), bytes = be16(p + 22) == 16 ? 2 : 1;
+    // After the header: the colour data, the resources and the layers, each after its length.
+    uint64_t at = 26;
+    for (int section = 0; section < 3; ++section) {
+      if (at + 4 > n) return 0;
+      at += 4 + uint64_t(be32(p + at));
+    }
+    if (at + 2 > n) return 0;
+    if (be16(p + at) == 0) return pixels * channels * bytes;
+    return h * channels * 2 + (w + 127) / 128 * 2 * h * channels;
+  }
+  // A 12-bit LZW code stands for at most 4,097 pixels (9 bits for 4,097 at best); a JPEG's
+  // Huffman codes take at least a bit for each 8 x 8 block.
+  if (std::strcmp(format, "GIF") == 0) return pixels / 3641 + 1;
+  if (std::strcmp(format, "JPEG") == 0) return pixels / 512 + 1;
+  // TGA: image types 9 to 11 are run-length coded.
+  if (n < 18) return 0;
+  uint64_t bytes = (p[16] + 7) / 8 ? (p[16] + 7) / 8 : 1;
+  return p[2] >= 9 ? (pixels + 127) / 128 * (1 + bytes) : pixels * bytes;
+}
+
+const char* format_of(const uint8_t* head, size_t n) {
+#ifdef VGAKIT_STB_PNG_JPEG_GIF
+  if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
+  if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return "JPEG";
+  if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+    return "GIF";
+#endif
+  if (n >= 2 && head[0] == 'B' && head[1] == 'M') return "BMP";
+  if (n >= 4 && std::memcmp(head, "8BPS", 4) == 0) return "PSD";
+  if (n >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6')) return "PNM";
+  return "TGA";
+}
+
+// stb reads through these, so that a loader asking for bytes beyond the end is seen: it
+// fills its buffer 128 bytes at a time, and a short read is the file's normal end only for
+// that request, and only once.
+struct Reader {
+  const Encoded* in;
+  size_t at = 0;
+  bool at_end = false, past_end = false;
+};
+
+int read_bytes(void* user, char* to, int n) {
+  auto* r = static_cast<Reader*>(user);
+  size_t left = r->in->size - r->at, count = std::min(size_t(n), left);
+  if (r->at_end || (count < size_t(n) && n != 128)) r->past_end = true;
+  if (count < size_t(n)) r->at_end = true;
+  std::memcpy(to, r->in->data + r->at, count);
+  r->at += count;
+  return int(count);
+}
+
+void skip_bytes(void* user, int n) {
+  auto* r = static_cast<Reader*>(user);
+  if (n < 0) return;
+  size_t left = r->in->size - r->at;
+  if (size_t(n) > left) r->past_end = true, n = int(left);
+  r->at += size_t(n);
+}
+
+int at_eof(void* user) {
+  auto* r = static_cast<Reader*>(user);
+  return r->at >= r->in->size;
+}
+
+struct StbFree {
+  void operator()(void* p) const { stbi_image_free(p); }
+};
+
+bool claims_bmp(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "BMP") == 0; }
+bool claims_psd(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "PSD") == 0; }
+bool claims_pnm(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "PNM") == 0; }
+#ifdef VGAKIT_STB_PNG_JPEG_GIF
+bool claims_png(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "PNG") == 0; }
+bool claims_jpeg(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "JPEG") == 0; }
+bool claims_gif(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "GIF") == 0; }
+#endif
+// TGA has no signature: stb's test of its header's fields, tried after every other format.
+bool claims_tga(const uint8_t* head, size_t n) {
+  int w, h, comp;
+  return stbi_info_from_memory(head, int(std::min<size_t>(n, 1 << 30)), &w, &h, &comp) != 0;
+}
+
+// Whether stb's PNM loader may be given the file: each of the header's three numbers has at
+// most 9 digits (stb's reading of a longer one overflows an int).
+bool pnm_safe_for_stb(const Encoded& in, std::string* why) {
+  size_t at = 2;
+  for (int number = 0; number < 3; ++number) {
+    while (at < in.size && (std::isspace(in.data[at]) || in.data[at] == '#')) {
+      if (in.data[at] == '#')
+        while (at < in.size && in.data[at] != '\n' && in.data[at] != '\r') ++at;
+      else
+        ++at;
+    }
+    size_t digits = 0;
+    while (at < in.size && std::isdigit(in.data[at])) ++at, ++digits;
+    if (digits > 9) {
+      *why = damaged("PNM", "a number of more than 9 digits in its header");
+      return false;
+    }
+  }
+  return true;
+}
+
+#ifdef VGAKIT_STB_PNG_JPEG_GIF
+// Whether stb's JPEG loader may be given the file: every Huffman table holds at most 256
+// codes, and every scan uses only tables defined before it (stb reads past its tables
+// otherwise). False with `why`.
+bool jpeg_safe_for_stb(const Encoded& in, std::string* why) {
+  const uint8_t* p = in.data + 2;
+  const uint8_t* end = in.data + in.size;
+  bool defined[2][4] = {};
+  bool progressive = false;
+  while (end - p >= 4) {
+    if (p[0] != 0xFF) return true;  // not at a marker: stb reports it
+    uint8_t marker = p[1];
+    if (marker == 0xFF) { ++p; continue; }
+    if (marker == 0xD9) return true;
+    size_t length = be16(p + 2);
+    if (length < 2 || length > size_t(end - p) - 2) return true;  // cut short: stb sees it
+    const uint8_t* q = p + 4;
+    const uint8_t* segment_end = p + 2 + length;
+    if (marker == 0xC2) progressive = true;
+    if (marker == 0xC4) {
+      while (segment_end - q >= 17) {
+        int cls = q[0] >> 4, id = q[0] & 15;
+        size_t codes = 0;
+        for (int i = 1; i <= 16; ++i) codes += q[i];
+        if (cls > 1 || id > 3 || codes > 256 || codes > size_t(segment_end - q) - 17) {
+          *why = damaged("JPEG", "a Huffman table of more codes than it can hold");
+          return false;
+        }
+        defined[cls][id] = true;
+        q += 17 + codes;
+      }
+    }
+    if (marker == 0xDA) {
+      if (length < 6) return true;
+      int components = q[0];
+      uint8_t spectral_start = length >= size_t(6 + 2 * components) ? q[1 + 2 * components] : 0;
+      for (int i = 0; i < components && 2 + 2 * i < int(length) - 2; ++i) {
+        uint8_t tables = q[2 + 2 * i];
+        bool needs_dc = !progressive || spectral_start == 0, needs_ac = !progressive || spectral_start > 0;
+        if ((needs_dc && !defined[0][(tables >> 4) & 3]) || (needs_ac && !defined[1][tables & 3])) {
+          *why = damaged("JPEG", "a scan uses a Huffman table never defined");
+          return false;
+        }
+      }
+      // The entropy-coded data runs to the next marker that is neither a stuffed zero nor
+      // a restart.
+      p = segment_end;
+      while (end - p >= 2 && !(p[0] == 0xFF && p[1] != 0 && (p[1] < 0xD0 || p[1] > 0xD7))) ++p;
+      continue;
+    }
+    p = segment_end;
+  }
+  return true;
+}
+#endif
+
+bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+                std::string* why) {
+  const char* format = format_of(in.data, in.size);
+  if (std::strcmp(format, "PNM") == 0 && !pnm_safe_for_stb(in, why)) return false;
+#ifdef VGAKIT_STB_PNG_JPEG_GIF
+  if (std::strcmp(format, "PNG") == 0 && !png_data_can_fill(in, why)) return false;
+  if (std::strcmp(format, "JPEG") == 0 && !jpeg_safe_for_stb(in, why)) return false;
+#endif
+  int size = int(std::min<size_t>(in.size, 1 << 30));
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(in.data, size, &w, &h, &comp))
+    return *why = damaged(format, stbi_failure_reason()), false;
+  if (!size_accepted(uint64_t(w), uint64_t(h), why)) return false;
+  bool wide = stbi_is_16_bit_from_memory(in.data, size) != 0;
+  uint64_t least = least_data(format, in, uint64_t(w), uint64_t(h), comp, wide);
+  if (least == 0 || least > in.size) return *why = cut_short(format, w, h), false;
+  Reader reader{&in};
+  stbi_io_callbacks io{read_bytes, skip_bytes, at_eof};
+  int got_w = 0, got_h = 0, channels = 0;
+  // The file's own channels (no conversion in stb): 1 grey, 2 grey and alpha, 3, 4.
+  std::unique_ptr<void, StbFree> pixels(
+      wide ? static_cast<void*>(stbi_load_16_from_callbacks(&io, &reader, &got_w, &got_h, &channels, 0))
+           : static_cast<void*>(stbi_load_from_callbacks(&io, &reader, &got_w, &got_h, &channels, 0)));
+  if (!pixels) return *why = damaged(format, stbi_failure_reason()), false;
+  if (reader.past_end) return *why = cut_short(format, w, h), false;
+  if (got_w != w || got_h != h || channels < 1 || channels > 4)
+    return *why = damaged(format, "its header reads two ways"), false;
+  make_source(w, h, wide, out);
+  size_t count = size_t(w) * size_t(h);
+  if (wide)
+    composite_row(static_cast<const uint16_t*>(pixels.get()), channels, count, background, 65535,
+                  reinterpret_cast<uint16_t*>(out->bytes.data()));
+  else
+    composite_row(static_cast<const uint8_t*>(pixels.get()), channels, count, background, 255,
+                  out->bytes.data());
+  return true;
+}
+
+}  // namespace
+
+extern const Decoder kBmpDecoder{"BMP", claims_bmp, decode_stb};
+extern const Decoder kPsdDecoder{"PSD", claims_psd, decode_stb};
+extern const Decoder kPnmDecoder{"PNM", claims_pnm, decode_stb};
+extern const Decoder kTgaDecoder{"TGA", claims_tga, decode_stb};
+#ifdef VGAKIT_STB_PNG_JPEG_GIF
+extern const Decoder kPngDecoder{"PNG", claims_png, decode_stb};
+extern const Decoder kJpegDecoder{"JPEG", claims_jpeg, decode_stb};
+extern const Decoder kGifDecoder{"GIF", claims_gif, decode_stb};
+#endif
+
+}  // namespace converter
