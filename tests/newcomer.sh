@@ -30,9 +30,9 @@ ok       | ./run --help
 status 2 | ./run foo
 ok       | ./run rowedge                                    | ./run rowedge --display=none --keys="a b c"
 ok       | ./run rowedge --display=none --keys="a b c"
-ok       | ./run vgakit-picture mine.ppm --out mine
-ok       | ./run vgakit-filter mine.ppm --kernel=2 -o mine-k2.png
-ok       | ./run kernelshow --picture=mine.ppm              | ./run kernelshow --picture=mine.ppm --display=none --keys="<space> x"
+ok       | ./run vgakit-picture cat.jpg --out DIR
+ok       | ./run vgakit-filter cat.jpg --kernel=2 -o cat-k2.png
+ok       | ./run kernelshow --picture=cat.jpg               | ./run kernelshow --picture=cat.jpg --display=none --keys="<space> x"
 ok       | ./run web --build
 serve    | ./run web                                        | ./run web --port=$PORT
 serve    | ./run web --port=8080                            | ./run web --port=$PORT
@@ -107,10 +107,10 @@ checks() {
       for name in vbefill vgakit-picture web; do
         grep -qw "$name" "$log" || { echo "the line does not name $name"; return; }
       done ;;
-    "./run vgakit-picture mine.ppm --out mine")
-      [ -s mine/butrscrn.bmp ] && [ -s mine/butr24.bmp ] || echo "mine/butrscrn.bmp or mine/butr24.bmp missing" ;;
-    "./run vgakit-filter mine.ppm --kernel=2 -o mine-k2.png")
-      [ -s mine-k2.png ] || echo "no mine-k2.png" ;;
+    "./run vgakit-picture cat.jpg --out DIR")
+      [ -s DIR/butrscrn.bmp ] && [ -s DIR/butr24.bmp ] || echo "DIR/butrscrn.bmp or DIR/butr24.bmp missing" ;;
+    "./run vgakit-filter cat.jpg --kernel=2 -o cat-k2.png")
+      [ -s cat-k2.png ] || echo "no cat-k2.png" ;;
     "./run web --build")
       for name in index.html vgakit.js vgakit.wasm worker.js; do
         [ -s "build/web/site/$name" ] || { echo "build/web/site/$name missing"; return; }
@@ -158,8 +158,10 @@ export npm_config_cache=${npm_config_cache:-$HOME/.npm}
 export HOME="$work/home"
 mkdir -p "$HOME"
 export CMAKE_BUILD_PARALLEL_LEVEL=${VGAKIT_JOBS:-2}
-# A picture of the user's own: 4 x 2 pixels of colour, as binary PPM.
-printf 'P6\n4 2\n255\n\377\0\0\0\377\0\0\0\377\377\377\377\0\0\0\200\200\200\377\377\0\0\377\377' >mine.ppm
+# The user's own picture, cat.jpg as the README names it: 4 x 2 pixels of colour, written as
+# binary PPM and made a JPEG by ImageMagick.
+printf 'P6\n4 2\n255\n\377\0\0\0\377\0\0\0\377\377\377\377\0\0\0\200\200\200\377\377\0\0\377\377' >cat.ppm
+convert cat.ppm cat.jpg
 
 check_documents_are_covered
 n=0
