@@ -10,7 +10,7 @@ namespace vgakit::guide {
 
 struct Program {
   const char* name;
-  const char* group;           // Image filters, Shapes, Fill test
+  const char* group;           // Image filters, Shapes, Fill test, Examples
   const char* shows;           // what the program shows, one or two sentences
   const char* keys;            // the keys it takes
   const char* kernels;         // how it uses the kernel table; null: no --list-kernels
@@ -40,6 +40,12 @@ extern const int kProgramCount;
 extern const Tool kTools[];  // kToolCount of them, then a null name
 extern const int kToolCount;
 extern const char* const kKernelNames[kKernelCount];
+
+// The examples (group "Examples") are built in the tree and shipped as sources with the kit,
+// not installed as commands: they have no manual page.
+inline bool is_example(const Program& program) {
+  return std::string_view(program.group) == "Examples";
+}
 
 // The program of that name, or null.
 const Program* find_program(std::string_view name);

@@ -63,7 +63,8 @@ std::string see_also(const std::string& self) {
     sep = ",\n";
   };
   add("vgakit", 7);
-  for (int i = 0; i < kProgramCount; ++i) add(kPrograms[i].name, 1);
+  for (int i = 0; i < kProgramCount; ++i)
+    if (!vgakit::guide::is_example(kPrograms[i])) add(kPrograms[i].name, 1);
   for (int i = 0; i < kToolCount; ++i) add(kTools[i].name, 1);
   return out + "\n";
 }
@@ -163,6 +164,7 @@ std::string overview_page() {
   std::string group;
   for (int i = 0; i < kProgramCount; ++i) {
     const Program& p = kPrograms[i];
+    if (vgakit::guide::is_example(p)) continue;
     if (group != p.group) {
       group = p.group;
       page += ".SS " + roff(group) + "\n";
@@ -214,7 +216,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   bool ok = write(dir + "/vgakit.7", overview_page());
   for (int i = 0; i < kProgramCount; ++i)
-    ok = write(dir + "/" + kPrograms[i].name + ".1", program_page(kPrograms[i])) && ok;
+    if (!vgakit::guide::is_example(kPrograms[i]))
+      ok = write(dir + "/" + kPrograms[i].name + ".1", program_page(kPrograms[i])) && ok;
   for (int i = 0; i < kToolCount; ++i)
     ok = write(dir + "/" + kTools[i].name + ".1", tool_page(kTools[i])) && ok;
   return ok ? 0 : 1;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "pc/front_end_registry.h"
 
@@ -12,16 +13,25 @@ namespace pc {
 
 namespace {
 
+std::string g_fallback_dir;
+
 std::string module_path(const FrontEndEntry& entry) {
+  const std::string file = std::string("vgakit-") + entry.name + ".so";
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  std::string dir(exe, size_t(n));
-  dir.resize(dir.rfind('/') + 1);
-  return dir + "../lib/vgakit/vgakit-" + entry.name + ".so";
+  std::string beside;
+  if (n > 0) {
+    beside.assign(exe, size_t(n));
+    beside.resize(beside.rfind('/') + 1);
+    beside += "../lib/vgakit/" + file;
+  }
+  if (g_fallback_dir.empty() || access(beside.c_str(), R_OK) == 0) return beside;
+  return g_fallback_dir + "/" + file;
 }
 
 }  // namespace
+
+void set_front_end_module_fallback(std::string dir) { g_fallback_dir = std::move(dir); }
 
 bool front_end_module_present(const FrontEndEntry& entry) {
   const std::string path = module_path(entry);

@@ -41,6 +41,9 @@ std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions&
 // maps none of their libraries): vgakit-NAME.so in lib/vgakit beside the programs' bin/,
 // loaded when first made. Each module defines vgakit_make_front_end (a FrontEndMaker).
 bool front_end_module_present(const FrontEndEntry& entry);
+// Where to look for the modules when the program's own place has none: a program built with
+// the installed kit, outside the tree, finds the kit's (empty: nowhere else).
+void set_front_end_module_fallback(std::string dir);
 std::unique_ptr<FrontEnd> load_front_end_module(const FrontEndEntry& entry,
                                                 const MachineOptions& options, std::string* error);
 

@@ -69,6 +69,8 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   keyboard_.set_script(options.keys);
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
+  // The front end hears the tick count at start before any key comes.
+  if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
 }
 
 Machine::~Machine() {
@@ -80,7 +82,10 @@ void Machine::restore_host() {
   console_.flush_host();
   if (restored_) return;
   restored_ = true;
-  if (front_end_) front_end_->restore();
+  if (front_end_) {
+    update_title(false);  // the program has ended: the line names the mode the screen shows
+    front_end_->restore();
+  }
 }
 
 namespace {
@@ -219,6 +224,11 @@ void Machine::update_title(bool measure) {
     case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
     case DisplayMode::rgb320x200: title += "320\u00D7200 true colour"; break;
   }
+  if (restored_) {
+    // After the run, the rate and the limit were the program's, not the screen's.
+    if (title != title_) front_end_->set_title(title_ = title);
+    return;
+  }
   std::string limit = speed_ ? "limit " + with_commas(*speed_) : "";
   if (polls_per_second_)
     title += " \u2014 " + with_commas(*polls_per_second_) + "/s" +
@@ -257,7 +267,7 @@ void Machine::note_keys_seen(bool in_getch) {
   const size_t before = keyboard_.taken().size();
   keyboard_.note_seen(in_getch && polls > 0 ? polls + 1 : polls);
   if (front_end_ && keyboard_.taken().size() != before)
-    front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
+    front_end_->keys_taken(keyboard_.taken(), replay_start_ticks());
 }
 
 int Machine::getch() {
@@ -324,7 +334,15 @@ uint16_t Machine::tick_word() {
   blocking_point();
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  return timer_.tick_word();
+  uint16_t word = timer_.tick_word();
+  if (!replay_ticks_) {
+    const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
+    const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;
+    replay_ticks_ = uint32_t((now % kTicksPerDay + kTicksPerDay - virtual_ticks) % kTicksPerDay);
+    if (front_end_ && *replay_ticks_ != timer_.start_ticks())
+      front_end_->keys_taken(keyboard_.taken(), *replay_ticks_);
+  }
+  return word;
 }
 
 far_ptr<void> Machine::data_block(uint16_t bytes) {

@@ -87,6 +87,10 @@ class Machine {
   bool finish_capture(std::string* error);
   // Number of numbered screenshots taken so far (those beyond --record-limit are not written).
   int screenshots() const { return screenshots_; }
+  // The tick count at start for a replay on the virtual clock (what --keys-out writes): such
+  // that the program's first read of the tick word gives what it gave here (a program seeds
+  // its generator from it; on the real clock, time passed before that first read).
+  uint32_t replay_start_ticks() const { return replay_ticks_.value_or(timer_.start_ticks()); }
   // Flushes console text to the host and has the front end put the host display back; once.
   void restore_host();
 
@@ -139,6 +143,7 @@ class Machine {
   uint64_t rate_polls_ = 0;
   std::optional<uint64_t> polls_per_second_;
   std::string title_;
+  std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
   Machine* previous_;
 };
 

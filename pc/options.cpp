@@ -130,8 +130,7 @@ const MachineOption kOptions[] = {
      [](V v, O o) { return v.number(&o->ticks, 0, kTicksPerDay - 1, "expected 0 to 1573039"); }},
     {"polls-per-tick", "N",
      "virtual clock: the tick word advances by one after every N keyboard polls (`kbhit`), "
-     "and by one for each `getch` that has to wait; a read of the tick word beyond the 16th "
-     "since the last poll counts as a poll, a read of port 0x3DA as a microsecond",
+     "and by one for each `getch` that has to wait",
      "1",
      [](V v, O o) {
        return v.number(&o->polls_per_tick, 1, 1000000000, "expected a count from 1");

@@ -313,7 +313,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
       line_open = machine.console().host_line_open();
       if (keys_out) {
         std::string script =
-            key_script_text(machine.keyboard().taken(), machine.timer().start_ticks()) + "\n";
+            key_script_text(machine.keyboard().taken(), machine.replay_start_ticks()) + "\n";
         bool written = std::fputs(script.c_str(), keys_out) >= 0;
         written = std::fclose(std::exchange(keys_out, nullptr)) == 0 && written;
         if (!written)

@@ -40,6 +40,7 @@ void Timer::update() {
 
 void Timer::on_waited_read() {
   tick_reads_since_poll_ = 0;
+  ++waited_reads_;
   if (kind_ == ClockKind::virtual_clock) ++extra_ticks_;
 }
 

@@ -26,6 +26,9 @@ class Timer {
   // One keyboard poll; under the virtual clock every polls_per_tick polls make a tick.
   // The tick count at start.
   uint32_t start_ticks() const { return start_ticks_; }
+  // The ticks the virtual clock would count by now (the real one, too, counts its polls,
+  // waited reads and status reads): what a replay on the virtual clock adds to its start.
+  uint64_t virtual_elapsed_ticks() const { return poll_ticks() + waited_reads_ + status_ticks(); }
   void on_poll() { ++polls_, tick_reads_since_poll_ = 0; }
   // A read of the tick word through the program's pointer. Under the virtual clock a program
   // that reads it more than kWaitingTickReads times without polling the keyboard is waiting
@@ -76,6 +79,7 @@ class Timer {
   uint64_t waiting_reads_ = 0;
   uint32_t tick_reads_since_poll_ = 0;
   uint64_t extra_ticks_ = 0;
+  uint64_t waited_reads_ = 0;
   uint64_t status_reads_ = 0;
   uint64_t last_written_ = ~uint64_t(0);
   std::chrono::steady_clock::time_point start_;

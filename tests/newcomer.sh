@@ -123,7 +123,8 @@ checks() {
       local deb
       deb=$(ls build/release/vgakit_*.deb 2>/dev/null | head -n 1)
       [ -n "$deb" ] || { echo "no build/release/vgakit_*.deb"; return; }
-      lintian --fail-on error,warning "$deb" >"$log.lintian" 2>&1 ||
+      # Every package the build makes (vgakit, vgakit-dev, ...).
+      lintian --fail-on error,warning build/release/*.deb >"$log.lintian" 2>&1 ||
         { echo "lintian: $(grep -v '^N' "$log.lintian" | head -n 5 | tr '\n' ' ')"; return; }
       dpkg-deb -x "$deb" "$work/deb" && (cd / && "$work/deb/usr/bin/rowedge" --display=none --keys="a b c") >/dev/null 2>&1 ||
         { echo "rowedge from the package does not run"; return; }

@@ -6,15 +6,17 @@ VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev co
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
 VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base lintian curl"
 # The browser build (./run web, which serves it with python3; the page's quantiser, image-q,
-# comes from npm) and its tests
-# (Chromium driven by playwright-core from npm; npm itself comes with a Node.js that has it
-# built in, else from Debian's npm package).
+# comes from npm) and its tests (Chromium driven by playwright-core from npm, the page checked
+# by axe-core from npm; npm itself comes with a Node.js that has it built in, else from
+# Debian's npm package).
 VGAKIT_WEB_PACKAGES="emscripten libstb-dev python3"
 command -v npm >/dev/null 2>&1 || VGAKIT_WEB_PACKAGES="$VGAKIT_WEB_PACKAGES npm"
 VGAKIT_WEB_TEST_PACKAGES="chromium"
 
 # The eleven programs, for ./run and ./test.
 VGAKIT_PROGRAMS="rowedge gradmag1 gradmag2 hipass kernelshow palshapes1 palshapes2 rgbshapes1 rgbshapes2 rgbshapes3 vbefill"
+# The kit's example programs (examples/), which ./run runs too; not installed as commands.
+VGAKIT_EXAMPLES="plasma fire truezoom"
 
 missing_packages() {
   local pkg missing=""

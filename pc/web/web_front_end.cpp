@@ -94,6 +94,10 @@ class WebFrontEnd : public FrontEnd {
     web_host_title(title.c_str());
   }
   bool waits_at_any_call() const override { return false; }
+  // The page keeps the keys seen so far for its Share button.
+  void keys_taken(const std::vector<ScriptedKey>& keys, uint32_t start_ticks) override {
+    web_host_keys(key_script_text(keys).c_str(), int(start_ticks));
+  }
 
   // The page keeps the program's last screen (a demo's rate line in text mode).
   void restore() override {

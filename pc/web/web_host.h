@@ -23,6 +23,8 @@ bool web_host_key_waiting();
 int web_host_next_key(char* key, int key_size, char* code, int code_size);
 // Console text: stream 1 the program's, 2 the platform's messages.
 void web_host_text(int stream, const char* text, int size);
+// The keys the program has seen so far, as a key script, and the tick count at start.
+void web_host_keys(const char* script, int start_ticks);
 // The line about the run (program, mode, rate, limit, paused), shown beside the screen.
 void web_host_title(const char* title);
 }

@@ -24,9 +24,9 @@ mergeInto(LibraryManager.library, {
     return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0);
   },
   web_host_title: function(ptr) { Module.host.title(UTF8ToString(ptr)); },
+  web_host_keys: function(ptr, ticks) { Module.host.keysTaken(UTF8ToString(ptr), ticks); },
+  // The bytes as they are: the page reads them as UTF-8, across writes.
   web_host_text: function(stream, ptr, size) {
-    var text = '';
-    for (var i = 0; i < size; ++i) text += String.fromCharCode(HEAPU8[ptr + i]);
-    Module.host.text(stream, text);
+    Module.host.text(stream, HEAPU8.slice(ptr, ptr + size));
   },
 });

@@ -26,4 +26,48 @@ CircleSteps Circle1Steps(uint8_t radius) {
   return {dys.data(), uint16_t(dys.size())};
 }
 
+FillSpans FillCircle1Spans(uint16_t stride, uint8_t radius) {
+  constexpr int kGap = 16;  // a longer gap ends a span
+  struct Fill {
+    std::vector<FillSpan> spans;
+    std::vector<uint8_t> masks;
+    bool done = false;
+  };
+  static std::array<Fill, 256> fills[2];
+  Fill& fill = fills[stride == 320 ? 0 : 1][radius];
+  if (!fill.done) {
+    fill.done = true;
+    // The rings on a grid of rows and columns -radius .. radius around the centre; pixel
+    // number row * stride + column (mod 65536) of the grid is the canvas's.
+    const int side = 2 * radius + 1;
+    std::vector<uint8_t> grid(size_t(side) * side);
+    auto mark = [&](int column, int row) { grid[size_t(row + radius) * side + column + radius] = 1; };
+    for (int r = radius; r >= 1; --r) {
+      const CircleSteps steps = Circle1Steps(uint8_t(r));
+      for (int dx = 0; dx < steps.count; ++dx) {
+        const int dy = steps.dy[dx];
+        mark(dy, -dx), mark(dx, -dy), mark(-dx, -dy), mark(-dy, -dx);
+        mark(-dy, dx), mark(-dx, dy), mark(dx, dy), mark(dy, dx);
+      }
+    }
+    for (int row = -radius; row <= radius; ++row) {
+      const uint8_t* line = &grid[size_t(row + radius) * side];
+      for (int c = 0; c < side;) {
+        if (!line[c]) {
+          ++c;
+          continue;
+        }
+        int end = c + 1;  // one past the span's last painted pixel
+        for (int j = end; j < side && j < end + kGap; ++j)
+          if (line[j]) end = j + 1;
+        fill.spans.push_back({uint16_t(row * stride + c - radius), uint16_t(end - c),
+                              uint32_t(fill.masks.size())});
+        fill.masks.insert(fill.masks.end(), line + c, line + end);
+        c = end;
+      }
+    }
+  }
+  return {fill.spans.data(), uint16_t(fill.spans.size()), fill.masks.data()};
+}
+
 }  // namespace vgakit::shapedemo

@@ -15,4 +15,23 @@ struct CircleSteps {
 };
 CircleSteps Circle1Steps(uint8_t radius);
 
+// What FillCircle1 of `radius` paints on a canvas of `stride` pixels a row (320 or 160): the
+// union of Circle1's outlines for every radius from `radius` down to 1, as spans of the
+// 16-bit pixel numbers relative to the centre's (the eight mirror images of every step, at
+// +-dy +- dx * stride and +-dx +- dy * stride, modulo 65536), each with a mask of the pixels
+// in it that are painted (1) or not (0). The rings leave gaps of a pixel or a few, so a span
+// is about a row of the disc; where rows are wider than the stride, spans of neighbouring
+// rows share pixels (a pixel outside one span's mask may be in another's). Worked out the
+// first time it is asked for.
+struct FillSpan {
+  uint16_t start, length;
+  uint32_t mask;  // index of the span's first mask byte
+};
+struct FillSpans {
+  const FillSpan* spans;
+  uint16_t count;
+  const uint8_t* masks;
+};
+FillSpans FillCircle1Spans(uint16_t stride, uint8_t radius);
+
 }  // namespace vgakit::shapedemo

@@ -146,9 +146,26 @@ void Shapes<S>::Circle2(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Pic
   });
 }
 
+// Every circle paints the one colour, so the canvas ends the same whatever the order of
+// the stores: each byte of their union is stored once, a span at a time.
 template <uint16_t S>
 void Shapes<S>::FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color, Picture* P) {
-  for (unsigned r = radius; r >= 1; --r) Circle1(x, y, uint8_t(r), color, P);
+  const shapedemo::FillSpans fill = shapedemo::FillCircle1Spans(S, radius);
+  const uint16_t offset = uint16_t(y * S + x);
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    for (uint16_t i = 0; i < fill.count; ++i) {
+      const uint16_t start = uint16_t(offset + fill.spans[i].start);
+      const uint16_t length = fill.spans[i].length;
+      const uint8_t* mask = fill.masks + fill.spans[i].mask;
+      if (uint8_t* run = bytes.Run(start, length)) {
+        // A byte left alone is stored back unchanged: a loop the compiler makes a blend.
+        for (uint16_t j = 0; j < length; ++j) run[j] = mask[j] ? color : run[j];
+      } else {
+        for (uint16_t j = 0; j < length; ++j)
+          if (mask[j]) bytes[uint16_t(start + j)] = color;
+      }
+    }
+  });
 }
 
 template <uint16_t S>

@@ -149,9 +149,39 @@ void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t
   });
 }
 
+// With CurBank at 0 and every pixel of the rings whole below byte 65536 (pixel numbers 0 to
+// 21844) no bank check switches, and all rings being one colour the canvas ends the same
+// whatever the order of the stores: each pixel of their union is stored once, a span at a
+// time. Otherwise (a circle reaching past the canvas, the first shape after a screen copy)
+// ring by ring, byte by byte with the checks.
 void FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B,
                  Picture* P) {
-  for (uint8_t r = radius; r >= 1; --r) Circle1(x, y, r, R, G, B, P);
+  const shapedemo::FillSpans fill = shapedemo::FillCircle1Spans(kRowPixels, radius);
+  const uint16_t offset = uint16_t(kRowPixels * y + x);
+  bool bank0 = CurBank == 0;
+  for (uint16_t i = 0; i < fill.count && bank0; ++i)
+    bank0 = uint16_t(offset + fill.spans[i].start) + fill.spans[i].length <= 21845;
+  if (!bank0) {
+    for (uint8_t r = radius; r >= 1; --r) Circle1(x, y, r, R, G, B, P);
+    return;
+  }
+  WithCanvasBytes(P, [&](const auto& bytes) {
+    for (uint16_t i = 0; i < fill.count; ++i) {
+      const uint16_t first = uint16_t(offset + fill.spans[i].start);
+      const uint16_t length = fill.spans[i].length;
+      const uint8_t* mask = fill.masks + fill.spans[i].mask;
+      if (uint8_t* run = bytes.Run(uint16_t(first * 3), uint32_t(length) * 3)) {
+        for (uint16_t j = 0; j < length; ++j)
+          if (mask[j]) run[3 * j] = R, run[3 * j + 1] = G, run[3 * j + 2] = B;
+      } else {
+        for (uint16_t j = 0; j < length; ++j) {
+          if (!mask[j]) continue;
+          const uint16_t o = uint16_t((first + j) * 3);
+          bytes[o] = R, bytes[uint16_t(o + 1)] = G, bytes[uint16_t(o + 2)] = B;
+        }
+      }
+    }
+  });
 }
 
 }  // namespace vgakit::rgbshapes

@@ -219,4 +219,25 @@ TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
   EXPECT_EQ(pc::key_script_text(m.keyboard().taken()), "a 5:b 6:c 6:d");
 }
 
+// On the real clock, time passes before the program first reads the tick word (a browser's
+// module starting, a window opening): the replay starts where that first read was, less what
+// the virtual clock would have counted by then (here, 18 polls: one tick at 18 a tick).
+TEST(Keyboard, AReplayStartsWhereTheFirstTickReadWas) {
+  auto o = testing_support::headless_options();
+  o.clock = pc::ClockKind::real;
+  o.ticks = 1000;
+  o.polls_per_tick = 18;
+  MachineFixture f(o);
+  pc::Machine& m = f.machine();
+  EXPECT_EQ(m.replay_start_ticks(), 1000u);
+  for (int i = 0; i < 18; ++i) m.kbhit();
+  m.timer().hold(-10.0);  // ten seconds passed: 182 ticks
+  const uint16_t first = m.tick_word();
+  EXPECT_GE(first, 1182);
+  EXPECT_EQ(m.replay_start_ticks(), first - 1u);
+  m.timer().hold(-10.0);
+  m.tick_word();
+  EXPECT_EQ(m.replay_start_ticks(), first - 1u) << "only the first read counts";
+}
+
 }  // namespace

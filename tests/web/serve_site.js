@@ -10,12 +10,24 @@ const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
 const playwright = require(process.env.VGAKIT_PLAYWRIGHT ||
                            path.join(top, 'build/web/node_modules/playwright-core'));
 
-// Serves the site on 127.0.0.1; resolves to {server, base} (base ends with '/').
-async function serveSite() {
+// Serves the site on 127.0.0.1; resolves to {server, base} (base ends with '/'). options:
+// types, Content-Types by extension over the usual ones; missing, names answered with 404;
+// requests, an array that gets every path asked for with its status.
+async function serveSite(options = {}) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                 '.wasm': 'application/wasm', '.json': 'application/json'};
+                 '.wasm': 'application/wasm', '.json': 'application/json', ...options.types};
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (name === '/') name = '/index.html';
+    const answer = res.writeHead.bind(res);
+    res.writeHead = (status, ...rest) => {
+      if (options.requests) options.requests.push({name, status});
+      return answer(status, ...rest);
+    };
+    if ((options.missing || []).includes(name.slice(1))) {
+      res.writeHead(404, 'Not Found').end();
+      return;
+    }
     const file = path.join(site, path.normalize(name));
     if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404).end();

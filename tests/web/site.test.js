@@ -5,39 +5,20 @@
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
-const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const support = require('./run_support');
+const {terminalText, nativeRun, ended, assertSameScreens} = support;
 
-const top = path.resolve(__dirname, '../..');
-const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
-const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
-const assets = path.join(top, 'assets');
-const {chromium} = require(process.env.VGAKIT_PLAYWRIGHT ||
-                           path.join(top, 'build/web/node_modules/playwright-core'));
+const {serveSite, launchChromium} = require('./serve_site');
 
 let server, base, browser;
 
 before(async () => {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                 '.wasm': 'application/wasm', '.data': 'application/octet-stream'};
-  server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
-    const file = path.join(site, path.normalize(name));
-    if (!file.startsWith(site) || !fs.existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({executablePath: process.env.VGAKIT_CHROMIUM || '/usr/bin/chromium',
-                                   args: ['--no-sandbox']});
+  ({server, base} = await serveSite());
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -45,90 +26,13 @@ after(async () => {
   if (server) server.close();
 });
 
-// RGBA bytes of a PNG, by ImageMagick.
-function pngRgba(file) {
-  const size = spawnSync('identify', ['-format', '%w %h', file], {encoding: 'utf8'});
-  const [width, height] = size.stdout.split(' ').map(Number);
-  const pixels = spawnSync('convert', [file, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24});
-  assert.equal(pixels.status, 0, `convert ${file}`);
-  return {width, height, data: pixels.stdout};
-}
-
-// Console text as a terminal leaves it: \r goes back to the start of the line.
-function terminalText(text) {
-  const lines = [];
-  for (const part of text.split('\n')) {
-    let line = '';
-    for (const piece of part.split('\r')) line = piece + line.slice(piece.length);
-    lines.push(line);
-  }
-  return lines.join('\n');
-}
-
-// The program headless on the host, recording its screens.
-function nativeRun(program, options) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vgakit-${program}-`));
-  const run = spawnSync(path.join(nativeBin, program), ['--display=none', `--record=${dir}`, ...options],
-                        {cwd: assets, encoding: 'latin1', timeout: 60000});
-  const screens = fs.readdirSync(dir).filter((f) => f.endsWith('.png')).sort()
-      .map((f) => ({name: f, ...pngRgba(path.join(dir, f))}));
-  fs.rmSync(dir, {recursive: true});
-  return {status: run.status, stdout: run.stdout, stderr: run.stderr, screens};
-}
-
-// The page's address for the program (none: the page waits for a pick) and options.
 function pageAddress(program, options) {
-  const query = new URLSearchParams(program ? {program} : {});
-  for (const option of options) {
-    const [, name, value] = /^--([^=]+)=(.*)$/.exec(option);
-    query.append(name, value);
-  }
-  return base + '?' + query.toString().replace(/\+/g, '%20');
-}
-
-async function ended(page) {
-  await page.waitForFunction(() => window.vgakit && window.vgakit.ended !== null, null,
-                             {timeout: 60000});
-  return page.evaluate(() => {
-    const base64 = (bytes) => {
-      let s = '';
-      for (let i = 0; i < bytes.length; i += 0x8000)
-        s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return btoa(s);
-    };
-    return {
-      status: window.vgakit.ended,
-      statusLine: document.getElementById('status').textContent,
-      console: document.getElementById('console').textContent,
-      messages: document.getElementById('messages').textContent,
-      screens: window.vgakit.screens.map((s) => ({name: s.name, width: s.image.width,
-                                                  height: s.image.height, data: base64(s.image.data)})),
-      canvas: {width: document.getElementById('screen').width,
-               height: document.getElementById('screen').height},
-    };
-  }).then((r) => {
-    for (const s of r.screens) s.data = Buffer.from(s.data, 'base64');
-    return r;
-  });
+  return support.pageAddress(base, program, options);
 }
 
 async function browserRun(page, program, options) {
   await page.goto(pageAddress(program, options));
   return ended(page);
-}
-
-function assertSameScreens(web, native) {
-  assert.deepEqual(web.screens.map((s) => s.name), native.screens.map((s) => s.name));
-  native.screens.forEach((n, i) => {
-    const w = web.screens[i];
-    assert.deepEqual([w.width, w.height], [n.width, n.height], `${n.name}: size`);
-    if (!w.data.equals(n.data)) {
-      let first = 0;
-      while (w.data[first] === n.data[first]) ++first;
-      const pixel = first >> 2;
-      assert.fail(`${n.name}: first different pixel (${pixel % n.width}, ${Math.floor(pixel / n.width)})`);
-    }
-  });
 }
 
 // Each program with a key script that ends it, under the virtual clock, so that the page
@@ -146,6 +50,11 @@ const replays = [
   ['rgbshapes3', ['--keys=100:a 200:q 300:/ 400:= 500:x']],
   ['vbefill', ['--keys=a', '--vbe-granularity=16']],
   ['vbefill', ['--vbe=absent']],
+  // The kit's examples: the DAC through its ports at each retrace, a BIOS palette block, the
+  // banked window after waits of 18 ticks.
+  ['plasma', ['--keys=20:x']],
+  ['fire', ['--keys=30:x']],
+  ['truezoom', ['--keys=3:x', '--vbe-granularity=4']],
 ];
 
 for (const [program, options] of replays) {
@@ -403,28 +312,38 @@ test('your picture: the filter demos show it, in 256 colours and in true colour,
   }
 });
 
-test('a file that is not a picture gives the converter\'s line and nothing runs', async () => {
+test('a file that is not a picture is refused when chosen, in one line naming it, and the ' +
+     'previous choice stays', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-picture-'));
-  const file = path.join(dir, 'notes.txt');
-  fs.writeFileSync(file, 'not a picture\n');
+  const notes = path.join(dir, 'notes.txt');
+  fs.writeFileSync(notes, 'not a picture\n');
+  const blocks = path.join(dir, 'blocks.png');
+  fs.writeFileSync(blocks, blocksPng);
   const page = await browser.newPage();
   try {
-    // A run first, whose last screen (the rate line in text mode) must not stay.
-    await page.goto(pageAddress('rgbshapes1', ['--clock=virtual', '--keys=50:x', '--record=shots']));
-    await ended(page);
-    assert.match(await canvasPixels(page), /[1-9]/);
-    await page.setInputFiles('#picture', file);
-    await page.waitForFunction(() => document.getElementById('picture-name').textContent === 'notes.txt');
-    await page.click('nav button[data-program="rowedge"]');
-    const web = await ended(page);
-    // Nothing ran: the screen is black, not the last run's.
-    assert.doesNotMatch((await canvasPixels(page)).replace(/255/g, '0'), /[1-9]/);
-    // The host's line for the same file, which the page keeps at /upload.
-    const native = nativeRun('rowedge', [`--picture=${file}`]);
-    assert.equal(native.status, 2);
-    assert.equal(web.statusLine, 'exit status 2');
-    assert.equal(web.messages, native.stderr.split(dir).join('/upload'));
-    assert.equal(web.screens.length, 0);
+    await page.goto(pageAddress(null, ['--clock=virtual', '--keys=a b c', '--record=shots']));
+    const problem = () => page.evaluate(() => document.getElementById('picture-problem').textContent);
+    for (const previous of ['the sample pictures', 'blocks.png']) {
+      await page.setInputFiles('#picture', notes);
+      await page.waitForFunction(() => /^'/.test(document.getElementById('picture-problem').textContent));
+      // The converter's reason, with the file named as the user named it.
+      const host = nativeRun('rowedge', [`--picture=${notes}`]);
+      const reason = host.stderr.split('\n')[0].replace(`rowedge: --picture: '${notes}'`, "'notes.txt'");
+      assert.equal(await problem(), `${reason}; still in use: ${previous}`);
+      assert.doesNotMatch(await problem(), /upload|\n/);
+      assert.equal(await pictureName(page), previous);
+      // Every later run goes on with the previous choice.
+      await page.click('nav button[data-program="rowedge"]');
+      const run = await ended(page);
+      assert.equal(run.status, 0);
+      assert.equal(run.messages, '');
+      if (previous === 'the sample pictures') {
+        assertSameScreens(run, nativeRun('rowedge', ['--clock=virtual', '--keys=a b c']));
+        await page.setInputFiles('#picture', blocks);
+        await page.waitForFunction(() => document.getElementById('picture-name').textContent === 'blocks.png');
+        assert.equal(await problem(), '');
+      }
+    }
   } finally {
     await page.close();
     fs.rmSync(dir, {recursive: true});

@@ -1,23 +1,49 @@
-// The page: a picker, the screen, the console text and one run of one program at a time.
-// Every run is a fresh instance of the one module in a worker of its own (worker.js); the
-// compiled code and the packaged pictures are fetched once and shared.
+// The page: a picker, the screen with its key bar, the console text and one run of one
+// program at a time. Every run is a fresh instance of the one module in a worker of its own
+// (worker.js); the compiled code and the packaged pictures are fetched once and shared.
 'use strict';
 
-const canvas = document.getElementById('screen');
+const el = (id) => document.getElementById(id);
+const canvas = el('screen');
 const context = canvas.getContext('2d');
-const statusLine = document.getElementById('status');
-const titleLine = document.getElementById('title');
-const againButton = document.getElementById('again');
-const consoleText = document.getElementById('console');
-const messages = document.getElementById('messages');
+const statusLine = el('status');
+const titleLine = el('title');
+const againButton = el('again');
+const shareButton = el('share');
+const sharedLine = el('shared');
+const keyBar = el('keybar');
+const consoleText = el('console');
+const messages = el('messages');
 
+// The address, read as UTF-8 (URLSearchParams does); a NUL in it would cut a C string short,
+// so it is refused.
 const query = new URLSearchParams(location.search);
-const compiled = WebAssembly.compileStreaming(fetch('vgakit.wasm'));
-const pictures = fetch('vgakit.data').then((r) => r.arrayBuffer());
+const nulInAddress = [...query].find(([name, value]) => (name + value).includes('\0'));
+
+// The site's files; a failure names the file and what the server said.
+async function fetchOk(name) {
+  const response = await fetch(name);
+  if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`.trim());
+  return response;
+}
+// The module compiled as it streams in when the server sends it as application/wasm; from
+// its bytes when the server says anything else (application/octet-stream is common).
+async function compileModule() {
+  const response = await fetchOk('vgakit.wasm');
+  const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+  if (type === 'application/wasm') return WebAssembly.compileStreaming(response);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
+const loaded = Promise.all([
+  compileModule(),
+  fetchOk('vgakit.data').then((r) => r.arrayBuffer()),
+]);
+loaded.catch(() => {});  // shown by the run that needs it
 
 // What the page offers the tests and the curious: the current run and its screenshots.
-// firstFrame: milliseconds from the page's start to the first frame drawn.
-const vgakit = {run: null, screens: [], ended: null, firstFrame: null};
+// firstFrame: milliseconds from the page's start to the first frame drawn; shared: the
+// address the Share button made last.
+const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: null};
 window.vgakit = vgakit;
 
 // The machine options of the address, as the programs take them on the command line.
@@ -25,6 +51,18 @@ function machineArguments() {
   const args = [];
   for (const [name, value] of query) if (name !== 'program') args.push(`--${name}=${value}`);
   return args;
+}
+
+// --timeout, which the page keeps itself (the module has no timer signal): a positive number
+// of seconds; an unusable value is left to the module, which refuses it. display=none keeps
+// the programs' default of 60 seconds.
+function timeoutSeconds() {
+  if (query.has('timeout')) {
+    const text = query.get('timeout');
+    const seconds = Number(text);
+    return /^[0-9.eE+]+$/.test(text) && seconds > 0 && seconds <= 1e7 ? seconds : null;
+  }
+  return query.get('display') === 'none' ? 60 : null;
 }
 
 // Console text as a terminal shows it: \r back to the start of the line, \n a new line.
@@ -40,18 +78,18 @@ class ConsoleText {
   }
   write(text) {
     let line = this.lines[this.lines.length - 1];
-    for (const c of text) {
-      if (c === '\r') {
+    for (const piece of text.split(/(\r|\n)/)) {
+      if (piece === '\r') {
         this.column = 0;
-      } else if (c === '\n') {
+      } else if (piece === '\n') {
         this.lines[this.lines.length - 1] = line;
         this.lines.push('');
         line = '';
         this.column = 0;
-      } else {
-        line = line.padEnd(this.column);
-        line = line.slice(0, this.column) + c + line.slice(this.column + 1);
-        this.column++;
+      } else if (piece) {
+        line = line.padEnd(this.column).slice(0, this.column) + piece +
+            line.slice(this.column + piece.length);
+        this.column += piece.length;
       }
     }
     this.lines[this.lines.length - 1] = line;
@@ -102,11 +140,22 @@ function frameImage(pixels, width, height) {
   return new ImageData(new Uint8ClampedArray(pixels.buffer), width, height);
 }
 
+// The line about the run, and the screen's name for assistive technology: the program and
+// its mode (the rate, which changes every second, is left out of the name).
+function setTitle(text) {
+  titleLine.textContent = text;
+  const label = text ? `The screen: ${text.split(' — ').slice(0, 2).join(', ')}` :
+                       'The screen: no program yet';
+  if (canvas.getAttribute('aria-label') !== label) canvas.setAttribute('aria-label', label);
+}
+
 // One run: its worker, and what the worker sends back.
 class Run {
   constructor(program) {
     this.program = program;
     this.live = true;
+    this.keys = '';      // the keys the program has seen, as a key script
+    this.ticks = null;   // the tick count at start
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => {
@@ -119,6 +168,13 @@ class Run {
   start(module, data, args, picture, quantised) {
     this.worker.postMessage({type: 'start', module, data, program: this.program, args,
                              picture, quantised}, [data]);
+    const seconds = timeoutSeconds();
+    if (seconds !== null) {
+      this.timer = setTimeout(() => {
+        this.text(2, `${this.program}: time-out\n`);
+        this.ended(124);
+      }, seconds * 1000);
+    }
   }
   receive(message) {
     if (!this.live) return;
@@ -133,10 +189,14 @@ class Run {
                              image: context.getImageData(0, 0, canvas.width, canvas.height)});
         break;
       case 'text':
-        this.text(message.stream, message.text);
+        for (const stream of [1, 2]) if (message.texts[stream]) this.text(stream, message.texts[stream]);
         break;
       case 'title':
-        titleLine.textContent = message.text;
+        setTitle(message.text);
+        break;
+      case 'keys':
+        this.keys = message.keys;
+        this.ticks = message.ticks;
         break;
       case 'ended':
         this.ended(message.status);
@@ -150,9 +210,8 @@ class Run {
   giveBack(buffer) {
     if (this.live) this.worker.postMessage({type: 'buffer', buffer}, [buffer]);
   }
-  key(event) {
-    this.worker.postMessage({type: 'key', key: {key: event.key, code: event.code,
-                             shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey}});
+  key(key) {
+    this.worker.postMessage({type: 'key', key});
   }
   text(stream, text) {
     if (this.live) (stream === 1 ? programText : messageText).write(text);
@@ -160,39 +219,82 @@ class Run {
   ended(status) {
     if (!this.live) return;
     this.live = false;
+    clearTimeout(this.timer);
     this.worker.terminate();
     draw();
     programText.show();
     messageText.show();
     statusLine.textContent = `exit status ${status}`;
     vgakit.ended = status;
+    // A refusal's line is where the person looks.
+    if (messages.textContent) messages.scrollIntoView({block: 'nearest'});
   }
   // A run the page no longer wants ends with its worker.
   stop() {
     this.live = false;
+    clearTimeout(this.timer);
     this.worker.terminate();
   }
 }
 
 // Own pictures: the file the user chose, which the run's worker writes into the module's
 // files at /upload for --picture to convert; it stays for every run until the sample
-// pictures are chosen again. The colours of the last one converted are kept, so that another
-// run of the same picture is not quantised again.
+// pictures are chosen again. A file is tried when chosen (converted by a run of its own that
+// shows nothing) and refused there if it is no picture, the previous choice kept. The
+// colours of the last one converted are kept, so that another run of the same picture is
+// not quantised again.
 let ownPicture = null;  // {name, bytes}
 let quantised = null;
-const pictureInput = document.getElementById('picture');
-const pictureName = document.getElementById('picture-name');
+const pictureInput = el('picture');
+const pictureName = el('picture-name');
+const pictureProblem = el('picture-problem');
 function choosePicture(picture) {
   ownPicture = picture;
   pictureName.textContent = picture ? picture.name : 'the sample pictures';
+  pictureProblem.textContent = '';
   if (!picture) pictureInput.value = '';
   if (vgakit.run) start(vgakit.run.program);
 }
+// What is wrong with the picture (one line naming it as the user did), or null.
+async function pictureTrouble(picture) {
+  const [module, data] = await loaded;
+  return new Promise((resolve) => {
+    const worker = new Worker('worker.js');
+    let errors = '';
+    worker.onmessage = ({data: message}) => {
+      if (message.type === 'text') errors += message.texts[2] || '';
+      if (message.type === 'quantised') quantised = message.quantised;
+      if (message.type !== 'ended') return;
+      worker.terminate();
+      const prefix = 'rowedge: --picture: ';
+      const line = errors.split('\n').find((l) => l.startsWith(prefix));
+      resolve(message.status === 2 && line ?
+          line.slice(prefix.length).split(`/upload/${picture.name}`).join(picture.name) : null);
+    };
+    const copy = data.slice(0);
+    worker.postMessage({type: 'start', module, data: copy, program: 'rowedge',
+                        args: [`--picture=/upload/${picture.name}`, '--display=none',
+                               '--status-note=off'],
+                        picture, quantised: null}, [copy]);
+  });
+}
 pictureInput.addEventListener('change', async () => {
   const file = pictureInput.files[0];
-  if (file) choosePicture({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+  if (!file) return;
+  const picture = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
+  pictureProblem.textContent = `trying ${file.name}`;
+  const trouble = await pictureTrouble(picture).catch((e) => `${file.name}: ${e.message}`);
+  if (trouble) {
+    pictureProblem.textContent = `${trouble}; still in use: ${pictureName.textContent}`;
+    pictureInput.value = '';
+    return;
+  }
+  choosePicture(picture);
 });
-document.getElementById('samples').addEventListener('click', () => choosePicture(null));
+el('samples').addEventListener('click', () => choosePicture(null));
+
+// The guide's texts of each program (guide/programs.json), once fetched.
+const guide = new Map();
 
 async function start(program) {
   if (vgakit.run) vgakit.run.stop();
@@ -203,8 +305,11 @@ async function start(program) {
   programText.clear();
   messageText.clear();
   statusLine.textContent = 'running';
-  titleLine.textContent = '';
+  setTitle('');
+  sharedLine.textContent = '';
   againButton.disabled = false;
+  shareButton.disabled = false;
+  makeKeyBar(program);
   // The last run's screen goes: a run refused before its first frame shows none.
   show(null);
   context.fillStyle = '#000';
@@ -212,6 +317,11 @@ async function start(program) {
   canvas.classList.toggle('square', query.get('aspect') === 'off');
   for (const b of document.querySelectorAll('nav button'))
     b.setAttribute('aria-current', String(b.dataset.program === program));
+  if (nulInAddress) {
+    run.text(2, `${program}: the address has a NUL (%00) in '${nulInAddress[0].replace(/\0/g, '%00')}'\n`);
+    run.ended(2);
+    return;
+  }
   // The address cannot name a file: only the page's own picture input can.
   if (query.has('picture')) {
     run.text(2, `${program}: --picture: the address cannot name a file; choose one with ` +
@@ -222,16 +332,27 @@ async function start(program) {
   const picture = ownPicture;
   const args = picture ? [`--picture=/upload/${picture.name}`, '--status-note=on'] : [];
   if (picture) statusLine.textContent = `converting ${picture.name}`;
-  const [module, data] = await Promise.all([compiled, pictures]);
+  let module, data;
+  try {
+    [module, data] = await loaded;
+  } catch (error) {
+    if (vgakit.run !== run) return;
+    run.text(2, `vgakit: cannot load ${error.message}\n`);
+    run.ended(70);
+    statusLine.textContent = 'not loaded';
+    return;
+  }
   if (vgakit.run !== run) return;
   run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised);
-  canvas.focus();
+  canvas.focus({preventScroll: true});
 }
 
-// Keys: the front ends' hotkeys stay with the page, every other key goes to the program.
+// Keys: the front ends' hotkeys stay with the page, every other key goes to the program,
+// but Tab and Shift+Tab, which move the focus as on any page (the key bar types Tab); once
+// the run has ended, keys do what they do on any page.
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
-  else document.getElementById('display').requestFullscreen();
+  else el('display').requestFullscreen();
   canvas.focus();
 }
 let shots = 0;
@@ -245,26 +366,115 @@ function saveScreenshot() {
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }, 'image/png');
+  canvas.focus();
+}
+function keyOf(event) {
+  return {key: event.key, code: event.code || '', shift: event.shiftKey, ctrl: event.ctrlKey,
+          alt: event.altKey};
 }
 canvas.addEventListener('keydown', (event) => {
-  event.preventDefault();
+  if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) return;
   if (event.altKey && event.key === 'Enter') {
     if (!event.repeat) toggleFullscreen();
   } else if (event.ctrlKey && event.key === 'F5') {
     if (!event.repeat) saveScreenshot();
+  } else if (event.altKey && !event.ctrlKey && event.code === 'KeyS') {
+    if (!event.repeat) share();
   } else if (vgakit.run && vgakit.run.live) {
-    vgakit.run.key(event);
+    vgakit.run.key(keyOf(event));
+  } else {
+    return;
   }
+  event.preventDefault();
 });
-document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-document.getElementById('shot').addEventListener('click', saveScreenshot);
+el('fullscreen').addEventListener('click', toggleFullscreen);
+el('shot').addEventListener('click', saveScreenshot);
 againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
 
-// The picker, from the guide's texts (guide/programs.json); choosing a program puts it in
-// the address with the options already there.
-const list = document.getElementById('programs');
-fetch('programs.json').then((r) => r.json()).then((guide) => {
-  for (const p of guide.programs) {
+// The key bar: the program's own keys from the guide's text of them (the characters that
+// stand alone in it, not a kernel's number), then Tab, Esc, Enter and the arrows. A key
+// pressed with a mouse or a finger leaves the focus where it was; from the keyboard, the
+// focus stays on the key. Programs that take any key also take a tap on the screen (Space).
+const kCommonKeys = [
+  {label: 'Tab', key: 'Tab'}, {label: 'Esc', key: 'Escape'}, {label: 'Enter', key: 'Enter'},
+  {label: '←', key: 'ArrowLeft', name: 'Left'}, {label: '↑', key: 'ArrowUp', name: 'Up'},
+  {label: '↓', key: 'ArrowDown', name: 'Down'}, {label: '→', key: 'ArrowRight', name: 'Right'},
+];
+function programKeys(text) {
+  const keys = [];
+  for (const clause of (text || '').split(/[,;]/)) {
+    for (const word of clause.trim().split(/\s+/)) {
+      if (word.length !== 1) break;  // the keys lead their clause: "b shows", "a q w ... show"
+      if (!keys.includes(word)) keys.push(word);
+    }
+  }
+  return keys;
+}
+function takesAnyKey(program) {
+  return /\bany (other )?key (shows|ends)/i.test((guide.get(program) || {}).keys || '');
+}
+function typeKey(key) {
+  if (vgakit.run && vgakit.run.live) vgakit.run.key({key, code: '', shift: false, ctrl: false, alt: false});
+}
+function makeKeyBar(program) {
+  keyBar.textContent = '';
+  const own = programKeys((guide.get(program) || {}).keys).map((k) => ({label: k, key: k}));
+  for (const {label, key, name} of [...own, ...kCommonKeys]) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.dataset.key = key;
+    button.setAttribute('aria-label', `key ${name || label}`);
+    if (own.length && key === own[own.length - 1].key) button.classList.add('last-own');
+    if (label.length > 1) button.classList.add('wide');
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => typeKey(key));
+    keyBar.append(button);
+  }
+}
+canvas.addEventListener('click', () => {
+  if (vgakit.run && takesAnyKey(vgakit.run.program)) typeKey(' ');
+});
+
+// Share: an address that replays the run exactly, on the virtual clock from the same tick
+// count, with the keys the program has seen so far at the polls where it saw them, and the
+// address's other options. It goes into the clipboard and is shown.
+function shareAddress(run) {
+  const q = new URLSearchParams({program: run.program});
+  for (const [name, value] of query)
+    if (!['program', 'keys', 'clock', 'ticks', 'timeout'].includes(name)) q.append(name, value);
+  if (run.keys) q.set('keys', run.keys);
+  q.set('clock', 'virtual');
+  if (run.ticks !== null) q.set('ticks', String(run.ticks));
+  return `${location.origin}${location.pathname}?${q.toString().replace(/\+/g, '%20')}`;
+}
+async function share() {
+  const run = vgakit.run;
+  if (!run) return;
+  const address = shareAddress(run);
+  vgakit.shared = address;
+  let copied = false;
+  try {
+    await navigator.clipboard.writeText(address);
+    copied = true;
+  } catch (e) {
+    // No clipboard here (permission, an insecure origin): the address is shown all the same.
+  }
+  sharedLine.textContent = copied ? 'Copied: ' : 'This run: ';
+  const link = document.createElement('a');
+  link.href = address;
+  link.textContent = address;
+  sharedLine.append(link);
+  if (ownPicture) sharedLine.append(' (your picture is not in the address)');
+}
+shareButton.addEventListener('click', share);
+
+// The picker, from the guide's texts; choosing a program puts it in the address with the
+// options already there.
+const list = el('programs');
+fetchOk('programs.json').then((r) => r.json()).then((texts) => {
+  for (const p of texts.programs) {
+    guide.set(p.name, p);
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
@@ -282,5 +492,12 @@ fetch('programs.json').then((r) => r.json()).then((guide) => {
     item.append(button);
     list.append(item);
   }
+  if (vgakit.run) makeKeyBar(vgakit.run.program);
+}).catch((error) => {
+  messageText.write(`vgakit: cannot load ${error.message}\n`);
+  messageText.show();
 });
 if (query.get('program')) start(query.get('program'));
+
+// Offline: the service worker keeps the site once it has loaded (sw.js).
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});

@@ -14,6 +14,11 @@ class Host {
     this.wake = null;
     this.waiting = false;  // in a getch: a key ends the wait
     this.timer = 0;
+    // Console text of each stream (1 the program's, 2 the platform's) since the last turn:
+    // it goes to the page with the turn, at most once a turn, however often the program
+    // writes (a shape demo writes its rate on every pass).
+    this.texts = {1: '', 2: ''};
+    this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.resume();
   }
@@ -35,15 +40,34 @@ class Host {
     const name = path.slice(path.lastIndexOf('/') + 1);
     postMessage({type: 'screenshot', name, pixels: copy, width, height}, [copy.buffer]);
   }
-  text(stream, text) { postMessage({type: 'text', stream, text}); }
-  title(text) { postMessage({type: 'title', text}); }
+  // text: a string, or bytes of UTF-8 (a character may be split between two writes).
+  text(stream, text) {
+    const more = typeof text === 'string' ? text : this.decoders[stream].decode(text, {stream: true});
+    this.texts[stream] = compactLine(this.texts[stream] + more);
+  }
+  flushText() {
+    if (!this.texts[1] && !this.texts[2]) return;
+    postMessage({type: 'text', texts: this.texts});
+    this.texts = {1: '', 2: ''};
+  }
+  title(text) {
+    this.flushText();
+    postMessage({type: 'title', text});
+  }
+  keysTaken(keys, ticks) { postMessage({type: 'keys', keys, ticks}); }
+  ended(status) {
+    this.flushText();
+    postMessage({type: 'ended', status});
+  }
   // A turn for the worker's own events (the keys): a MessageChannel message comes back at
   // once, without the clamp that nested timeouts get.
   yield(wake) {
+    this.flushText();
     this.wake = wake;
     this.channel.port2.postMessage(0);
   }
   wait(ms, wake) {
+    this.flushText();
     this.wake = wake;
     this.waiting = true;
     this.timer = setTimeout(() => this.resume(), ms);
@@ -66,6 +90,25 @@ class Host {
   }
 }
 const host = new Host();
+
+// The text after its last line break, rewritten over and over from the start of the line
+// ("\r54 \r36 \r30 ..."), comes down to what it leaves on the line and where it leaves the
+// column: the text before the first \r, everything after it laid over itself, then the last
+// piece again. Earlier lines are kept to the last 500 the page shows.
+function compactLine(text) {
+  const lineStart = text.lastIndexOf('\n') + 1;
+  let head = text.slice(0, lineStart);
+  const line = text.slice(lineStart);
+  if (head.length > 65536) {
+    const lines = head.split('\n');
+    head = lines.slice(Math.max(0, lines.length - 501)).join('\n');
+  }
+  const pieces = line.split('\r');
+  if (pieces.length <= 3) return head + line;
+  let over = '';
+  for (const piece of pieces.slice(1)) over = piece + over.slice(piece.length);
+  return head + pieces[0] + '\r' + over + '\r' + pieces[pieces.length - 1];
+}
 
 // The quantiser of --picture (converter/quantise_browser.js calls it): image-q's, with the
 // colours of the picture the page last had converted when it is the same picture again;
@@ -104,10 +147,10 @@ async function start({module, data, program, args, picture, quantised}) {
     },
     print: (line) => host.text(1, line + '\n'),
     printErr: (line) => host.text(2, line + '\n'),
-    onExit: (status) => postMessage({type: 'ended', status}),
+    onExit: (status) => host.ended(status),
     onAbort: (what) => {
       host.text(2, `vgakit: the module stopped: ${what}\n`);
-      postMessage({type: 'ended', status: 70});
+      host.ended(70);
     },
   });
 }

@@ -308,3 +308,44 @@ TEST_F(Primitives, WrappingOffsetsStoreByteByByteWithTheirBankChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// FillCircle1 is Circle1 for every radius from its own down to 1: the same bytes and the same
+// bank switches, for circles inside the canvas and for ones reaching past its first or last
+// pixel (whose bytes need other banks), from bank 0 and after a copy left window A elsewhere.
+TEST_F(Primitives, FillCircle1IsEveryRingFromTheRadiusDown) {
+  Picture* P = &canvas_;
+  auto canvas = [&] {
+    std::vector<uint8_t> v(0x10000);
+    for (uint32_t i = 0; i < 0x10000; ++i) v[i] = canvas_.picture[uint16_t(i)];
+    return v;
+  };
+  const struct {
+    int16_t x;
+    uint8_t y;
+  } centres[] = {{80, 60}, {3, 2}, {150, 118}, {80, 200}};
+  for (const auto& c : centres) {
+    for (int radius = 0; radius <= 60; radius += (radius < 12 ? 1 : 7)) {
+      for (int8_t start_bank : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.x << ", " << int(c.y) << ", radius "
+                                        << radius << ", CurBank " << int(start_bank));
+        for (uint32_t i = 0; i < 0x10000; ++i) canvas_.picture[uint16_t(i)] = 0;
+        CurBank = start_bank;
+        switches_.clear();
+        for (int r = radius; r >= 1; --r) Circle1(c.x, c.y, uint8_t(r), kR, kG, kB, P);
+        const std::vector<uint8_t> want = canvas();
+        const auto want_switches = switches_;
+        for (uint32_t i = 0; i < 0x10000; ++i) canvas_.picture[uint16_t(i)] = 0;
+        CurBank = start_bank;
+        switches_.clear();
+        FillCircle1(c.x, c.y, uint8_t(radius), kR, kG, kB, P);
+        ASSERT_TRUE(canvas() == want);
+        ASSERT_EQ(switches_.size(), want_switches.size());
+        for (size_t i = 0; i < want_switches.size(); ++i) EXPECT_EQ(switches_[i].dx, want_switches[i].dx);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Browser tests of the page beyond a desktop with a keyboard, and of what a user meets at its
+// edges: the address (time-out, UTF-8, NUL), servers that send the module as
+// application/octet-stream or lack a file, the keyboard alone (Tab), the title after a run,
+// the console text of a program that writes on every pass, a phone (mobile emulation, taps),
+// axe-core's checks, offline (service worker), and a shared run replayed from its address.
+// Run by ./test: node --test tests/web
+'use strict';
+const {test, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {serveSite, launchChromium, playwright, top} = require('./serve_site');
+const {nativeRun, pageAddress, ended, assertSameScreens} = require('./run_support');
+
+const axeSource = path.join(process.env.VGAKIT_AXE ||
+                            path.join(top, 'build/web/node_modules/axe-core'), 'axe.min.js');
+
+let server, base, browser;
+const requests = [];
+
+before(async () => {
+  ({server, base} = await serveSite({requests, types: {'.webmanifest': 'application/manifest+json'}}));
+  browser = await launchChromium();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+const address = (program, options) => pageAddress(base, program, options);
+
+// A page of its own context (its own service worker and clipboard), closed after `body`.
+async function withPage(contextOptions, body) {
+  const context = await browser.newContext(contextOptions);
+  try {
+    return await body(await context.newPage(), context);
+  } finally {
+    await context.close();
+  }
+}
+
+test('the address: timeout= ends a run with status 124 as on the host, display=none keeps the ' +
+     '60-second default; values are UTF-8; a NUL is refused', async () => {
+  await withPage({}, async (page) => {
+    for (const [options, status, message] of [
+      [['--timeout=1'], 124, nativeRun('palshapes1', ['--timeout=1'], 'utf8').stderr],
+      [['--display=none', '--timeout=1'], 124, 'palshapes1: time-out\n'],
+      [['--keys=é'], 2, nativeRun('palshapes1', ['--keys=é'], 'utf8').stderr],
+      [['--keys=a\0junk'], 2, "palshapes1: the address has a NUL (%00) in 'keys'\n"],
+    ]) {
+      await page.goto(address('palshapes1', options));
+      const run = await ended(page, 20000);
+      assert.equal(run.status, status, options.join(' '));
+      assert.equal(run.messages, message, options.join(' '));
+    }
+    assert.match(nativeRun('palshapes1', ['--keys=é'], 'utf8').stderr, /'é'/);
+    // Without a time-out of its own, display=none has the programs' default.
+    await page.goto(address('palshapes1', ['--display=none']));
+    await page.waitForFunction(() => window.vgakit.run && window.vgakit.run.timer !== undefined);
+    assert.equal(await page.evaluate(() => timeoutSeconds()), 60);
+  });
+});
+
+test('a server that sends the module as application/octet-stream still runs it; a file it ' +
+     'lacks is one line on the page', async () => {
+  for (const [options, expect] of [
+    [{types: {'.wasm': 'application/octet-stream'}}, {status: 0, messages: ''}],
+    [{missing: ['vgakit.data']}, {status: 70, messages: 'vgakit: cannot load vgakit.data: 404 Not Found\n'}],
+    [{missing: ['vgakit.wasm']}, {status: 70, messages: 'vgakit: cannot load vgakit.wasm: 404 Not Found\n'}],
+  ]) {
+    const odd = await serveSite(options);
+    try {
+      await withPage({}, async (page) => {
+        await page.goto(pageAddress(odd.base, 'rowedge', ['--keys=a b c']));
+        const run = await ended(page, 20000);
+        assert.equal(run.status, expect.status, JSON.stringify(options));
+        assert.equal(run.messages, expect.messages);
+        if (expect.status === 70) assert.equal(run.statusLine, 'not loaded');
+      });
+    } finally {
+      odd.server.close();
+    }
+  }
+});
+
+test('the keyboard alone: Tab and Shift+Tab move the focus from the screen, running or not; ' +
+     'the key bar types Tab; after Screenshot the focus is back on the screen', async () => {
+  await withPage({acceptDownloads: true}, async (page) => {
+    await page.goto(address('rowedge', ['--clock=virtual', '--record=shots']));
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+    const focused = () => page.evaluate(() => document.activeElement.id ||
+                                              document.activeElement.dataset.key || '');
+    assert.equal(await focused(), 'screen');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Tab');  // the key bar's first key (rowedge has none of its own)
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'screen');
+    // The program got neither: it has taken no key (a screenshot comes with each).
+    assert.equal(await page.evaluate(() => window.vgakit.screens.length), 0);
+    // The key bar's Tab, by the keyboard: Enter on it.
+    await page.focus('#keybar button[data-key="Tab"]');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vgakit.screens.length === 1);
+    assert.equal(await focused(), 'Tab');
+    assert.equal(await page.evaluate(() => window.vgakit.run.keys), '<tab>');
+    await page.click('#shot');
+    assert.equal(await focused(), 'screen');
+    // Once the run has ended, keys are the page's: Tab goes on to the key bar.
+    await page.keyboard.press('a');
+    await page.keyboard.press('b');
+    assert.equal((await ended(page)).status, 0);
+    await page.focus('#screen');
+    await page.keyboard.press('Tab');
+    assert.notEqual(await focused(), 'screen');
+  });
+});
+
+test('after a run the title names the mode the screen shows, without the rate; the favicon ' +
+     'is there', async () => {
+  await withPage({}, async (page) => {
+    await page.goto(address('palshapes1', ['--clock=virtual', '--keys=300:a 600:x']));
+    const run = await ended(page);
+    assert.equal(run.title, 'palshapes1 — 80×25 text');
+    assert.equal(await page.getAttribute('#screen', 'aria-label'), 'The screen: palshapes1, 80×25 text');
+    const icon = await page.evaluate(() => fetch('favicon.ico').then((r) => r.status));
+    assert.equal(icon, 200);
+    assert.deepEqual(requests.filter((r) => r.status === 404), []);
+  });
+});
+
+test('a program that writes on every pass: its text reaches the page at most once a turn, and ' +
+     'x still ends it', async () => {
+  await withPage({}, async (page) => {
+    await page.addInitScript(() => {
+      // Counts the worker's messages of console text.
+      const Original = window.Worker;
+      window.textMessages = 0;
+      window.Worker = class extends Original {
+        constructor(...args) {
+          super(...args);
+          this.addEventListener('message', (e) => { if (e.data.type === 'text') ++window.textMessages; });
+        }
+      };
+    });
+    await page.goto(address('palshapes2', []));
+    await page.waitForFunction(() => document.getElementById('console').textContent.length > 0);
+    await page.waitForTimeout(2000);
+    const messages = await page.evaluate(() => window.textMessages);
+    // A turn every 16 ms: about 125 in two seconds; one a pass would be tens of thousands.
+    assert.ok(messages < 400, `${messages} messages of text in about two seconds`);
+    await page.focus('#screen');
+    await page.keyboard.press('x');
+    const run = await ended(page, 10000);
+    assert.equal(run.status, 0);
+    assert.match(run.console, /^\d+ *$/m);
+  });
+});
+
+// Phones: Chromium's mobile emulation with touch, at two sizes.
+const phones = [{width: 390, height: 844}, {width: 360, height: 640}];
+const mobile = (viewport) => ({viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 2});
+
+for (const viewport of phones) {
+  test(`a phone at ${viewport.width} x ${viewport.height}: the screen first, at 4:3 across the ` +
+       'width, no sideways scroll; the filter demos stepped through by taps, a shape demo ' +
+       'switched to a and ended with x by taps', async () => {
+    await withPage(mobile(viewport), async (page) => {
+      await page.goto(address(null, ['--clock=virtual', '--record=shots']));
+      await page.waitForSelector('nav button[data-program="rowedge"]');
+      const layout = await page.evaluate(() => {
+        const box = (s) => document.querySelector(s).getBoundingClientRect();
+        return {scroll: document.documentElement.scrollWidth, width: innerWidth,
+                screen: box('#screen'), nav: box('nav')};
+      });
+      assert.ok(layout.scroll <= layout.width, `scrolls sideways: ${layout.scroll} > ${layout.width}`);
+      assert.ok(layout.screen.bottom <= layout.nav.top, 'the programs come before the screen');
+      assert.ok(layout.screen.width >= layout.width - 24, `screen ${layout.screen.width} wide`);
+      assert.ok(Math.abs(layout.screen.width / layout.screen.height - 4 / 3) < 0.02);
+
+      // Each filter demo by taps on the screen (kernelshow ended by its x key), as the host
+      // shows it with the same keys.
+      for (const [program, taps, last] of [['rowedge', 3], ['gradmag1', 4], ['gradmag2', 4],
+                                           ['hipass', 3], ['kernelshow', 1, 'x']]) {
+        await page.tap(`nav button[data-program="${program}"]`);
+        // A screenshot comes as the program takes each key: one tap each time it has.
+        await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+        for (let i = 0; i < taps; ++i) {
+          await page.waitForFunction((n) => window.vgakit.screens.length === n, i);
+          await page.tap('#screen');
+        }
+        if (last) {
+          await page.waitForFunction((n) => window.vgakit.screens.length === n, taps);
+          await page.tap(`#keybar button[data-key="${last}"]`);
+        }
+        const run = await ended(page);
+        assert.equal(run.status, 0, program);
+        const keys = [...Array(taps).fill('<space>'), ...(last ? [last] : [])].join(' ');
+        assertSameScreens(run, nativeRun(program, ['--clock=virtual', `--keys=${keys}`]));
+      }
+      // A shape demo: a, then x, from the key bar; the keys as the program saw them.
+      await page.tap('nav button[data-program="palshapes1"]');
+      await page.waitForFunction(() => window.vgakit.run.ticks !== null);
+      await page.waitForTimeout(200);
+      await page.tap('#keybar button[data-key="a"]');
+      await page.waitForFunction(() => /a$/.test(window.vgakit.run.keys));
+      await page.waitForTimeout(200);
+      await page.tap('#keybar button[data-key="x"]');
+      const run = await ended(page);
+      assert.equal(run.status, 0);
+      assert.match(await page.evaluate(() => window.vgakit.run.keys), /^\d+:a \d+:x$/);
+    });
+  });
+}
+
+// axe-core's checks of WCAG 2.x levels A and AA, on a page that has run a program and on one
+// that refused one.
+async function axeViolations(page) {
+  await page.addScriptTag({path: axeSource});
+  const result = await page.evaluate(() => axe.run(document, {
+    runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa']}}));
+  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+test('accessibility: axe-core finds nothing at levels A and AA; the screen is named with the ' +
+     'program and mode and described by the console text; a refusal\'s line is in view', async () => {
+  for (const viewport of [{width: 1280, height: 800}, phones[0]]) {
+    await withPage({viewport}, async (page) => {
+      await page.goto(address('rgbshapes1', ['--clock=virtual', '--keys=100:x']));
+      await ended(page);
+      assert.deepEqual(await axeViolations(page), [], `${viewport.width} x ${viewport.height}`);
+      assert.equal(await page.getAttribute('#screen', 'aria-describedby'), 'console');
+      assert.equal(await page.getAttribute('#messages', 'aria-live'), 'polite');
+      assert.equal(await page.evaluate(() => document.getElementById('status').tagName), 'OUTPUT');
+
+      await page.goto(address('palshapes1', ['--ticks=abc']));
+      const refused = await ended(page);
+      assert.equal(refused.status, 2);
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('messages').getBoundingClientRect();
+        return {top: r.top, bottom: r.bottom, height: innerHeight};
+      });
+      assert.ok(box.top >= 0 && box.bottom <= box.height + 1, `the line at ${box.top}..${box.bottom}`);
+      assert.deepEqual(await axeViolations(page), []);
+    });
+  }
+});
+
+test('offline: once loaded, the page opens again and runs a program with the network cut; the ' +
+     'service worker\'s cache is named by the site\'s contents', async () => {
+  await withPage({}, async (page, context) => {
+    await page.goto(address(null, []));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const cached = await page.evaluate(async () => (await caches.keys()).join(' '));
+    const worker = fs.readFileSync(path.join(top, 'build/web/site/sw.js'), 'utf8');
+    assert.equal(cached, /const cacheName = '([^']+)'/.exec(worker)[1]);
+    await context.setOffline(true);
+    await page.goto(address('rowedge', ['--clock=virtual', '--keys=a b c', '--record=shots']));
+    const run = await ended(page);
+    assert.equal(run.status, 0);
+    assertSameScreens(run, nativeRun('rowedge', ['--clock=virtual', '--keys=a b c']));
+  });
+});
+
+test('share: the address the Share button puts in the clipboard replays a run typed on the ' +
+     'real clock, screen for screen', async () => {
+  for (const [program, keys, except] of [['palshapes1', ['a', 'b', 'Q', 'x'], ['exit.png']],
+                                         ['rowedge', ['a', 'Enter', 'ArrowDown'], []]]) {
+    await withPage({permissions: ['clipboard-read', 'clipboard-write']}, async (page) => {
+      await page.goto(address(program, ['--record=shots', '--speed=3000']));
+      await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+      await page.focus('#screen');
+      for (const key of keys) {
+        await page.waitForTimeout(200);
+        await page.keyboard.press(key);
+      }
+      const typed = await ended(page);
+      assert.equal(typed.status, 0);
+      await page.click('#share');
+      await page.waitForFunction(() => window.vgakit.shared !== null);
+      const shared = await page.evaluate(() => window.vgakit.shared);
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shared);
+      assert.equal(await page.evaluate(() => document.querySelector('#shared a').href), shared);
+      const query = new URL(shared).searchParams;
+      assert.equal(query.get('clock'), 'virtual');
+      assert.match(query.get('ticks'), /^\d+$/);
+      await page.goto(shared);
+      const replayed = await ended(page);
+      assertSameScreens(replayed, typed, except);
+    });
+  }
+});
