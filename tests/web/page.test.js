@@ -263,6 +263,31 @@ test('offline: once loaded, the page opens again and runs a program with the net
   });
 });
 
+test('the service worker\'s cache name follows the site\'s contents', () => {
+  const {spawnSync} = require('node:child_process');
+  const os = require('node:os');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-sw-'));
+  try {
+    const name = (files) => {
+      const site = path.join(dir, String(Math.random()).slice(2));
+      fs.mkdirSync(site);
+      for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(site, file), text);
+      const made = spawnSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(top, 'pc/web/sw.js.in')}`,
+                                       '-P', path.join(top, 'pc/web/service_worker.cmake')], {encoding: 'utf8'});
+      assert.equal(made.status, 0, made.stderr);
+      const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+      for (const file of Object.keys(files)) assert.ok(worker.includes(`\n  '${file}',\n`), file);
+      return /const cacheName = '([^']+)'/.exec(worker)[1];
+    };
+    const first = name({'index.html': '<p>a', 'page.js': 'x'});
+    assert.equal(name({'index.html': '<p>a', 'page.js': 'x'}), first);
+    assert.notEqual(name({'index.html': '<p>b', 'page.js': 'x'}), first);
+    assert.notEqual(name({'index.html': '<p>a', 'page.js': 'x', 'more.js': ''}), first);
+  } finally {
+    fs.rmSync(dir, {recursive: true});
+  }
+});
+
 test('share: the address the Share button puts in the clipboard replays a run typed on the ' +
      'real clock, screen for screen', async () => {
   for (const [program, keys, except] of [['palshapes1', ['a', 'b', 'Q', 'x'], ['exit.png']],

@@ -446,7 +446,9 @@ function shareAddress(run) {
   if (run.keys) q.set('keys', run.keys);
   q.set('clock', 'virtual');
   if (run.ticks !== null) q.set('ticks', String(run.ticks));
-  return `${location.origin}${location.pathname}?${q.toString().replace(/\+/g, '%20')}`;
+  // Spaces as %20 and the key script's colons as they are, for a reader of the address.
+  return `${location.origin}${location.pathname}?` +
+         q.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
 }
 async function share() {
   const run = vgakit.run;
