@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "util/pending_file.h"
 #include "util/printable.h"
 
 namespace converter {
@@ -24,7 +25,7 @@ using util::named;
 }  // namespace
 
 RgbImage fit_to(const Source& source, int width, int height, Fit fit,
-                const std::array<uint8_t, 3>& background) {
+                const std::array<uint8_t, 3>& background, Crop crop) {
   // The part of the source used (s0..s1, t0..t1 of its width and height) and the rectangle
   // of the output it fills.
   double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
@@ -39,10 +40,12 @@ RgbImage fit_to(const Source& source, int width, int height, Fit fit,
   } else if (fit == Fit::cover) {
     if (source_aspect > target_aspect) {
       double used = target_aspect / source_aspect;
-      s0 = (1 - used) / 2, s1 = s0 + used;
+      s0 = crop == Crop::left ? 0 : crop == Crop::right ? 1 - used : (1 - used) / 2;
+      s1 = s0 + used;
     } else {
       double used = source_aspect / target_aspect;
-      t0 = (1 - used) / 2, t1 = t0 + used;
+      t0 = crop == Crop::top ? 0 : crop == Crop::bottom ? 1 - used : (1 - used) / 2;
+      t1 = t0 + used;
     }
   }
   int bytes_per = source.wide ? 2 : 1;
@@ -135,51 +138,13 @@ std::vector<uint8_t> bmp24(const RgbImage& image) {
 
 namespace {
 
-// A file written under a temporary name in its final directory, renamed into place by
-// commit(); removed if never committed.
-class PendingFile {
- public:
-  PendingFile(const std::string& dir, const std::string& name)
-      : final_(dir + "/" + name), temp_(dir + "/." + name + ".XXXXXX") {}
-  ~PendingFile() {
-    if (!temp_.empty() && written_) unlink(temp_.c_str());
-  }
-  bool write(const std::vector<uint8_t>& bytes, std::string* error) {
-    int fd = mkstemp(temp_.data());
-    if (fd < 0) return fail(error);
-    written_ = true;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int saved = errno;
-        close(fd);
-        errno = n < 0 ? saved : ENOSPC;
-        return fail(error);
-      }
-      done += size_t(n);
-    }
-    if (close(fd) != 0) return fail(error);
+// Writes `bytes` into the file's temporary name; false with one line in `error`.
+bool fill(util::PendingFile& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  if (file.create() >= 0 && file.write_all(bytes.data(), bytes.size()) && file.close_file())
     return true;
-  }
-  bool commit(std::string* error) {
-    if (rename(temp_.c_str(), final_.c_str()) != 0) return fail(error);
-    written_ = false;
-    return true;
-  }
-
- private:
-  bool fail(std::string* error) {
-    *error = named(final_) + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  std::string final_, temp_;
-  bool written_ = false;
-};
+  *error = named(file.path()) + ": cannot write: " + std::strerror(errno);
+  return false;
+}
 
 }  // namespace
 
@@ -188,9 +153,9 @@ bool convert_to_bytes(const std::string& input, const Options& options,
                       std::string* error) {
   Source source;
   if (!decode(input, options.background, &source, error)) return false;
-  IndexedImage screen =
-      quantise(fit_to(source, 320, 200, options.fit, options.background), options.dither);
-  RgbImage small = fit_to(source, 160, 120, options.fit, options.background);
+  IndexedImage screen = quantise(
+      fit_to(source, 320, 200, options.fit, options.background, options.crop), options.dither);
+  RgbImage small = fit_to(source, 160, 120, options.fit, options.background, options.crop);
   if (screen.width == 0) {
     *error = named(input) + ": no palette could be made for the picture";
     return false;
@@ -211,23 +176,38 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
     *error = named(dir) + ": cannot make the directory" + (ec ? ": " + ec.message() : "");
     return false;
   }
-  PendingFile file8(dir, "butrscrn.bmp"), file24(dir, "butr24.bmp");
-  return file8.write(screen, error) && file24.write(small, error) &&
-         file8.commit(error) && file24.commit(error);
+  // Both files appear together or not at all.
+  util::PendingFile file8(dir + "/butrscrn.bmp"), file24(dir + "/butr24.bmp");
+  if (!fill(file8, screen, error) || !fill(file24, small, error)) return false;
+  const util::PendingFile* failed = nullptr;
+  if (util::commit_together({&file8, &file24}, &failed)) return true;
+  *error = named(failed->path()) + ": cannot write: " + std::strerror(errno);
+  return false;
 }
 
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
                  std::string* error) {
-  const std::filesystem::path p(path);
-  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
-  PendingFile file(dir, p.filename().string());
-  return file.write(bytes, error) && file.commit(error);
+  util::PendingFile file(path);
+  if (!fill(file, bytes, error)) return false;
+  if (file.commit()) return true;
+  *error = named(path) + ": cannot write: " + std::strerror(errno);
+  return false;
 }
 
 bool parse_fit(const std::string& text, Fit* fit) {
   if (text == "contain") *fit = Fit::contain;
   else if (text == "cover") *fit = Fit::cover;
   else if (text == "stretch") *fit = Fit::stretch;
+  else return false;
+  return true;
+}
+
+bool parse_crop(const std::string& text, Crop* crop) {
+  if (text == "centre" || text == "center") *crop = Crop::centre;
+  else if (text == "top") *crop = Crop::top;
+  else if (text == "bottom") *crop = Crop::bottom;
+  else if (text == "left") *crop = Crop::left;
+  else if (text == "right") *crop = Crop::right;
   else return false;
   return true;
 }

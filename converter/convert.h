@@ -11,10 +11,14 @@
 namespace converter {
 
 enum class Fit { contain, cover, stretch };
+// What --fit=cover keeps of a picture it must crop: top or bottom of one taller than the
+// screen, left or right of one wider; the centre otherwise.
+enum class Crop { centre, top, bottom, left, right };
 enum class Dither { none, diffusion };
 
 struct Options {
   Fit fit = Fit::contain;
+  Crop crop = Crop::centre;
   Dither dither = Dither::diffusion;
   std::array<uint8_t, 3> background{0, 0, 0};  // red, green, blue under transparent pixels
 };
@@ -50,7 +54,7 @@ bool decode(const std::string& path, const std::array<uint8_t, 3>& background, S
             std::string* error);
 // The source resampled to width x height as `fit` asks (letterbox on the background).
 RgbImage fit_to(const Source& source, int width, int height, Fit fit,
-                const std::array<uint8_t, 3>& background);
+                const std::array<uint8_t, 3>& background, Crop crop = Crop::centre);
 // 256 colours from libimagequant, each representable by the DAC, with or without dithering.
 IndexedImage quantise(const RgbImage& image, Dither dither);
 
@@ -72,8 +76,9 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
                  std::string* error);
 
-// Parses one --fit=, --dither= or --background= value; false when it is not one.
+// Parses one --fit=, --crop=, --dither= or --background= value; false when it is not one.
 bool parse_fit(const std::string& text, Fit* fit);
+bool parse_crop(const std::string& text, Crop* crop);
 bool parse_dither(const std::string& text, Dither* dither);
 bool parse_background(const std::string& text, std::array<uint8_t, 3>* rgb);
 

@@ -1,5 +1,6 @@
 // converter::quantise with libimagequant (the native builds; the browser's is
 // quantise_browser.cpp).
+#include <cmath>
 #include <map>
 
 #include "converter/brightness_palette.h"
@@ -8,9 +9,41 @@
 
 namespace converter {
 
+namespace {
+
+// A picture of at most kPictureColours colours as the DAC shows them keeps each of them:
+// every pixel its own colour, placed by brightness, nothing to choose or diffuse. False
+// when it has more.
+bool own_colours(const RgbImage& image, IndexedImage* out) {
+  std::map<std::array<uint8_t, 3>, uint64_t> counts;
+  const size_t n = size_t(image.width) * image.height;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* c = &image.rgb[3 * i];
+    ++counts[{dac_exact(c[0]), dac_exact(c[1]), dac_exact(c[2])}];
+    if (counts.size() > size_t(kPictureColours)) return false;
+  }
+  std::vector<uint8_t> colours;
+  std::vector<uint64_t> weights;
+  for (auto& [c, w] : counts) colours.insert(colours.end(), c.begin(), c.end()), weights.push_back(w);
+  std::vector<int> slot;
+  out->palette = brightness_palette(colours, weights, &slot);
+  std::map<std::array<uint8_t, 3>, int> index_of;
+  int j = 0;
+  for (auto& entry : counts) index_of[entry.first] = slot[size_t(j++)];
+  out->pixels.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* c = &image.rgb[3 * i];
+    out->pixels[i] = uint8_t(index_of[{dac_exact(c[0]), dac_exact(c[1]), dac_exact(c[2])}]);
+  }
+  return true;
+}
+
+}  // namespace
+
 IndexedImage quantise(const RgbImage& image, Dither dither) {
   IndexedImage out;
   out.width = image.width, out.height = image.height;
+  if (own_colours(image, &out)) return out;
   // First the picture's own colours, fewer than 256 so that the brightness order has room
   // to put each near the index of its brightness.
   imagequant::Settings chosen;
@@ -36,13 +69,18 @@ IndexedImage quantise(const RgbImage& image, Dither dither) {
   std::vector<int> slot;
   out.palette = brightness_palette(colours, weights, &slot);
 
-  // Then each pixel mapped onto all 256 entries, the ones between the picture's colours too.
+  // Then each pixel mapped onto all 256 entries, the ones between the picture's colours too;
+  // of equal colours (the DAC makes some in-between ones equal), the index nearest the
+  // colour's brightness.
   std::map<std::array<uint8_t, 3>, int> index_of;
   imagequant::Settings mapped;
   mapped.dithering = dither == Dither::diffusion ? 1.0f : 0.0f;
   for (int i = 0; i < 256; ++i) {
     std::array<uint8_t, 3> c{out.palette[3 * i], out.palette[3 * i + 1], out.palette[3 * i + 2]};
-    if (index_of.emplace(c, i).second) mapped.fixed_palette.insert(mapped.fixed_palette.end(), c.begin(), c.end());
+    double y = luma(c.data()) / 1000.0;
+    auto [at, fresh] = index_of.emplace(c, i);
+    if (fresh) mapped.fixed_palette.insert(mapped.fixed_palette.end(), c.begin(), c.end());
+    else if (std::abs(i - y) < std::abs(at->second - y)) at->second = i;
   }
   imagequant::Result second;
   if (!imagequant::quantise(image.rgb.data(), image.width, image.height, mapped, &second)) {

@@ -1,4 +1,4 @@
-// vgakit-picture INPUT [--out DIR] [--fit=...] [--dither=...] [--background=RRGGBB]:
+// vgakit-picture INPUT [--out DIR] [--fit=...] [--crop=...] [--dither=...] [--background=RRGGBB]:
 // converts any picture into the butrscrn.bmp and butr24.bmp the image-filter demos load.
 #include <cstdio>
 #include <string>
@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     } else if (const char* v = value_of("--fit")) {
       if (!converter::parse_fit(v, &options.fit))
         return usage_error(std::string("--fit: expected contain, cover or stretch, not '") + v + "'");
+    } else if (const char* v = value_of("--crop")) {
+      if (!converter::parse_crop(v, &options.crop))
+        return usage_error(std::string("--crop: expected top, centre, bottom, left or right, not '") + v + "'");
     } else if (const char* v = value_of("--dither")) {
       if (!converter::parse_dither(v, &options.dither))
         return usage_error(std::string("--dither: expected none or diffusion, not '") + v + "'");

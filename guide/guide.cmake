@@ -56,6 +56,8 @@ function(vgakit_guide_literal out text)
 endfunction()
 
 set(vgakit_guide_rows "")
+set(vgakit_guide_screens "")
+set(i 0)
 foreach(name ${VGAKIT_GUIDE_PROGRAMS})
   set(row "    {\"${name}\"")
   foreach(field ${VGAKIT_GUIDE_FIELDS})
@@ -63,7 +65,23 @@ foreach(name ${VGAKIT_GUIDE_PROGRAMS})
     vgakit_guide_literal(literal "${VGAKIT_GUIDE_${name}_${upper}}")
     string(APPEND row ",\n     ${literal}")
   endforeach()
+  # Its screens, in order (the filter demos): an array of texts and their number.
+  string(JSON screen_count ERROR_VARIABLE missing LENGTH "${vgakit_guide_json}" programs ${i} screens)
+  if(missing OR screen_count EQUAL 0)
+    string(APPEND row ",\n     nullptr, 0")
+  else()
+    string(APPEND vgakit_guide_screens "const char* const kScreens${i}[] = {")
+    math(EXPR last_screen "${screen_count} - 1")
+    foreach(j RANGE ${last_screen})
+      string(JSON screen GET "${vgakit_guide_json}" programs ${i} screens ${j})
+      vgakit_guide_literal(screen "${screen}")
+      string(APPEND vgakit_guide_screens "${screen}, ")
+    endforeach()
+    string(APPEND vgakit_guide_screens "};\n")
+    string(APPEND row ",\n     kScreens${i}, ${screen_count}")
+  endif()
   string(APPEND vgakit_guide_rows "${row}},\n")
+  math(EXPR i "${i} + 1")
 endforeach()
 set(vgakit_guide_kernels "")
 foreach(k RANGE ${vgakit_guide_last})
@@ -108,6 +126,9 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/guide/guide_data.cpp CONTENT [[
 #include "guide/guide.h"
 
 namespace vgakit::guide {
+
+namespace {
+@vgakit_guide_screens@}  // namespace
 
 const Program kPrograms[] = {
 @vgakit_guide_rows@};

@@ -11,6 +11,22 @@ const Program* find_program(std::string_view name) {
   return nullptr;
 }
 
+std::string screen(const Program& program, int n) {
+  if (n < 1 || n > program.screen_count) return "";
+  std::string text = program.screens[n - 1];
+  int k = -1;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "kernel %d%c", &k, &rest) == 1 && k >= 0 && k < kKernelCount)
+    text += std::string(", ") + kKernelNames[k];
+  return text;
+}
+
+std::vector<std::string> screens(const Program& program) {
+  std::vector<std::string> out;
+  for (int n = 1; n <= program.screen_count; ++n) out.push_back(screen(program, n));
+  return out;
+}
+
 const Tool* find_tool(std::string_view name) {
   for (int i = 0; i < kToolCount; ++i)
     if (name == kTools[i].name) return &kTools[i];

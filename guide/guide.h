@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/filters_table.h"
 
@@ -19,6 +20,8 @@ struct Program {
   const char* summary;         // a few words for the manual page's NAME line
   const char* exit_status;     // the program's own statuses
   const char* files;           // the picture it reads; null: none
+  const char* const* screens;  // the filter demos: what each screen shows, in order
+  int screen_count;            // 0: a program whose screens are not a fixed sequence
 };
 
 // A host command with options of its own (vgakit-picture): its --help and manual page.
@@ -59,6 +62,12 @@ std::string tool_usage(const Tool& tool);
 
 // What --help says before the machine options: what the program shows, its keys.
 std::string about(const Program& program);
+
+// What screen `n` (from 1) shows, "kernel N" completed with the kernel's name ("kernel 34,
+// Sobel, top minus bottom"); empty beyond the program's screens.
+std::string screen(const Program& program, int n);
+// All of them, in order (empty for a program without a fixed sequence).
+std::vector<std::string> screens(const Program& program);
 
 // The table of kernels (number, Filt, coefficients, divisor, name) and how the program uses it.
 std::string kernel_list(const Program& program);

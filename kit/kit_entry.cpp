@@ -17,11 +17,12 @@ int run(int argc, char** argv, int (*entry)(), const char* shows, const char* ke
   name = name.substr(name.find_last_of('/') + 1);
   if (const vgakit::guide::Program* program = vgakit::guide::find_program(name)) {
     pc::set_program_guide({vgakit::guide::about(*program),
-                           program->kernels ? vgakit::guide::kernel_list(*program) : ""});
+                           program->kernels ? vgakit::guide::kernel_list(*program) : "",
+                           vgakit::guide::screens(*program)});
   } else if (shows && *shows) {
     std::string about = shows;
     if (keys && *keys) about += std::string(" Keys: ") + keys;
-    pc::set_program_guide({about, ""});
+    pc::set_program_guide({about, "", {}});
   }
   return pc::platform_main(argc, argv, entry);
 }

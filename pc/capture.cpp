@@ -16,6 +16,7 @@
 #include "util/printable.h"
 #include "pc/screenshot.h"
 #include "util/dac.h"
+#include "util/pending_file.h"
 
 namespace pc {
 
@@ -28,13 +29,6 @@ constexpr double kFrameInterval = 0.04;
 constexpr uint8_t kAspectByte = 38;
 
 using util::named;
-
-std::string temp_pattern(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  return dir + "/.vgakit-capture-XXXXXX";
-}
 
 Capture::Image quantised(const RgbImage& rgb) {
   Capture::Image out;
@@ -115,15 +109,17 @@ bool encode(GifFileType* gif, const std::vector<Capture::Image>& images,
 }  // namespace
 
 bool Capture::probe(const std::string& path, std::string* error) {
-  std::string pattern = temp_pattern(path);
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    *error = "--capture: cannot write " + named(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  close(fd);
-  unlink(pattern.c_str());
-  return true;
+  // The file the run will write, tried now: a directory at its name, or a directory that
+  // takes no new file, refuses the run before it starts.
+  struct stat st;
+  bool directory = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  util::PendingFile trial(path);
+  if (directory)
+    errno = EISDIR;
+  else if (trial.create() >= 0)
+    return true;
+  *error = "--capture: cannot write " + named(path) + ": " + std::strerror(errno);
+  return false;
 }
 
 Capture::Capture(std::string path, uint32_t max_frames, bool four_by_three)
@@ -208,24 +204,29 @@ bool Capture::finish(double seconds, std::string* error) {
     images.push_back(resized(frames_[i].image, width, height));
   }
   frames_.clear();
-  std::string temp = temp_pattern(path_);
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
+  util::PendingFile file(path_);
+  if (file.create() < 0) {
     *error = "--capture: cannot write " + named(path_) + ": " + std::strerror(errno);
     return false;
   }
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   int gif_error = 0;
-  GifFileType* gif = EGifOpenFileHandle(fd, &gif_error);
+  errno = 0;
+  GifFileType* gif = EGifOpenFileHandle(file.fd(), &gif_error);
   bool ok = gif && encode(gif, images, delays, four_by_three_ ? 0 : kAspectByte);
-  if (gif) ok = EGifCloseFile(gif, &gif_error) == GIF_OK && ok;
-  else close(fd);
-  if (ok && rename(temp.c_str(), path_.c_str()) == 0) return true;
-  *error = "--capture: cannot write " + named(path_) +
-           (gif_error ? std::string(": ") + GifErrorString(gif_error) : ": " + std::string(std::strerror(errno)));
-  unlink(temp.c_str());
+  int write_errno = errno;
+  if (gif) {
+    ok = EGifCloseFile(gif, &gif_error) == GIF_OK && ok;
+    file.close_file(true);  // giflib closed the descriptor
+    if (!write_errno) write_errno = errno;
+  }
+  if (ok && file.commit()) return true;
+  if (ok) write_errno = errno;
+  // A failed write or close is the system's reason (a full disk), not giflib's words for it.
+  bool system_reason = write_errno && (!gif_error || gif_error == E_GIF_ERR_WRITE_FAILED ||
+                                       gif_error == E_GIF_ERR_CLOSE_FAILED);
+  *error = "--capture: cannot write " + named(path_) + ": " +
+           (system_reason || !gif_error ? std::strerror(write_errno ? write_errno : EIO)
+                                        : GifErrorString(gif_error));
   return false;
 }
 

@@ -7,7 +7,8 @@
 int main(int argc, char** argv) {
   if (const vgakit::guide::Program* program = vgakit::guide::find_program(VGAKIT_PROGRAM)) {
     pc::set_program_guide({vgakit::guide::about(*program),
-                           program->kernels ? vgakit::guide::kernel_list(*program) : ""});
+                           program->kernels ? vgakit::guide::kernel_list(*program) : "",
+                           vgakit::guide::screens(*program)});
   }
   return pc::platform_main(argc, argv, dos_main);
 }

@@ -218,7 +218,7 @@ void Machine::update_title(bool measure) {
     rate_since_ = now;
     rate_polls_ = timer_.polls();
   }
-  std::string title = message_prefix() + " \u2014 ";
+  std::string title = screen_title() + " \u2014 ";
   switch (vga_.mode()) {
     case DisplayMode::text80x25: title += "80\u00D725 text"; break;
     case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
@@ -240,6 +240,13 @@ void Machine::update_title(bool measure) {
     title_ = title;
     front_end_->set_title(title_);
   }
+}
+
+std::string Machine::screen_title() const {
+  int n = getch_taken_ + 1, count = int(screens_.size());
+  if (n > count || vga_.mode() == DisplayMode::text80x25) return message_prefix();
+  return message_prefix() + " \u2014 screen " + std::to_string(n) + " of " +
+         std::to_string(count) + ": " + screens_[size_t(n - 1)];
 }
 
 // A blocking point of the program: the front end's turn, and a pause that could not be kept
@@ -272,6 +279,7 @@ void Machine::note_keys_seen(bool in_getch) {
 
 int Machine::getch() {
   sync();
+  update_title(false);  // the screen it waits on is the next of a filter demo's
   keyboard_.release_script(timer_.polls());
   note_keys_seen(true);
   if (!keyboard_.has_code()) {
@@ -303,9 +311,10 @@ int Machine::getch() {
   }
   // The screen as the program left it (a wait does not change it), before the code is taken;
   // a run that ends while waiting took no code and gets no shot.
-  if (recording_.active()) recording_.shot(++screenshots_, vga_.compose());
+  if (recording_.active()) recording_.shot(++screenshots_, vga_.compose(), screen_title());
   // Headless, the screen a program waits on goes by at once: the capture holds it a second.
   if (capture_ && !front_end_) capture_->add(vga_.compose(), timer_.host_seconds(), 1.0);
+  ++getch_taken_;
   return keyboard_.take_code();
 }
 

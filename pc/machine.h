@@ -74,8 +74,12 @@ class Machine {
   void sync();
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
+  // Whether --record stopped because a screenshot could not be written.
+  bool recording_lost() const { return recording_.lost(); }
   // Files the program reads that come from --picture instead of its directory.
   void set_pictures(std::unique_ptr<PictureFiles> pictures) { pictures_ = std::move(pictures); }
+  // What each screen of the program shows, in order (a filter demo's; empty: no such list).
+  void set_screens(std::vector<std::string> screens) { screens_ = std::move(screens); }
   const PictureFiles* pictures() const { return pictures_.get(); }
   // The file the program last opened (or tried to open) for reading, as it named it.
   void note_read(const char* name) { last_read_ = name; }
@@ -115,6 +119,9 @@ class Machine {
   void note_keys_seen(bool in_getch);
   // `measure`: the polls a second may be measured anew (not in the middle of a pause).
   void update_title(bool measure = true);
+  // The program's name and, on a graphics screen of a filter demo, which screen of how many
+  // it is and what it shows ("gradmag1 — screen 4 of 4: gradient magnitude").
+  std::string screen_title() const;
 
   MachineOptions options_;
   Memory memory_;
@@ -143,6 +150,10 @@ class Machine {
   uint64_t rate_polls_ = 0;
   std::optional<uint64_t> polls_per_second_;
   std::string title_;
+  // The filter demos' screens in order (from the guide); screen n is the one a program shows
+  // at its n-th getch, as --record numbers them.
+  std::vector<std::string> screens_;
+  int getch_taken_ = 0;
   std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
   Machine* previous_;
 };

@@ -129,6 +129,7 @@ std::string machine_option_table_markdown();
 struct ProgramGuide {
   std::string about;         // what it shows and the keys it takes
   std::string kernel_list;   // the text of --list-kernels; empty: the option is refused
+  std::vector<std::string> screens;  // a filter demo's screens in order, for its title
 };
 std::string usage(const std::string& program, const ProgramGuide& guide = {});
 

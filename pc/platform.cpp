@@ -267,6 +267,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
   }
+  bool output_lost = false;  // the recording or the capture could not be written
   // What follows once the machine has given the host back.
   auto after_machine = [&](int exit_status) {
     arm_timer(0);
@@ -278,12 +279,13 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     if (!status_note.empty())
       std::fprintf(err, "%s: %s\n", program.c_str(), status_note.c_str());
     std::fflush(out);
-    return exit_status;
+    return exit_status == 0 && output_lost ? kOutputLostStatus : exit_status;
   };
   {
     Machine machine(options, std::move(front_end), held ? held->file() : out,
                     std::move(recording));
     if (!options.picture_path.empty()) machine.set_pictures(std::move(pictures));
+    machine.set_screens(g_guide.screens);
     if (!options.capture_path.empty())
       machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames,
                                                     options.scaled_screenshots));
@@ -303,10 +305,13 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     // What follows the program, however it ended, while the machine still stands.
     auto after_program = [&](int program_status) {
       machine.record_exit();
+      output_lost = machine.recording_lost();
       if (!options.capture_path.empty()) {
         std::string capture_error;
-        if (!machine.finish_capture(&capture_error))
+        if (!machine.finish_capture(&capture_error)) {
           std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+          output_lost = true;
+        }
       }
       if (options.status_note.value_or(!options.picture_path.empty()))
         status_note = load_status_note(machine, program_status);

@@ -18,6 +18,7 @@
 #include "pc/messages.h"
 #include "pc/options.h"
 #include "pc/screenshot.h"
+#include "util/pending_file.h"
 #include "util/printable.h"
 
 namespace pc {
@@ -92,6 +93,7 @@ Recording& Recording::operator=(Recording&& other) noexcept {
     std::swap(marker_made_, other.marker_made_);
     std::swap(made_dirs_, other.made_dirs_);
     std::swap(earlier_, other.earlier_);
+    std::swap(stopped_, other.stopped_);
   }
   return *this;
 }
@@ -169,7 +171,7 @@ bool Recording::begin(std::string* error) {
   return true;
 }
 
-void Recording::shot(int n, const Frame& frame) {
+void Recording::shot(int n, const Frame& frame, const std::string& title) {
   if (!active()) return;
   if (uint32_t(n) > limit_) {
     if (!limit_said_) {
@@ -183,37 +185,38 @@ void Recording::shot(int n, const Frame& frame) {
   }
   char name[16];
   std::snprintf(name, sizeof name, "%04d", n);
-  write(name, frame);
+  write(name, frame, title);
 }
 
 void Recording::exit_shot(const Frame& frame) {
   if (active()) write("exit", frame);
 }
 
-void Recording::write(const std::string& name, const Frame& frame) {
+void Recording::write(const std::string& name, const Frame& frame, const std::string& title) {
+  if (stopped_) return;
+  // Each file under a temporary name, put in place whole and only where nothing is.
   std::string file = name + ".png";
-  int failure = 0;
-  auto write_new = [&](const std::function<bool(std::FILE*)>& fill) {
-    std::FILE* f = create_new_file(dir_fd_, file);
-    if (!f) {
-      failure = errno;
-      return false;
-    }
-    bool ok = fill(f);
-    if (!ok) failure = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && ok) ok = false, failure = errno;
-    return ok;
-  };
-  errno = 0;
-  bool ok = write_new([&](std::FILE* f) { return write_png(frame, f); });
+  PngShape shape;
+  shape.title = title;
+  bool ok = write_png(frame, dir_ + "/" + file, shape);
   if (ok && frame.mode == DisplayMode::text80x25) {
     file = name + ".txt";
     std::string lines = text_lines(frame);
-    ok = write_new([&](std::FILE* f) {
-      return std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-    });
+    util::PendingFile pending(dir_ + "/" + file);
+    ok = pending.create() >= 0 && pending.write_all(lines.data(), lines.size()) &&
+         pending.close_file() && pending.commit_new();
   }
-  if (!ok) warn("cannot write " + util::named(dir_ + "/" + file) + ": " + std::strerror(failure));
+  if (ok) return;
+  int failure = errno ? errno : EIO;
+  // A full disk (or a file size limit) ends the recording: every later shot would fail too.
+  bool full = failure == ENOSPC || failure == EDQUOT || failure == EFBIG || failure == EIO;
+  std::string line = "cannot write " + util::named(dir_ + "/" + file) + ": " + std::strerror(failure);
+  if (full) {
+    stopped_ = true;
+    warned_ = false;  // this line is told even after another failure was
+    line += "; recording stopped";
+  }
+  warn(line);
 }
 
 // The first failure is told; later ones would repeat it at every key.

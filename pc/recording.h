@@ -33,16 +33,21 @@ class Recording {
   bool begin(std::string* error);
 
   // Screenshot number `n` (NNNN.png, and NNNN.txt in text mode); none beyond the limit.
-  void shot(int n, const Frame& frame);
+  // `title` goes into the PNG as its Title text: what the screen is.
+  void shot(int n, const Frame& frame, const std::string& title = "");
   // exit.png (and exit.txt): the screen at the end.
   void exit_shot(const Frame& frame);
+
+  // A screenshot could not be written for want of space (the disk full, a file size limit):
+  // the recording stopped there, and the run's status says so.
+  bool lost() const { return stopped_; }
 
   // True for a name that a recording writes: NNNN.png/.txt, exit.png/.txt, and the window's
   // Ctrl+F5 shots PROGRAM-NNNN.png.
   static bool own_name(const std::string& name);
 
  private:
-  void write(const std::string& name, const Frame& frame);
+  void write(const std::string& name, const Frame& frame, const std::string& title = "");
   void warn(const std::string& line);
   // Undoes a claim that did not begin: the marker it made, the directories it made.
   void give_back();
@@ -53,6 +58,7 @@ class Recording {
   uint32_t limit_ = 0;
   bool warned_ = false, limit_said_ = false;
   bool begun_ = false, marker_made_ = false;
+  bool stopped_ = false;
   std::vector<std::string> made_dirs_;  // by the claim, innermost first
   std::vector<std::string> earlier_;    // the earlier recording's files
 };

@@ -1,9 +1,14 @@
 #include "pc/screenshot.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "pc/console.h"
+#include "pc/files.h"
 #include "util/dac.h"
+#include "util/pending_file.h"
 
 namespace pc {
 
@@ -86,6 +91,30 @@ std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int byte
     }
   }
   return out;
+}
+
+// Shared by both builds: the browser's write_png to a stream hands the shot to the page.
+bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
+#ifdef __EMSCRIPTEN__
+  // The page keeps the shot under the name of the file opened for it, which stays empty.
+  std::FILE* file = create_new_file(AT_FDCWD, path);
+  if (!file) return false;
+  bool ok = write_png(f, file, shape);
+  return std::fclose(file) == 0 && ok;
+#else
+  util::PendingFile pending(path);
+  if (pending.create() < 0) return false;
+  std::FILE* file = fdopen(pending.fd(), "wb");
+  if (!file) return false;
+  bool ok = write_png(f, file, shape);
+  int saved = errno;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) saved = errno ? errno : saved;
+  pending.close_file(true);
+  if (ok) return pending.commit_new();
+  errno = saved ? saved : EIO;
+  return false;
+#endif
 }
 
 }  // namespace pc

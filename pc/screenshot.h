@@ -25,6 +25,8 @@ struct PngShape {
   bool pixel_aspect = false;
   // The picture scaled to this size, nearest neighbour as the window draws it (0: unscaled).
   int width = 0, height = 0;
+  // A "Title" text (UTF-8, iTXt) saying what the screen is; empty: none.
+  std::string title;
 };
 
 // Pixels of `bytes_per_pixel` bytes scaled nearest neighbour, as the window draws them: each
@@ -34,7 +36,8 @@ std::vector<uint8_t> scaled(const uint8_t* rows, int width, int height, int byte
 
 // Writes `frame` as a PNG to `file`, which stays open. Returns false when it cannot.
 bool write_png(const Frame& frame, std::FILE* file, const PngShape& shape = {});
-// Writes `frame` to a new file at `path` (never through a link or over an existing file).
+// Writes `frame` to a new file at `path`, under a temporary name until it is whole (never
+// through a link or over an existing file); false with errno.
 bool write_png(const Frame& frame, const std::string& path, const PngShape& shape = {});
 
 }  // namespace pc

@@ -20,12 +20,19 @@ struct PngLayout {
   const uint8_t* rows = nullptr;
   const png_color* palette = nullptr;  // 256 entries for an indexed image
   bool pixel_aspect = false;
+  const std::string* title = nullptr;  // a Title text when not empty
 };
+
+// libpng's errors end the write without a word of libpng's (the caller says what failed,
+// from errno, once); its warnings are of no use to a user.
+void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_png_warning(png_structp, png_const_charp) {}
 
 // Only this function holds the libpng jump buffer, and nothing in it that needs a
 // destructor lives across the setjmp.
 bool encode_png(std::FILE* file, const PngLayout& l) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -37,11 +44,19 @@ bool encode_png(std::FILE* file, const PngLayout& l) {
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (l.palette) png_set_PLTE(png, info, l.palette, 256);
   if (l.pixel_aspect) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);  // 5 wide, 6 high
+  png_text text{};
+  if (l.title && !l.title->empty()) {
+    text.compression = PNG_ITXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Title");
+    text.text = const_cast<char*>(l.title->c_str());
+    text.itxt_length = l.title->size();
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < l.height; ++y) png_write_row(png, l.rows + size_t(y) * l.stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return std::fflush(file) == 0;
 }
 
 }  // namespace
@@ -75,14 +90,8 @@ bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
     layout.pixel_aspect = shape.pixel_aspect;
   }
   layout.stride = size_t(layout.width) * bytes_per_pixel;
+  layout.title = &shape.title;
   return encode_png(file, layout);
-}
-
-bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
-  std::FILE* file = create_new_file(AT_FDCWD, path);
-  if (!file) return false;
-  bool ok = write_png(f, file, shape);
-  return (std::fclose(file) == 0) && ok;
 }
 
 }  // namespace pc

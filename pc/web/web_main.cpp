@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   }
   if (const vgakit::guide::Program* program = vgakit::guide::find_program(name)) {
     pc::set_program_guide({vgakit::guide::about(*program),
-                           program->kernels ? vgakit::guide::kernel_list(*program) : ""});
+                           program->kernels ? vgakit::guide::kernel_list(*program) : "",
+                           vgakit::guide::screens(*program)});
   }
   // The sample pictures are packaged into /assets, where ./run starts the programs too.
   if (chdir("/assets") != 0) std::fputs("vgakit: no /assets in the module\n", err);

@@ -513,22 +513,24 @@ class WindowFrontEnd : public FrontEnd {
       SDL_Rect rect = picture_rect();
       shape.width = rect.w, shape.height = rect.h;
     }
+    // The first free name; the PNG is written under a temporary one and put there whole.
     std::string path;
-    std::FILE* file = nullptr;
-    for (int n = 1; n < 10000 && !file; ++n) {
+    bool ok = false;
+    for (int n = 1; n < 10000 && !ok; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "-%04d.png", n);
       path = std::string(program_invocation_short_name) + name;
       if (!shot_dir_.empty()) path = (std::filesystem::path(shot_dir_) / path).string();
-      file = create_new_file(AT_FDCWD, path);
-      if (!file && errno != EEXIST) break;
+      if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
+        continue;
+      ok = write_png(shown_, path, shape);
+      if (!ok && errno != EEXIST) break;
     }
-    bool ok = file && write_png(shown_, file, shape);
-    if (file) ok = std::fclose(file) == 0 && ok;
     if (ok)
       say(stderr, "screenshot saved to %s", util::escaped(path).c_str());
     else
-      say(stderr, "cannot write the screenshot '%s'", util::escaped(path).c_str());
+      say(stderr, "cannot write the screenshot '%s': %s", util::escaped(path).c_str(),
+          std::strerror(errno));
   }
 
   const bool aspect_;

@@ -205,19 +205,29 @@ TEST(Converter, FitsPlaceThePictureAsTheScreenShowsIt) {
   // Screen 4:3: a square is 240 columns wide (contain); cover keeps 3/4 of its height
   // (from 12.5 %), so the band's last 7.5 % is the top tenth; stretch keeps the fifth.
   // 160 x 120 (10:9): contain 144 columns; cover keeps 9/10 of the height.
+  // --crop=top keeps the top 3/4 (9/10): the band is 20/75 of the screen (20/90 of 120 rows);
+  // bottom keeps from 1/4 (1/10) down: no band on the screen, 10/90 of 120 rows below; a
+  // square is taller than the screen, so left and right keep the centre as cover does.
   struct {
     const char* fit;
+    const char* crop;  // null: none given
     std::string src;
     Layout screen, small;
   } cases[] = {
-      {"contain", square, {40, 280, 40}, {8, 152, 24}},
-      {"cover", square, {0, 320, 20}, {0, 160, 20}},
-      {"stretch", square, {0, 320, 40}, {0, 160, 24}},
-      {"contain", pixel, {40, 280, 0}, {8, 152, 0}},  // no band
+      {"contain", nullptr, square, {40, 280, 40}, {8, 152, 24}},
+      {"cover", nullptr, square, {0, 320, 20}, {0, 160, 20}},
+      {"cover", "centre", square, {0, 320, 20}, {0, 160, 20}},
+      {"cover", "top", square, {0, 320, 53}, {0, 160, 27}},
+      {"cover", "bottom", square, {0, 320, 0}, {0, 160, 13}},
+      {"cover", "left", square, {0, 320, 20}, {0, 160, 20}},
+      {"stretch", nullptr, square, {0, 320, 40}, {0, 160, 24}},
+      {"contain", nullptr, pixel, {40, 280, 0}, {8, 152, 0}},  // no band
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(c.fit + (" " + c.src));
-    auto r = convert({c.src, std::string("--fit=") + c.fit, "--background=0000FF", "--out=."});
+    SCOPED_TRACE(c.fit + (" " + c.src) + (c.crop ? std::string(" --crop=") + c.crop : ""));
+    std::vector<std::string> args = {c.src, std::string("--fit=") + c.fit, "--background=0000FF", "--out=."};
+    if (c.crop) args.push_back(std::string("--crop=") + c.crop);
+    auto r = convert(args);
     ASSERT_EQ(r.status, 0) << r.err;
     Loaded l = load(r.dir);
     expect_loads_as_the_demos_need(l);
@@ -241,6 +251,28 @@ TEST(Converter, FitsPlaceThePictureAsTheScreenShowsIt) {
     };
     check(c.small, 160, 120, [&](int x, int y) { return l.at24(x, y); }, 1);
     check(c.screen, 320, 200, [&](int x, int y) { return l.at8(x, y); }, 4);
+  }
+  // A picture four times as wide as high, green left half, red right: cover keeps a third
+  // of its width on the screen (4:3), all green at the left, all red at the right, half and
+  // half in the centre; top and bottom do not apply to it and keep the centre.
+  std::string wide = dir + "/wide.png";
+  ASSERT_TRUE(test_pictures::write_png(wide, 400, 100, 8, false, [](int x, int) {
+    return x < 200 ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255};
+  }));
+  const Rgb green{0, 255, 0}, red{255, 0, 0};
+  struct {
+    const char* crop;
+    Rgb left, right;  // the screen at columns 40 and 280
+  } wide_cases[] = {{"left", green, green}, {"centre", green, red}, {"right", red, red},
+                    {"top", green, red}, {"bottom", green, red}};
+  for (auto& c : wide_cases) {
+    SCOPED_TRACE(std::string("wide, --crop=") + c.crop);
+    auto r = convert({wide, "--fit=cover", std::string("--crop=") + c.crop, "--out=."});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l = load(r.dir);
+    ASSERT_EQ(l.code8, 0);
+    expect_near(l.at8(40, 100), c.left, 4, "left");
+    expect_near(l.at8(280, 100), c.right, 4, "right");
   }
 }
 
@@ -309,6 +341,46 @@ TEST(Converter, PaletteIndicesFollowBrightness) {
           EXPECT_LT(index_of[a], index_of[b]);
         }
   }
+  // Many colours (a red-green plane, more than the quantiser keeps): each pixel's index near
+  // the brightness of the colour it shows, with and without diffusion.
+  std::string plane = dir + "/plane.png";
+  ASSERT_TRUE(test_pictures::write_png(plane, 320, 200, 8, false, [](int x, int y) {
+    return Rgba{uint16_t(x * 255 / 319), uint16_t(y * 255 / 199), 96, 255};
+  }));
+  for (const char* dither : {"none", "diffusion"}) {
+    SCOPED_TRACE(dither);
+    auto r = convert({plane, "--fit=stretch", std::string("--dither=") + dither, "--out=plane"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l = load(r.dir + "/plane");
+    ASSERT_EQ(l.code8, 0);
+    expect_palette_the_dac_shows(r.dir + "/plane/butrscrn.bmp");
+    double worst = 0, total = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        double off = std::abs(l.index8[size_t(y) * 320 + x] - luma(l.at8(x, y)));
+        worst = std::max(worst, off), total += off;
+      }
+    // 192 colours share 256 indices: a colour may sit a few indices off its brightness where
+    // many crowd together, never far (the order alone would put them anywhere).
+    EXPECT_LE(worst, 20);
+    EXPECT_LE(total / 64000, 8);
+  }
+  // Equal brightness (luma 127500 both, by hand): the colour with less red comes first, on
+  // whichever side of the picture it is.
+  const Rgb dim{113, 121, 199}, warm{142, 134, 56};
+  for (bool dim_left : {true, false}) {
+    std::string two = dir + "/two.png";
+    ASSERT_TRUE(test_pictures::write_png(two, 320, 200, 8, false, [&](int x, int) {
+      Rgb c = (x < 160) == dim_left ? dim : warm;
+      return Rgba{uint16_t(c.r), uint16_t(c.g), uint16_t(c.b), 255};
+    }));
+    auto r = convert({two, "--fit=stretch", "--dither=none", "--out=two"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Loaded l = load(r.dir + "/two");
+    ASSERT_EQ(l.code8, 0);
+    int left = l.index8[100 * 320 + 80], right = l.index8[100 * 320 + 240];
+    EXPECT_LT(dim_left ? left : right, dim_left ? right : left);
+  }
 }
 
 TEST(Converter, BadInputLeavesOneLineAndNoFiles) {
@@ -346,6 +418,8 @@ TEST(Converter, BadInputLeavesOneLineAndNoFiles) {
        "'" + src + "/file/out': cannot make the directory: Not a directory"},
       {"unknown fit", {good, "--fit=zoom"}, 2,
        "--fit: expected contain, cover or stretch, not 'zoom' (see --help)"},
+      {"unknown crop", {good, "--fit=cover", "--crop=middle"}, 2,
+       "--crop: expected top, centre, bottom, left or right, not 'middle' (see --help)"},
       {"bad background", {good, "--background=red"}, 2,
        "--background: expected RRGGBB in hex, not 'red' (see --help)"},
       {"no input", {"--out", "x"}, 2, "which picture? expected INPUT (see --help)"},
@@ -367,6 +441,36 @@ TEST(Converter, BadInputLeavesOneLineAndNoFiles) {
     EXPECT_EQ(left, std::vector<std::string>{"butrscrn.bmp"});
     EXPECT_EQ(testing_support::read_file(r.dir + "/butrscrn.bmp"), "old");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pair is renamed into place together: when the second cannot be (a directory stands at
+// its name), the first is put back as it was, and no temporary file stays.
+TEST(Converter, BothFilesOrNeither) {
+  std::string dir = testing_support::make_temp_dir();
+  std::string good = dir + "/good.png";
+  ASSERT_TRUE(test_pictures::write_png(good, 4, 3, 8, false, [](int, int) {
+    return Rgba{1, 2, 3, 255};
+  }));
+  std::string out = dir + "/out";
+  fs::create_directories(out + "/butr24.bmp");
+  ASSERT_TRUE(testing_support::write_file(out + "/butrscrn.bmp", {'o', 'l', 'd'}));
+  auto r = convert({good, "--out", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vgakit-picture: '" + out + "/butr24.bmp': cannot write: Is a directory\n");
+  EXPECT_EQ(testing_support::read_file(out + "/butrscrn.bmp"), "old");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"butr24.bmp", "butrscrn.bmp"}));
+  // With no earlier file, neither appears.
+  fs::remove(out + "/butrscrn.bmp");
+  r = convert({good, "--out", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(out + "/butrscrn.bmp"));
 }
 
 }  // namespace

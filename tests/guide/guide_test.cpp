@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "guide/guide.h"
 #include "lib/filters_table.h"
 #include "tests/support/run_program.h"
 #include "tests/support/plain_text.h"
@@ -290,6 +291,52 @@ TEST(Guide, AProgramsManualPageNamesThePictureItReads) {
     ASSERT_NE(files, std::string::npos) << name;
     EXPECT_NE(text.find(picture, files), std::string::npos) << name;
     EXPECT_NE(text.find("share/vgakit", files), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The filter demos' titles (window, terminal, page) say which screen of how many is shown and
+// what it is; each --record screenshot carries the same words as its PNG Title, so a headless
+// run shows that the words of screen n are on the n-th screen.
+TEST(Guide, FilterDemoTitlesSayWhichScreenIsShown) {
+  // Some by hand, from the programs' screens and the kernel table's names.
+  const std::map<std::pair<std::string, int>, std::string> by_hand = {
+      {{"rowedge", 1}, "rowedge \u2014 screen 1 of 3: the picture"},
+      {{"rowedge", 3}, "rowedge \u2014 screen 3 of 3: 3 x 7 horizontal-edge window"},
+      {{"gradmag1", 2}, "gradmag1 \u2014 screen 2 of 4: kernel 34, Sobel, top minus bottom"},
+      {{"gradmag1", 4}, "gradmag1 \u2014 screen 4 of 4: gradient magnitude"},
+      {{"gradmag2", 3}, "gradmag2 \u2014 screen 3 of 4: kernel 37, Prewitt, left minus right"},
+      {{"hipass", 2}, "hipass \u2014 screen 2 of 3: kernel 2, weighted mean, centre 4"},
+      {{"kernelshow", 1}, "kernelshow \u2014 screen 1 of 39: the picture"},
+      {{"kernelshow", 13}, "kernelshow \u2014 screen 13 of 39: kernel 11, minus the pixel above-left"},
+      {{"kernelshow", 39}, "kernelshow \u2014 screen 39 of 39: kernel 37, Prewitt, left minus right"},
+  };
+  for (const char* name : {"rowedge", "gradmag1", "gradmag2", "hipass", "kernelshow"}) {
+    SCOPED_TRACE(name);
+    const vgakit::guide::Program* program = vgakit::guide::find_program(name);
+    ASSERT_NE(program, nullptr);
+    ASSERT_GT(program->screen_count, 0);
+    // One key a screen; one key more than there are screens would wait at the text screen.
+    std::string keys;
+    for (int n = 0; n < program->screen_count; ++n) keys += n ? " a" : "a";
+    auto r = run_program(name, {"--dir=" VGAKIT_ASSETS_DIR, "--keys=" + keys});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.shots(), program->screen_count);
+    for (int n = 1; n <= program->screen_count; ++n) {
+      std::string want = std::string(name) + " \u2014 screen " + std::to_string(n) + " of " +
+                         std::to_string(program->screen_count) + ": " +
+                         vgakit::guide::screen(*program, n);
+      EXPECT_EQ(r.shot(n).title, want) << "screen " << n;
+      auto hand = by_hand.find({name, n});
+      if (hand != by_hand.end()) {
+        EXPECT_EQ(r.shot(n).title, hand->second);
+      }
+    }
+    // Back in text mode at the end: the program's name alone, as for the other programs.
+    EXPECT_EQ(r.exit_shot().title, "");
   }
 }
 

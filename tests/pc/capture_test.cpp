@@ -3,10 +3,14 @@
 #include "pc/capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <tuple>
+#include <vector>
 #include <string>
 
 #include "tests/support/gif_read.h"
@@ -234,6 +238,40 @@ TEST(Capture, AnUnwritablePlaceIsRefusedBeforeTheRun) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "palshapes1: --capture: cannot write 'no/such/dir/x.gif': No such file or directory\n");
   EXPECT_EQ(r.shots(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the capture's target is tried for at start (status 2, the program never runs), and a
+// write that fails at the end for want of space (a file size limit of 4 KB, SIGXFSZ ignored
+// so that the write fails with EFBIG as on a full disk): the system's reason, status 74, and
+// no temporary file left.
+TEST(CaptureFile, ABadTargetIsRefusedAtStartAndALostCaptureSaysWhyAndEnds74) {
+  namespace fs = std::filesystem;
+  std::string dir = testing_support::make_temp_dir();
+  fs::copy_file(std::string(VGAKIT_ASSETS_DIR) + "/butrscrn.bmp", dir + "/butrscrn.bmp");
+  fs::create_directories(dir + "/taken.gif");
+  auto run = [&](const std::string& limit, const std::string& target) {
+    std::string cmd = "cd '" + dir + "' && bash -c 'trap \"\" XFSZ; " + limit + " exec " +
+                      std::string(VGAKIT_BIN_DIR) + "/rowedge --display=none --keys=\"a b c\" " +
+                      "--capture=" + target + "' > out 2> err";
+    int status = std::system(cmd.c_str());
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                     testing_support::read_file(dir + "/err")};
+  };
+  auto [status, err] = run("", "taken.gif");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(err, "rowedge: --capture: cannot write 'taken.gif': Is a directory\n");
+  EXPECT_EQ(testing_support::read_file(dir + "/out"), "");
+  std::tie(status, err) = run("ulimit -f 4;", "run.gif");
+  EXPECT_EQ(status, 74);
+  EXPECT_EQ(err, "rowedge: --capture: cannot write 'run.gif': File too large\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"butrscrn.bmp", "err", "out", "taken.gif"}));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // are only ever made new, the bound on their number, and the refusals a user sees.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -239,6 +241,28 @@ TEST(Recording, AnUnusableDirectoryIsRefusedBeforeTheProgramRuns) {
   }
   EXPECT_EQ(names_in(unwritable), std::set<std::string>{});
   EXPECT_EQ(names_in(with_notes), std::set<std::string>{"notes.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+// The disk full (here a file size limit of 1 KB, with SIGXFSZ ignored so that writes fail
+// with EFBIG as they do on a full disk): the first screenshot fails, one line says so and
+// that recording stopped, no broken or temporary file stays, and the run's status is 74
+// although the program ended well.
+TEST(Recording, AFullDiskStopsTheRecordingWithOneLineAndStatus74) {
+  std::string dir = make_temp_dir(), shots = dir + "/shots";
+  fs::copy_file(std::string(VGAKIT_ASSETS_DIR) + "/butrscrn.bmp", dir + "/butrscrn.bmp");
+  std::string cmd = "cd '" + dir + "' && bash -c 'trap \"\" XFSZ; ulimit -f 1; exec " +
+                    std::string(VGAKIT_BIN_DIR) + "/rowedge --display=none --keys=\"a b c\" " +
+                    "--record=" + shots + "' > out 2> err";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 74);
+  EXPECT_EQ(read_file(dir + "/err"), "rowedge: --record: cannot write '" + shots +
+                                         "/0001.png': File too large; recording stopped\n");
+  EXPECT_EQ(names_in(shots), std::set<std::string>{pc::kRecordingMarker});
 }
 
 }  // namespace

@@ -80,11 +80,11 @@ TEST(Screenshot, TheModesOwnPixelsWithTheirShapeOrScaled) {
     double pixel_aspect;
   } cases[] = {
       {"text", &text, {}, 640, 400, 1.0},
-      {"text-shape", &text, {true, 0, 0}, 640, 400, 5.0 / 6.0},
-      {"text-scaled", &text, {true, 960, 720}, 960, 720, 1.0},
+      {"text-shape", &text, {true, 0, 0, ""}, 640, 400, 5.0 / 6.0},
+      {"text-scaled", &text, {true, 960, 720, ""}, 960, 720, 1.0},
       {"indexed", &indexed, {}, 320, 200, 1.0},
-      {"indexed-shape", &indexed, {true, 0, 0}, 320, 200, 5.0 / 6.0},
-      {"indexed-scaled", &indexed, {false, 1000, 700}, 1000, 700, 1.0},
+      {"indexed-shape", &indexed, {true, 0, 0, "rowedge \u2014 screen 1 of 3: the picture"}, 320, 200, 5.0 / 6.0},
+      {"indexed-scaled", &indexed, {false, 1000, 700, ""}, 1000, 700, 1.0},
   };
   for (const Case& c : cases) {
     std::string path = dir + "/" + c.name + ".png";
@@ -94,6 +94,7 @@ TEST(Screenshot, TheModesOwnPixelsWithTheirShapeOrScaled) {
     EXPECT_EQ(img.width, c.width) << c.name;
     EXPECT_EQ(img.height, c.height) << c.name;
     EXPECT_NEAR(img.pixel_aspect, c.pixel_aspect, 1e-9) << c.name;
+    EXPECT_EQ(img.title, c.shape.title) << c.name;
     if (c.shape.width == 0) continue;
     testing_support::PngImage exact =
         testing_support::read_png(dir + "/" + (c.frame == &text ? "text" : "indexed") + ".png");

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <string>
 
 namespace testing_support {
 
@@ -26,6 +27,11 @@ bool decode_png(std::FILE* f, PngImage* img) {
   int unit = 0;
   if (png_get_pHYs(png, info, &xppu, &yppu, &unit) && xppu && yppu)
     img->pixel_aspect = double(yppu) / double(xppu);
+  png_textp texts = nullptr;
+  int text_count = 0;
+  png_get_text(png, info, &texts, &text_count);
+  for (int i = 0; i < text_count; ++i)
+    if (std::string(texts[i].key) == "Title") img->title = texts[i].text;
   if (img->indexed) {
     png_colorp pal = nullptr;
     int n = 0;

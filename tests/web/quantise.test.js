@@ -1,6 +1,7 @@
 // The page's quantiser (pc/web/site/quantise.js) under node, with image-q as the web build
 // installs it (build/web/npm): every palette entry a colour the 6-bit DAC shows exactly,
-// pixels mapped to that palette, with and without error diffusion.
+// pixels mapped to that palette, with and without error diffusion, and the palette in
+// brightness order as vgakit-picture makes it (index near the colour's Rec. 601 luma).
 'use strict';
 const {test} = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,11 +10,14 @@ const path = require('node:path');
 const top = path.resolve(__dirname, '../..');
 const iq = require(process.env.VGAKIT_IMAGE_Q ||
                    path.join(top, 'build/web/npm/node_modules/image-q'));
-const {vgakitQuantise} = require(path.join(top, 'pc/web/site/quantise.js'));
+const {vgakitQuantise, brightnessPalette} = require(path.join(top, 'pc/web/site/quantise.js'));
 
 // The DAC keeps a channel's top six bits, v, and shows them as (v << 2) | (v >> 4): an 8-bit
 // value it shows exactly has its two lowest bits equal to its two highest.
 const shownExactly = (value) => (value & 3) === value >> 6;
+
+// Rec. 601 luma of a colour as shown, 0 to 255, worked out here as the rule says.
+const brightness = (c) => (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000;
 
 function picture(width, height, colour) {
   const rgb = new Uint8Array(width * height * 3);
@@ -51,6 +55,17 @@ test('every palette entry is a colour the DAC shows exactly, for many-coloured p
         }
         assert.ok(worst < 64, `gradients: a pixel ${worst} levels off`);
       }
+      // More colours than the quantiser keeps: each index near the brightness of the colour
+      // it shows (192 colours share 256 indices, a few apart where they crowd).
+      if (name === 'gradients') {
+        let total = 0, furthest = 0;
+        for (let i = 0; i < 160 * 100; ++i) {
+          const off = Math.abs(result.pixels[i] - brightness(colourAt(result, i)));
+          total += off, furthest = Math.max(furthest, off);
+        }
+        assert.ok(furthest <= 20 && total / (160 * 100) <= 8,
+                  `diffusion ${diffusion}: indices up to ${furthest} (mean ${total / 16000}) off`);
+      }
     }
   }
 });
@@ -77,5 +92,54 @@ test('a picture of few colours comes back as the DAC shows them', () => {
         assert.deepEqual(colourAt(result, y * 96 + x), shown,
                          `(${x}, ${y}), diffusion ${diffusion}`);
       }
+  }
+});
+
+
+test('a grey ramp comes back as a ramp: each index near its grey, never falling', () => {
+  const grey = (x) => Math.floor(x * 255 / 319);
+  const rgb = picture(320, 20, (x) => [grey(x), grey(x), grey(x)]);
+  for (const diffusion of [false, true]) {
+    const result = vgakitQuantise(iq, rgb, 320, 20, diffusion);
+    let worst = 0, falls = 0;
+    for (let y = 0; y < 20; ++y)
+      for (let x = 0; x < 320; ++x) {
+        const index = result.pixels[y * 320 + x];
+        worst = Math.max(worst, Math.abs(index - grey(x)));
+        if (x > 0 && index < result.pixels[y * 320 + x - 1]) ++falls;
+      }
+    // The DAC's 64 greys are 4 or 5 apart: within a level, two with diffusion.
+    assert.ok(worst <= (diffusion ? 10 : 5), `diffusion ${diffusion}: an index ${worst} off its grey`);
+    if (!diffusion) assert.equal(falls, 0);
+  }
+});
+
+test('a few colours keep their colour at indices in brightness order, near their brightness', () => {
+  const colours = [[255, 0, 0], [0, 85, 170], [203, 203, 4], [255, 255, 255], [0, 0, 0],
+                   [28, 142, 251], [97, 32, 65], [0, 255, 0]];
+  const rgb = picture(320, 20, (x) => colours[Math.floor(x / 40)]);
+  for (const diffusion of [false, true]) {
+    const result = vgakitQuantise(iq, rgb, 320, 20, diffusion);
+    const index = colours.map((c, s) => result.pixels[10 * 320 + 40 * s + 20]);
+    for (let i = 0; i < 320 * 20; ++i)
+      assert.deepEqual(colourAt(result, i), colours[Math.floor((i % 320) / 40)], `pixel ${i}`);
+    colours.forEach((c, s) => {
+      assert.ok(Math.abs(index[s] - brightness(c)) <= 1, `colour ${c} at ${index[s]}`);
+      colours.forEach((d, t) => {
+        if (brightness(c) < brightness(d)) assert.ok(index[s] < index[t], `${c} before ${d}`);
+      });
+    });
+  }
+});
+
+test('colours of equal brightness: the lower red first', () => {
+  // Both DAC colours have luma 127500 exactly (299 R + 587 G + 114 B, by hand); given in
+  // either order, the one with less red takes the lower index.
+  const dim = [113, 121, 199], warm = [142, 134, 56];
+  for (const colours of [[dim, warm], [warm, dim]]) {
+    const {palette, slot} = brightnessPalette(colours, [1, 1]);
+    const at = (c) => slot[colours.indexOf(c)];
+    assert.ok(at(dim) < at(warm), `at ${at(dim)} and ${at(warm)}`);
+    for (const c of colours) assert.deepEqual(Array.from(palette.subarray(3 * at(c), 3 * at(c) + 3)), c);
   }
 });

@@ -85,11 +85,13 @@ async function canvasPixels(page) {
   });
 }
 
-test('typed keys advance a filter demo; x ends a shape demo with exit status 0', async () => {
+test('typed keys advance a filter demo, its title line saying which screen it is; x ends a shape demo with exit status 0', async () => {
   const page = await browser.newPage();
   try {
     await page.goto(pageAddress('rowedge', []));
     const screens = [];
+    // The guide's screens of rowedge, by hand.
+    const shows = ['the picture', '3 x 3 horizontal-edge window', '3 x 7 horizontal-edge window'];
     for (let i = 0; i < 3; ++i) {
       // Each screen waits for a key: the canvas shows a new picture before it comes.
       await page.waitForFunction((before) => {
@@ -98,6 +100,11 @@ test('typed keys advance a filter demo; x ends a shape demo with exit status 0',
         return now !== before && /[1-9]/.test(now.replace(/255/g, ''));
       }, screens[i - 1] || '', {timeout: 30000});
       screens.push(await canvasPixels(page));
+      const want = `rowedge — screen ${i + 1} of 3: ${shows[i]} — 320×200 256 colours`;
+      await page.waitForFunction((text) => document.getElementById('title').textContent === text,
+                                 want, {timeout: 30000}).catch(async () => {
+        assert.equal(await page.evaluate(() => document.getElementById('title').textContent), want);
+      });
       await page.keyboard.press(['a', 'Enter', 'ArrowDown'][i]);
     }
     const run = await ended(page);
