@@ -4,11 +4,12 @@
 
 VGAKIT_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev console-setup-linux libstb-dev libimagequant-dev libgif-dev libjpeg62-turbo-dev"
 VGAKIT_FRONTEND_PACKAGES="libsdl2-dev libx11-dev libchafa-dev"
-VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base"
-# The browser build (./run web; the page's quantiser, image-q, comes from npm) and its tests
-# (Chromium driven by playwright-core from npm, the page checked by axe-core from npm; npm
-# itself comes with a Node.js that has it built in, else from Debian's npm package).
-VGAKIT_WEB_PACKAGES="emscripten libstb-dev"
+VGAKIT_TEST_PACKAGES="libgtest-dev libbenchmark-dev libopencv-core-dev libopencv-imgproc-dev clang libclang-rt-14-dev xvfb xdotool imagemagick tmux dpkg-dev file groff-base lintian curl"
+# The browser build (./run web, which serves it with python3; the page's quantiser, image-q,
+# comes from npm) and its tests (Chromium driven by playwright-core from npm, the page checked
+# by axe-core from npm; npm itself comes with a Node.js that has it built in, else from
+# Debian's npm package).
+VGAKIT_WEB_PACKAGES="emscripten libstb-dev python3"
 command -v npm >/dev/null 2>&1 || VGAKIT_WEB_PACKAGES="$VGAKIT_WEB_PACKAGES npm"
 VGAKIT_WEB_TEST_PACKAGES="chromium"
 

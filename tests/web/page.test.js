@@ -9,7 +9,7 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {serveSite, launchChromium, playwright, top} = require('./serve_site');
+const {serveSite, launchChromium, playwright, top, site: servedSite} = require('./serve_site');
 const {nativeRun, pageAddress, ended, assertSameScreens} = require('./run_support');
 
 const axeSource = path.join(process.env.VGAKIT_AXE ||
@@ -253,7 +253,8 @@ test('offline: once loaded, the page opens again and runs a program with the net
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
     const cached = await page.evaluate(async () => (await caches.keys()).join(' '));
-    const worker = fs.readFileSync(path.join(top, 'build/web/site/sw.js'), 'utf8');
+    // The site served (VGAKIT_WEB_SITE, else build/web/site).
+    const worker = fs.readFileSync(path.join(servedSite, 'sw.js'), 'utf8');
     assert.equal(cached, /const cacheName = '([^']+)'/.exec(worker)[1]);
     await context.setOffline(true);
     await page.goto(address('rowedge', ['--clock=virtual', '--keys=a b c', '--record=shots']));

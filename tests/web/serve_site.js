@@ -49,4 +49,4 @@ function launchChromium() {
     executablePath: process.env.VGAKIT_CHROMIUM || '/usr/bin/chromium', args});
 }
 
-module.exports = {serveSite, launchChromium, playwright, top};
+module.exports = {serveSite, launchChromium, playwright, top, site};
