@@ -74,12 +74,12 @@ BENCHMARK(BM_Filtern2)->Arg(0)->Arg(20)->Arg(50)->Arg(80)->Arg(340);
 void BM_Filtern2Plain(benchmark::State& state) {
   Bench& b = Shared();
   const uint16_t filt = uint16_t(state.range(0));
-  const auto before = vgakit::filter_core::SetPath(vgakit::filter_core::Path::plain);
+  const auto before = vgakit::filter_core::set_path(vgakit::filter_core::Path::plain);
   for (auto _ : state) {
     benchmark::DoNotOptimize(vgakit::filtern2::Filter(b.source, b.dest, filt));
     benchmark::ClobberMemory();
   }
-  vgakit::filter_core::SetPath(before);
+  vgakit::filter_core::set_path(before);
   state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(BM_Filtern2Plain)->Arg(0)->Arg(20)->Arg(50)->Arg(80)->Arg(340);

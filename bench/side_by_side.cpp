@@ -192,7 +192,7 @@ void Loaders() {
 void Screens(Peers& peers) {
   using namespace vgakit;
   std::printf("\nScreen copies and the window (path %s)\n",
-              filter_core::PathName(vector_path::CurrentPath()));
+              filter_core::path_name(vector_path::current_path()));
   VBEInfo = nullptr, ModeInfo = nullptr, CurBank = 0;
   VESASetMode(0x10F);
   Picture rgb{160, 120, farmalloc(57600), nullptr};
@@ -328,8 +328,8 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
   };
   std::vector<Path> paths;
   for (Path p : {Path::plain, Path::portable, Path::avx2, Path::avx512})
-    if (filter_core::PathRuns(p)) paths.push_back(p);
-  const Path best = vector_path::CurrentPath();
+    if (filter_core::path_runs(p)) paths.push_back(p);
+  const Path best = vector_path::current_path();
   // The box filter (kernel 0) against a memcpy of the picture, in turns.
   const Paired box = Interleaved(
       [&] {
@@ -340,9 +340,9 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
 
   std::printf("\n%u x %u x %u (%u bytes), memcpy %.2f us, box filter %.2f us = %.2f x memcpy;\n"
               "times in us, ratio = median of (%s path / OpenCV) over samples taken in turns\n",
-              w, h, bpp, size, box.peer, box.work, box.ratio, filter_core::PathName(best));
+              w, h, bpp, size, box.peer, box.work, box.ratio, filter_core::path_name(best));
   std::printf("kernel");
-  for (Path p : paths) std::printf(" %8s", filter_core::PathName(p));
+  for (Path p : paths) std::printf(" %8s", filter_core::path_name(p));
   std::printf(" %8s %8s %8s %6s\n", bpp == 1 ? "filter" : "filter2",
               bpp == 1 ? "filtern2" : "filter3", "OpenCV", "ratio");
   std::vector<double> ours, theirs, ratios;
@@ -350,12 +350,12 @@ void FilterTable(uint16_t w, uint16_t h, uint16_t bpp) {
     const uint16_t filt = uint16_t(10 * kernel);
     std::printf("%6d", kernel);
     for (Path p : paths) {
-      filter_core::SetPath(p);
+      filter_core::set_path(p);
       std::printf(" %8.2f", Median([&] {
-                    filter_core::Apply(source.picture, dest.picture, w, h, bpp, filt);
+                    filter_core::apply(source.picture, dest.picture, w, h, bpp, filt);
                   }));
     }
-    filter_core::SetPath(best);
+    filter_core::set_path(best);
     const double allocating = Median([&] {
       Picture d{};
       if (bpp == 1) filter::Filter(source, d, filt);

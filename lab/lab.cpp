@@ -203,7 +203,7 @@ Screen filter(const Screen& source, const Kernel& kernel) {
   } else {
     done.p = {in.p.x, in.p.y, far_ptr<uint8_t>(farmalloc(uint32_t(source.pixels.size()))),
               nullptr};
-    if (!done.p.picture || filter_core::ApplyKernel(in.p.picture, done.p.picture, in.p.x,
+    if (!done.p.picture || filter_core::apply_kernel(in.p.picture, done.p.picture, in.p.x,
                                                     in.p.y, bpp, kernel.values.data()) != 0)
       return out;
   }
@@ -232,7 +232,7 @@ std::vector<ByteFigures> explain(const Screen& source, const Kernel& kernel) {
     std::vector<ByteFigures>* figures;
     int width, bpp;
   } context{&figures, source.width, bpp};
-  filter_core::ApplyKernel(
+  filter_core::apply_kernel(
       in.p.picture, dest, in.p.x, in.p.y, uint16_t(bpp), kernel.values.data(),
       [](void* c, const filter_core::ByteSteps& steps) {
         const Context& ctx = *static_cast<Context*>(c);

@@ -54,5 +54,5 @@ int16_t LoadBMP(const char* file, Picture& P);
 // Why LoadBMP gave `status` (1 to 5) for a file whose first `head_size` bytes are `head`
 // (none: it could not be opened), as a phrase in `text` (at most `text_size` bytes with its
 // NUL); an empty phrase for any other result. Returns the phrase's length.
-int BMPStatusWords(int status, const uint8_t* head, uint32_t head_size, char* text,
+int bmp_status_words(int status, const uint8_t* head, uint32_t head_size, char* text,
                    uint32_t text_size);

@@ -7,7 +7,7 @@ namespace {
 
 // A little-endian field of the file's first bytes; bytes past them read 255, as the loader
 // reads bytes past the end of a file.
-uint32_t HeadField(const uint8_t* head, uint32_t head_size, uint32_t at, int bytes) {
+uint32_t head_field(const uint8_t* head, uint32_t head_size, uint32_t at, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + i < head_size ? head[at + i] : 0xFF);
   return v;
@@ -15,16 +15,16 @@ uint32_t HeadField(const uint8_t* head, uint32_t head_size, uint32_t at, int byt
 
 }  // namespace
 
-int BMPStatusWords(int status, const uint8_t* head, uint32_t head_size, char* text,
+int bmp_status_words(int status, const uint8_t* head, uint32_t head_size, char* text,
                    uint32_t text_size) {
   if (text_size == 0) return 0;
   text[0] = '\0';
   // As the loader reads the headers: the info header's fields, or the core header's.
-  const uint32_t header = HeadField(head, head_size, 14, 4);
+  const uint32_t header = head_field(head, head_size, 14, 4);
   const bool core = header == 12;
-  const uint32_t width = core ? HeadField(head, head_size, 18, 2) : HeadField(head, head_size, 18, 4) & 0xFFFF;
-  const uint32_t height = core ? HeadField(head, head_size, 20, 2) : HeadField(head, head_size, 22, 4) & 0xFFFF;
-  const uint32_t bits = core ? HeadField(head, head_size, 24, 2) : HeadField(head, head_size, 28, 2);
+  const uint32_t width = core ? head_field(head, head_size, 18, 2) : head_field(head, head_size, 18, 4) & 0xFFFF;
+  const uint32_t height = core ? head_field(head, head_size, 20, 2) : head_field(head, head_size, 22, 4) & 0xFFFF;
+  const uint32_t bits = core ? head_field(head, head_size, 24, 2) : head_field(head, head_size, 28, 2);
   const unsigned long long bytes = 1ull * width * height * (bits == 24 ? 3 : 1);
   switch (status) {
     case 1:

@@ -5,7 +5,7 @@
 namespace vgakit::filter {
 
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt) {
-  return filter_core::AllocateAndApply(Source, Dest, Filt, 1);
+  return filter_core::allocate_and_apply(Source, Dest, Filt, 1);
 }
 
 }  // namespace vgakit::filter

@@ -5,7 +5,7 @@
 namespace vgakit::filter2 {
 
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt) {
-  return filter_core::AllocateAndApply(Source, Dest, Filt, 3);
+  return filter_core::allocate_and_apply(Source, Dest, Filt, 3);
 }
 
 }  // namespace vgakit::filter2

@@ -8,14 +8,14 @@
 
 namespace vgakit::filter_core {
 
-bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp) {
+bool fits_block(uint16_t x, uint16_t y, uint16_t bpp) {
   return uint32_t(x) * y * bpp <= 0xFFFF;
 }
 
 namespace {
 
 // The constant-kernel rows of `path` (not the plain one) for kernel `kernel`.
-filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
+filter_rows::RowsFn const_rows_of(Path path, int step_index, int kernel) {
 #if defined(__x86_64__) || defined(__i386__)
   if (path == Path::avx512) return filter_rows::Avx512(step_index).rows[kernel];
   if (path == Path::avx2) return filter_rows::Avx2(step_index).rows[kernel];
@@ -28,7 +28,7 @@ filter_rows::RowsFn ConstRowsOf(Path path, int step_index, int kernel) {
 // The offset of the kernel that Filt selects, for every filter: 10 x the kernel number
 // selects that kernel, any other Filt the kernel it falls in (rounded down to a multiple of
 // 10), and one beyond 370 the last kernel, so that no offset reads outside the table.
-uint16_t KernelOffset(uint16_t Filt) {
+uint16_t kernel_offset(uint16_t Filt) {
   constexpr uint16_t kLast = (kKernelCount - 1) * 10;
   const uint16_t offset = uint16_t(Filt - Filt % 10);
   return offset > kLast ? kLast : offset;
@@ -46,7 +46,7 @@ struct Observer {
 // own divisor, whatever it is. kObserved tells `observer` every byte's figures; the loops
 // without it do not pay for it.
 template <int kDiv, bool kObserved = false>
-void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t row,
+void interior_rows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t row,
                   size_t rows, size_t step, const int8_t* k, const Observer* observer = nullptr) {
   static_assert(!kObserved || kDiv == 0, "the observed loop reports the signed quotient");
   const int c[9] = {k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]};
@@ -98,7 +98,7 @@ void InteriorRows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t
 
 // Filters a contiguous block into another one that does not overlap it, with `k` (a kernel
 // of the table when `table_kernel` is its number, else -1), observed when `observer` is set.
-void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_t bpp,
+void apply_host(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_t bpp,
                const int8_t* k, int table_kernel, const Observer* observer) {
   const size_t row = size_t(x) * bpp;
   const size_t size = row * y;
@@ -117,22 +117,22 @@ void ApplyHost(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16_
     }
   }
   if (observer) {
-    InteriorRows<0, true>(src, dst, row, y, bpp, k, observer);
+    interior_rows<0, true>(src, dst, row, y, bpp, k, observer);
     return;
   }
-  const Path path = vector_path::CurrentPath();
+  const Path path = vector_path::current_path();
   if (table_kernel >= 0 && path != Path::plain && (bpp == 1 || bpp == 3)) {
-    ConstRowsOf(path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
+    const_rows_of(path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
     return;
   }
   switch (k[9]) {  // the divisors of the table
-    case 1: InteriorRows<1>(src, dst, row, y, bpp, k); break;
-    case 9: InteriorRows<9>(src, dst, row, y, bpp, k); break;
-    case 10: InteriorRows<10>(src, dst, row, y, bpp, k); break;
-    case 12: InteriorRows<12>(src, dst, row, y, bpp, k); break;
-    case 16: InteriorRows<16>(src, dst, row, y, bpp, k); break;
-    case 20: InteriorRows<20>(src, dst, row, y, bpp, k); break;
-    default: InteriorRows<0>(src, dst, row, y, bpp, k); break;
+    case 1: interior_rows<1>(src, dst, row, y, bpp, k); break;
+    case 9: interior_rows<9>(src, dst, row, y, bpp, k); break;
+    case 10: interior_rows<10>(src, dst, row, y, bpp, k); break;
+    case 12: interior_rows<12>(src, dst, row, y, bpp, k); break;
+    case 16: interior_rows<16>(src, dst, row, y, bpp, k); break;
+    case 20: interior_rows<20>(src, dst, row, y, bpp, k); break;
+    default: interior_rows<0>(src, dst, row, y, bpp, k); break;
   }
 }
 
@@ -143,7 +143,7 @@ struct Span {
   int count;
 };
 
-Span SpanOf(far_ptr<uint8_t> p, uint32_t size) {
+Span span_of(far_ptr<uint8_t> p, uint32_t size) {
   const uint32_t base = uint32_t(p.seg) << 4;
   const uint32_t first = uint32_t(p.off) + size;
   if (first <= 0x10000) return {{base + p.off, 0}, {base + first, 0}, 1};
@@ -161,35 +161,35 @@ bool Overlap(const Span& a, const Span& b) {
 
 }  // namespace
 
-bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
-  return size != 0 && Overlap(SpanOf(a, size), SpanOf(b, size));
+bool shares_bytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size) {
+  return size != 0 && Overlap(span_of(a, size), span_of(b, size));
 }
 
-int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp) {
+int16_t allocate_and_apply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp) {
   const Picture source = Source;  // taken before Dest changes: they may be one record
   far_ptr<uint8_t> block;
-  if (FitsBlock(source.x, source.y, bpp)) block = farmalloc(uint32_t(source.x) * source.y * bpp);
+  if (fits_block(source.x, source.y, bpp)) block = farmalloc(uint32_t(source.x) * source.y * bpp);
   Dest.picture = block;
   if (!block) return 1;
   Dest.x = source.x;
   Dest.y = source.y;
-  Apply(source.picture, block, source.x, source.y, bpp, Filt);
+  apply(source.picture, block, source.x, source.y, bpp, Filt);
   return 0;
 }
 
 namespace {
 
-// Apply's work for any kernel: straight on the host bytes when both blocks are plain,
+// apply's work for any kernel: straight on the host bytes when both blocks are plain,
 // else through copies.
-void ApplyAny(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+void apply_any(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
               uint16_t bpp, const int8_t* k, int table_kernel, const Observer* observer) {
   const uint32_t size = uint32_t(x) * y * bpp;
   if (size == 0) return;
-  const Span s = SpanOf(source, size);
-  const Span d = SpanOf(dest, size);
+  const Span s = span_of(source, size);
+  const Span d = span_of(dest, size);
   if (s.count == 1 && d.count == 1 && !Overlap(s, d) && pc::host_contiguous(s.begin[0], size) &&
       pc::host_contiguous(d.begin[0], size)) {
-    ApplyHost(source.host(), dest.host(), x, y, bpp, k, table_kernel, observer);
+    apply_host(source.host(), dest.host(), x, y, bpp, k, table_kernel, observer);
     return;
   }
   // A block whose offsets wrap, or that lies partly in window A, or two blocks that share
@@ -197,23 +197,23 @@ void ApplyAny(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16
   // blocks.
   std::vector<uint8_t> in(size), out(size);
   for (uint32_t i = 0; i < size; ++i) in[i] = source[uint16_t(i)];
-  ApplyHost(in.data(), out.data(), x, y, bpp, k, table_kernel, observer);
+  apply_host(in.data(), out.data(), x, y, bpp, k, table_kernel, observer);
   for (uint32_t i = 0; i < size; ++i) dest[uint16_t(i)] = out[i];
 }
 
 }  // namespace
 
-void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+void apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt) {
-  const uint16_t k = KernelOffset(Filt);
-  ApplyAny(source, dest, x, y, bpp, &Filters[k], k / 10, nullptr);
+  const uint16_t k = kernel_offset(Filt);
+  apply_any(source, dest, x, y, bpp, &Filters[k], k / 10, nullptr);
 }
 
-int16_t ApplyKernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+int16_t apply_kernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
                     uint16_t bpp, const int8_t* kernel, StepObserver observe, void* context) {
-  if (kernel[9] == 0 || !FitsBlock(x, y, bpp)) return 1;
+  if (kernel[9] == 0 || !fits_block(x, y, bpp)) return 1;
   const Observer observer{observe, context};
-  ApplyAny(source, dest, x, y, bpp, kernel, -1, observe ? &observer : nullptr);
+  apply_any(source, dest, x, y, bpp, kernel, -1, observe ? &observer : nullptr);
   return 0;
 }
 

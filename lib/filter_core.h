@@ -11,29 +11,29 @@
 
 namespace vgakit::filter_core {
 
-// The ways Apply can compute the interior bytes; every one gives the same bytes. `plain`
+// The ways apply can compute the interior bytes; every one gives the same bytes. `plain`
 // reads the kernel from the table as it runs; the others have each kernel built in as
-// constants (see vector_path.h, which also says how Apply's path is chosen).
+// constants (see vector_path.h, which also says how apply's path is chosen).
 using vector_path::Path;
-using vector_path::PathName;
-using vector_path::PathRuns;
-// Makes Apply use `path` from now on when the host runs it (else nothing changes) and
+using vector_path::path_name;
+using vector_path::path_runs;
+// Makes apply use `path` from now on when the host runs it (else nothing changes) and
 // returns the path used before.
-using vector_path::SetPath;
+using vector_path::set_path;
 
 // True when x * y pixels of `bpp` bytes fit one pixel block (at most 65535 bytes).
-bool FitsBlock(uint16_t x, uint16_t y, uint16_t bpp);
+bool fits_block(uint16_t x, uint16_t y, uint16_t bpp);
 
 // True when blocks of `size` bytes at a and b share a byte (16-bit offsets wrap inside the
 // segment).
-bool SharesBytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
+bool shares_bytes(far_ptr<uint8_t> a, far_ptr<uint8_t> b, uint32_t size);
 
 // Writes all x * y * bpp bytes of `dest`: border pixels (first and last row and column) are
 // copied from `source`, every other byte is the kernel that Filt selects applied to the
 // same byte of the 3 x 3 neighbouring pixels (signed 16-bit sum, truncating division, 0 for
 // a result of zero or less, else its low eight bits). The size must fit a block. The
 // result is that of filtering a copy of `source`, also when the blocks wrap or overlap.
-void Apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+void apply(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
            uint16_t bpp, uint16_t Filt);
 
 // What the plain path did to compute one byte: the bytes under the kernel, each product and
@@ -53,18 +53,18 @@ struct ByteSteps {
 // row, each row left to right.
 using StepObserver = void (*)(void* context, const ByteSteps& steps);
 
-// Apply with `kernel` (nine coefficients and a divisor, laid out as a kernel of Filters) in
+// apply with `kernel` (nine coefficients and a divisor, laid out as a kernel of Filters) in
 // place of a kernel of the table, always on the plain path; `observe`, when not null, is
 // told each computed byte's figures. Returns 0, or 1 with nothing written when the divisor
 // is 0 or the size does not fit a block.
-int16_t ApplyKernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
+int16_t apply_kernel(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint16_t y,
                     uint16_t bpp, const int8_t* kernel, StepObserver observe = nullptr,
                     void* context = nullptr);
 
 // The allocating filters (`filter`, `filter2`): a new block of Source.x * Source.y * bpp
 // bytes into Dest.picture (null when it cannot be had: heap exhausted, or beyond 65535
-// bytes), then on success Dest.x, Dest.y = Source's and the block filled by Apply. Returns
+// bytes), then on success Dest.x, Dest.y = Source's and the block filled by apply. Returns
 // 0, or 1 on failure with nothing else of Dest changed. Source may be the same record as Dest.
-int16_t AllocateAndApply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp);
+int16_t allocate_and_apply(const Picture& Source, Picture& Dest, uint16_t Filt, uint16_t bpp);
 
 }  // namespace vgakit::filter_core

@@ -6,11 +6,11 @@ namespace vgakit::filter_rows {
 
 namespace {
 
-// Each instruction set's instance of ConstRows, as a template of kernel and step.
+// Each instruction set's instance of const_rows, as a template of kernel and step.
 struct PortableIsa {
   template <int kKernel, size_t kStep>
   static void Rows(const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
-    KernelRows<kKernel, kStep>(src, dst, row, rows);
+    kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 
@@ -19,7 +19,7 @@ struct Avx2Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
-    KernelRows<kKernel, kStep>(src, dst, row, rows);
+    kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 
@@ -27,31 +27,31 @@ struct Avx512Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                        size_t row, size_t rows) {
-    KernelRows<kKernel, kStep>(src, dst, row, rows);
+    kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 #endif
 
 template <class Isa, size_t kStep, int... kKernels>
-constexpr Table MakeTable(std::integer_sequence<int, kKernels...>) {
+constexpr Table make_table(std::integer_sequence<int, kKernels...>) {
   return {{&Isa::template Rows<kKernels, kStep>...}};
 }
 
 // Both steps' tables of one instruction set.
 template <class Isa>
-const Table& TableOf(int step_index) {
+const Table& table_of(int step_index) {
   static constexpr Table tables[2] = {
-      MakeTable<Isa, 1>(std::make_integer_sequence<int, kKernelCount>()),
-      MakeTable<Isa, 3>(std::make_integer_sequence<int, kKernelCount>())};
+      make_table<Isa, 1>(std::make_integer_sequence<int, kKernelCount>()),
+      make_table<Isa, 3>(std::make_integer_sequence<int, kKernelCount>())};
   return tables[step_index];
 }
 
 }  // namespace
 
-const Table& Portable(int step_index) { return TableOf<PortableIsa>(step_index); }
+const Table& Portable(int step_index) { return table_of<PortableIsa>(step_index); }
 #if defined(__x86_64__) || defined(__i386__)
-const Table& Avx2(int step_index) { return TableOf<Avx2Isa>(step_index); }
-const Table& Avx512(int step_index) { return TableOf<Avx512Isa>(step_index); }
+const Table& Avx2(int step_index) { return table_of<Avx2Isa>(step_index); }
+const Table& Avx512(int step_index) { return table_of<Avx512Isa>(step_index); }
 #endif
 
 }  // namespace vgakit::filter_rows

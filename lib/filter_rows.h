@@ -55,7 +55,7 @@ template <int kC>
 // The kernel at Filters[10 * kKernel] applied with kStep bytes between neighbouring pixels,
 // byte by byte: the form for rows with fewer interior bytes than a block.
 template <int kKernel, size_t kStep>
-[[gnu::always_inline]] inline void ConstRows(const uint8_t* __restrict src,
+[[gnu::always_inline]] inline void const_rows(const uint8_t* __restrict src,
                                              uint8_t* __restrict dst, size_t row, size_t rows) {
   constexpr const int8_t* k = &Filters[10 * kKernel];
   for (size_t v = 1; v + 1 < rows; ++v) {
@@ -82,13 +82,13 @@ constexpr size_t kBlock = 64;
 // overlaps the one before). Every byte a block writes is a function of bytes that no block
 // writes, so writing a byte twice gives the same byte. (Loops, not a function taking the
 // block as a lambda: a lambda is not built for the instruction set of the function around it.)
-[[gnu::always_inline]] inline size_t NextBlock(size_t j, size_t n, size_t last) {
+[[gnu::always_inline]] inline size_t next_block(size_t j, size_t n, size_t last) {
   return j + n < last ? j + n : last;
 }
 
-// ConstRows in blocks of kBlock output bytes (rows with at least kBlock interior bytes).
+// const_rows in blocks of kBlock output bytes (rows with at least kBlock interior bytes).
 template <int kKernel, size_t kStep>
-[[gnu::always_inline]] inline void ConstBlockRows(const uint8_t* __restrict src,
+[[gnu::always_inline]] inline void const_block_rows(const uint8_t* __restrict src,
                                                   uint8_t* __restrict dst, size_t row,
                                                   size_t rows) {
   constexpr const int8_t* k = &Filters[10 * kKernel];
@@ -97,7 +97,7 @@ template <int kKernel, size_t kStep>
     const uint8_t* __restrict mid = up + row;
     const uint8_t* __restrict down = mid + row;
     uint8_t* __restrict out = dst + v * row;
-    for (size_t j0 = kStep, last = row - kStep - kBlock;; j0 = NextBlock(j0, kBlock, last)) {
+    for (size_t j0 = kStep, last = row - kStep - kBlock;; j0 = next_block(j0, kBlock, last)) {
       // a, b, c: the rows above, at and below, from the left neighbour of byte j0 on.
       const uint8_t* __restrict a = up + j0 - kStep;
       const uint8_t* __restrict b = mid + j0 - kStep;
@@ -127,7 +127,7 @@ struct ColumnPlan {
   int times[3];  // and the multiple
 };
 
-constexpr ColumnPlan PlanColumns(const int8_t* k) {
+constexpr ColumnPlan plan_columns(const int8_t* k) {
   ColumnPlan p{};
   for (int c = 0; c < 3; ++c) {
     const int col[3] = {k[c], k[3 + c], k[6 + c]};
@@ -154,15 +154,15 @@ constexpr ColumnPlan PlanColumns(const int8_t* k) {
 // a load and two unpacks for each row of bytes read, two additions for each term, two more
 // for each coefficient other than 1 and -1 (a multiplication or a shift); and for the column
 // form two stores for each base column and two loads for each column that reads one.
-constexpr int DirectCost(const int8_t* k) {
+constexpr int direct_cost(const int8_t* k) {
   int cost = 0;
   for (int i = 0; i < 9; ++i)
     if (k[i] != 0) cost += 5 + (k[i] == 1 || k[i] == -1 ? 0 : 2);
   return cost;
 }
 
-constexpr int ColumnCost(const int8_t* k) {
-  const ColumnPlan p = PlanColumns(k);
+constexpr int column_cost(const int8_t* k) {
+  const ColumnPlan p = plan_columns(k);
   int cost = 0;
   for (int r = 0; r < 3; ++r) {
     bool used = false;
@@ -186,11 +186,11 @@ constexpr int ColumnCost(const int8_t* k) {
 // strip and its neighbours summed down the three rows into small buffers, then the buffers
 // summed across, each in blocks of kBlock (rows with at least kBlock interior bytes).
 template <int kKernel, size_t kStep>
-[[gnu::always_inline]] inline void ColumnRows(const uint8_t* __restrict src,
+[[gnu::always_inline]] inline void column_rows(const uint8_t* __restrict src,
                                               uint8_t* __restrict dst, size_t row,
                                               size_t rows) {
   constexpr const int8_t* k = &Filters[10 * kKernel];
-  constexpr ColumnPlan p = PlanColumns(k);
+  constexpr ColumnPlan p = plan_columns(k);
   constexpr size_t kStrip = 512;
   uint16_t t[3][kStrip + 2 * kStep];
   const size_t n = std::min(kStrip, row - 2 * kStep);
@@ -199,9 +199,9 @@ template <int kKernel, size_t kStep>
     const uint8_t* mid = up + row;
     const uint8_t* down = mid + row;
     uint8_t* out = dst + v * row;
-    for (size_t j0 = kStep, last = row - kStep - n;; j0 = NextBlock(j0, n, last)) {
+    for (size_t j0 = kStep, last = row - kStep - n;; j0 = next_block(j0, n, last)) {
       const size_t first = j0 - kStep;  // the byte of buffer index 0
-      for (size_t i0 = 0, last_t = n + 2 * kStep - kBlock;; i0 = NextBlock(i0, kBlock, last_t)) {
+      for (size_t i0 = 0, last_t = n + 2 * kStep - kBlock;; i0 = next_block(i0, kBlock, last_t)) {
         const uint8_t* __restrict a = up + first + i0;
         const uint8_t* __restrict b = mid + first + i0;
         const uint8_t* __restrict c = down + first + i0;
@@ -219,7 +219,7 @@ template <int kKernel, size_t kStep>
         }
         if (i0 == last_t) break;
       }
-      for (size_t i0 = 0, last_o = n - kBlock;; i0 = NextBlock(i0, kBlock, last_o)) {
+      for (size_t i0 = 0, last_o = n - kBlock;; i0 = next_block(i0, kBlock, last_o)) {
         uint8_t* __restrict o = out + j0 + i0;
 #pragma GCC ivdep
         for (size_t i = 0; i < kBlock; ++i) {
@@ -243,16 +243,16 @@ template <int kKernel, size_t kStep>
 // box and weighted means, the compass, Sobel and Prewitt kernels), tap by tap for the
 // sparse ones; byte by byte for rows too short for one block.
 template <int kKernel, size_t kStep>
-[[gnu::always_inline]] inline void KernelRows(const uint8_t* __restrict src,
+[[gnu::always_inline]] inline void kernel_rows(const uint8_t* __restrict src,
                                               uint8_t* __restrict dst, size_t row,
                                               size_t rows) {
   constexpr const int8_t* k = &Filters[10 * kKernel];
   if (row - 2 * kStep < kBlock)
-    ConstRows<kKernel, kStep>(src, dst, row, rows);
-  else if constexpr (ColumnCost(k) <= DirectCost(k))
-    ColumnRows<kKernel, kStep>(src, dst, row, rows);
+    const_rows<kKernel, kStep>(src, dst, row, rows);
+  else if constexpr (column_cost(k) <= direct_cost(k))
+    column_rows<kKernel, kStep>(src, dst, row, rows);
   else
-    ConstBlockRows<kKernel, kStep>(src, dst, row, rows);
+    const_block_rows<kKernel, kStep>(src, dst, row, rows);
 }
 
 }  // namespace vgakit::filter_rows

@@ -6,11 +6,11 @@ namespace vgakit::filtern2 {
 
 int16_t Filter(const Picture& Source, Picture& Dest, uint16_t Filt) {
   if (Dest.x != Source.x || Dest.y != Source.y) return 1;
-  if (!filter_core::FitsBlock(Dest.x, Dest.y, 1)) return 1;
+  if (!filter_core::fits_block(Dest.x, Dest.y, 1)) return 1;
   if (!Dest.picture ||
-      filter_core::SharesBytes(Source.picture, Dest.picture, uint32_t(Dest.x) * Dest.y))
+      filter_core::shares_bytes(Source.picture, Dest.picture, uint32_t(Dest.x) * Dest.y))
     return 1;
-  filter_core::Apply(Source.picture, Dest.picture, Dest.x, Dest.y, 1, Filt);
+  filter_core::apply(Source.picture, Dest.picture, Dest.x, Dest.y, 1, Filt);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The table of 38 3 x 3 kernels shared by every filter header. Kernel k is elements
 // 10k .. 10k + 8 (top row, middle row, bottom row, each left to right) and its divisor 10k + 9;
 // a kernel is selected by its offset Filt = 10k. What any other Filt selects is decided in
-// one place, KernelOffset in filter_core.cpp. guide/programs.json names the kernels
+// one place, kernel_offset in filter_core.cpp. guide/programs.json names the kernels
 // (PROGRAM --list-kernels shows both).
 #pragma once
 #include <cstdint>

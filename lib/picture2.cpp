@@ -35,7 +35,7 @@ __attribute__((target("ssse3"))) uint32_t reverse_pixels_ssse3(uint8_t* dst, con
   return i;
 }
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
-const bool kHaveVbmi = vgakit::vector_path::HasVbmi();
+const bool kHaveVbmi = vgakit::vector_path::has_vbmi();
 
 // Eight pixels (24 bytes) per 32-byte load and store: the four pixels of each half spread
 // to their own 128-bit lane, reversed there, and packed together again; the last 8 bytes
@@ -60,12 +60,12 @@ __attribute__((target("avx2"))) uint32_t reverse_pixels_avx2(uint8_t* dst, const
 struct VbmiOrder {
   alignas(64) uint8_t bytes[64];
 };
-constexpr VbmiOrder MakeVbmiOrder() {
+constexpr VbmiOrder make_vbmi_order() {
   VbmiOrder o{};
   for (int k = 0; k < 64; ++k) o.bytes[k] = uint8_t(k < 63 ? 3 * (k / 3) + 2 - k % 3 : 63);
   return o;
 }
-constexpr VbmiOrder kVbmiOrder = MakeVbmiOrder();
+constexpr VbmiOrder kVbmiOrder = make_vbmi_order();
 
 // 21 pixels (63 bytes) per 64-byte step with one byte permute across the vector (stored
 // under a mask of 63 bytes: a tenth quicker than letting each store overlap the next), and the
@@ -105,7 +105,7 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
   using vgakit::vector_path::Path;
   uint32_t bytes = count * 3;
   uint32_t i = 0;
-  const Path path = vgakit::vector_path::CurrentPath();
+  const Path path = vgakit::vector_path::current_path();
   if (path != Path::plain && (dst + bytes <= src || src + bytes <= dst)) {
 #if defined(__x86_64__)
     if (path == Path::avx512 && kHaveVbmi) {

@@ -10,7 +10,7 @@ namespace vgakit::vector_path {
 
 namespace {
 
-bool IsX86() {
+bool is_x86() {
 #if defined(__x86_64__) || defined(__i386__)
   return true;
 #else
@@ -23,9 +23,9 @@ bool IsX86() {
 // (measured with bench_side_by_side). On a Zen 5 host the 64-byte loop is the fastest for
 // every kernel, the 32-byte one next (docs/performance.md).
 Path Fastest() {
-  if (PathRuns(Path::avx512)) return Path::avx512;
+  if (path_runs(Path::avx512)) return Path::avx512;
 #if defined(__x86_64__) || defined(__i386__)
-  if (PathRuns(Path::avx2) && !__builtin_cpu_is("znver1")) return Path::avx2;
+  if (path_runs(Path::avx2) && !__builtin_cpu_is("znver1")) return Path::avx2;
 #endif
   return Path::portable;
 }
@@ -37,7 +37,7 @@ struct Choice {
   bool honoured;      // it named a path this host runs
 };
 
-Choice Initial() {
+Choice initial() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();  // this may run among the static initialisers
 #endif
@@ -45,44 +45,44 @@ Choice Initial() {
   if (const char* asked = std::getenv("VGAKIT_FILTER_PATH")) {
     c.asked = asked;
     for (Path p : {Path::plain, Path::portable, Path::avx2, Path::avx512}) {
-      if (c.asked == PathName(p) && PathRuns(p)) c.path = p, c.honoured = true;
+      if (c.asked == path_name(p) && path_runs(p)) c.path = p, c.honoured = true;
     }
   }
   return c;
 }
 
-Choice& Current() {
-  static Choice choice = Initial();
+Choice& current() {
+  static Choice choice = initial();
   return choice;
 }
 
-std::string VersionLine() {
-  const Choice& c = Current();
-  std::string line = std::string("vector path: ") + PathName(c.path);
+std::string version_line() {
+  const Choice& c = current();
+  std::string line = std::string("vector path: ") + path_name(c.path);
   if (c.honoured) return line + " (VGAKIT_FILTER_PATH)";
   std::string runs;
   for (Path p : {Path::plain, Path::portable, Path::avx2, Path::avx512})
-    if (PathRuns(p)) runs += std::string(runs.empty() ? "" : "|") + PathName(p);
+    if (path_runs(p)) runs += std::string(runs.empty() ? "" : "|") + path_name(p);
   if (!c.asked.empty())
     return line + " (VGAKIT_FILTER_PATH='" + c.asked + "' is not one this host runs: " + runs + ")";
   return line + " (the fastest this host runs; VGAKIT_FILTER_PATH=" + runs + " sets one)";
 }
 
-const bool kNamedInVersion = (util::add_version_line(&VersionLine), true);
+const bool kNamedInVersion = (util::add_version_line(&version_line), true);
 
 }  // namespace
 
-const char* PathName(Path path) {
+const char* path_name(Path path) {
   switch (path) {
     case Path::plain: return "plain";
-    case Path::portable: return IsX86() ? "sse" : "portable";
+    case Path::portable: return is_x86() ? "sse" : "portable";
     case Path::avx2: return "avx2";
     case Path::avx512: return "avx512";
   }
   return "?";
 }
 
-bool PathRuns(Path path) {
+bool path_runs(Path path) {
   switch (path) {
     case Path::plain:
     case Path::portable: return true;
@@ -97,7 +97,7 @@ bool PathRuns(Path path) {
   return false;
 }
 
-bool HasVbmi() {
+bool has_vbmi() {
 #if defined(__x86_64__) || defined(__i386__)
   return __builtin_cpu_supports("avx512vbmi");
 #else
@@ -105,12 +105,12 @@ bool HasVbmi() {
 #endif
 }
 
-Path CurrentPath() { return Current().path; }
+Path current_path() { return current().path; }
 
-Path SetPath(Path path) {
-  Choice& c = Current();
+Path set_path(Path path) {
+  Choice& c = current();
   const Path previous = c.path;
-  if (PathRuns(path)) c.path = path;
+  if (path_runs(path)) c.path = path;
   return previous;
 }
 

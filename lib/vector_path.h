@@ -14,20 +14,20 @@ namespace vgakit::vector_path {
 enum class Path { plain, portable, avx2, avx512 };
 
 // "plain", "sse" ("portable" on hosts other than x86-64), "avx2" or "avx512".
-const char* PathName(Path path);
+const char* path_name(Path path);
 
 // True when this host can run `path`.
-bool PathRuns(Path path);
+bool path_runs(Path path);
 
 // The path in use.
-Path CurrentPath();
+Path current_path();
 
 // Makes `path` the one in use when the host runs it (else nothing changes) and returns the
 // path used before.
-Path SetPath(Path path);
+Path set_path(Path path);
 
 // True when the host has AVX-512 VBMI (byte permutes across the whole vector), which the
 // avx512 pixel reversal uses; without it that path reverses with the avx2 loop.
-bool HasVbmi();
+bool has_vbmi();
 
 }  // namespace vgakit::vector_path

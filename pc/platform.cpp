@@ -133,7 +133,7 @@ std::string load_status_note(Machine& machine, int status) {
     std::fclose(f);
   }
   char why[200];
-  if (BMPStatusWords(status, head.data(), uint32_t(head.size()), why, sizeof why) <= 0) return "";
+  if (bmp_status_words(status, head.data(), uint32_t(head.size()), why, sizeof why) <= 0) return "";
   return util::escaped(name) + ": " + why + " (status " + std::to_string(status) +
          "); vgakit-picture converts any picture";
 }

@@ -6,13 +6,13 @@
 
 namespace util {
 
-using VersionLine = std::string (*)();
+using version_line = std::string (*)();
 
 // Filled by static initialisers: a function-local vector, so that it exists before them.
-inline std::vector<VersionLine>& version_lines() {
-  static std::vector<VersionLine> lines;
+inline std::vector<version_line>& version_lines() {
+  static std::vector<version_line> lines;
   return lines;
 }
-inline void add_version_line(VersionLine line) { version_lines().push_back(line); }
+inline void add_version_line(version_line line) { version_lines().push_back(line); }
 
 }  // namespace util

@@ -17,7 +17,7 @@ constexpr char kKernelKeys[] = "aqwertyuiopsdfghjklz/cvnm1234567890-=";
 static_assert(sizeof kKernelKeys - 1 == 37);
 
 // The kernel offset the key selects, or -1 when it is not a kernel key.
-int16_t KernelOffset(char key) {
+int16_t kernel_offset(char key) {
   if (key == '\0') return -1;
   const char* found = std::strchr(kKernelKeys, key);
   return found ? int16_t(10 * (found - kKernelKeys)) : int16_t(-1);
@@ -32,7 +32,7 @@ int dos_main() {
   for (char mode = 'b'; mode != 'x'; ReadKey(mode, rate)) {
     DrawRandomShape(P1);
     RateStep(rate);
-    if (int16_t Filt = KernelOffset(mode); Filt >= 0) {
+    if (int16_t Filt = kernel_offset(mode); Filt >= 0) {
       Filter(P1, P2, uint16_t(Filt));  // into the picture prepared at start
       DrawPictureRGB(kScreenX, kScreenY, P2);
     } else if (mode == 'b') {

@@ -17,7 +17,7 @@
 namespace {
 
 using vgakit::filter_core::Path;
-using vgakit::filter_core::PathName;
+using vgakit::filter_core::path_name;
 using Bytes = std::vector<uint8_t>;
 
 // Pictures that reach the largest and smallest sums as well as random ones.
@@ -37,20 +37,20 @@ Bytes Pattern(size_t n, int kind, uint32_t seed) {
 class FilterPaths : public ::testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
-    if (!vgakit::filter_core::PathRuns(GetParam()))
-      GTEST_SKIP() << "this host does not run the " << PathName(GetParam()) << " path";
-    previous_ = vgakit::filter_core::SetPath(GetParam());
+    if (!vgakit::filter_core::path_runs(GetParam()))
+      GTEST_SKIP() << "this host does not run the " << path_name(GetParam()) << " path";
+    previous_ = vgakit::filter_core::set_path(GetParam());
   }
-  void TearDown() override { vgakit::filter_core::SetPath(previous_); }
+  void TearDown() override { vgakit::filter_core::set_path(previous_); }
 
-  // Apply on `path`, from `src` put at `from` into `to` (both in the programs' memory); the
+  // apply on `path`, from `src` put at `from` into `to` (both in the programs' memory); the
   // bytes read back through `to`.
   static Bytes Run(Path path, far_ptr<uint8_t> from, far_ptr<uint8_t> to, uint16_t w,
                    uint16_t h, uint16_t bpp, const Bytes& src, uint16_t filt) {
     Put(from, src);
-    const Path before = vgakit::filter_core::SetPath(path);
-    vgakit::filter_core::Apply(from, to, w, h, bpp, filt);
-    vgakit::filter_core::SetPath(before);
+    const Path before = vgakit::filter_core::set_path(path);
+    vgakit::filter_core::apply(from, to, w, h, bpp, filt);
+    vgakit::filter_core::set_path(before);
     return Get(to, src.size());
   }
   // The results of the tested path and of the plain one.
@@ -161,6 +161,6 @@ TEST_P(FilterPaths, WrappedAndOverlappingBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(, FilterPaths,
                          ::testing::Values(Path::portable, Path::avx2, Path::avx512),
-                         [](const auto& info) { return std::string(PathName(info.param)); });
+                         [](const auto& info) { return std::string(path_name(info.param)); });
 
 }  // namespace

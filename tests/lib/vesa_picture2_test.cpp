@@ -170,9 +170,9 @@ void expect_reference_outcome(const CopyCase& c) {
 TEST(DrawPictureRGB, MatchesTheByteByByteCopy) {
   using vgakit::vector_path::Path;
   for (Path path : {Path::plain, Path::portable, Path::avx2, Path::avx512}) {
-    if (!vgakit::vector_path::PathRuns(path)) continue;
-    SCOPED_TRACE(vgakit::vector_path::PathName(path));
-    const Path before = vgakit::vector_path::SetPath(path);
+    if (!vgakit::vector_path::path_runs(path)) continue;
+    SCOPED_TRACE(vgakit::vector_path::path_name(path));
+    const Path before = vgakit::vector_path::set_path(path);
     for (const CopyCase& c : kCopyCases) {
       SCOPED_TRACE(c.what);
       expect_reference_outcome(c);
@@ -181,7 +181,7 @@ TEST(DrawPictureRGB, MatchesTheByteByByteCopy) {
       SCOPED_TRACE(testing::Message() << width << " pixels a row");
       expect_reference_outcome({"", width, 2, 3, 1});
     }
-    vgakit::vector_path::SetPath(before);
+    vgakit::vector_path::set_path(before);
   }
 }
 
