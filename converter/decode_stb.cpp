@@ -171,6 +171,18 @@ bool pnm_safe_for_stb(const Encoded& in, std::string* why) {
   return true;
 }
 
+// Whether stb's PSD loader may be given the file: at most three channels. With a fourth it
+// takes the colours as matted on white and divides by the alpha, and a dark colour under a
+// small alpha then leaves the range of a byte (undefined behaviour in its conversion).
+bool psd_safe_for_stb(const Encoded& in, std::string* why) {
+  if (in.size < 14) return true;  // too short for its header: stb reports it
+  uint32_t channels = be16(in.data + 12);
+  if (channels <= 3) return true;
+  *why = "a PSD picture of " + std::to_string(channels) +
+         " channels, which is not read (at most 3: save it as PNG to keep its transparency)";
+  return false;
+}
+
 #ifdef VGAKIT_STB_PNG_JPEG_GIF
 // Whether stb's JPEG loader may be given the file: every Huffman table holds at most 256
 // codes, and every scan uses only tables defined before it (stb reads past its tables
@@ -231,6 +243,7 @@ bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Sou
                 std::string* why) {
   const char* format = format_of(in.data, in.size);
   if (std::strcmp(format, "PNM") == 0 && !pnm_safe_for_stb(in, why)) return false;
+  if (std::strcmp(format, "PSD") == 0 && !psd_safe_for_stb(in, why)) return false;
 #ifdef VGAKIT_STB_PNG_JPEG_GIF
   if (std::strcmp(format, "PNG") == 0 && !png_data_can_fill(in, why)) return false;
   if (std::strcmp(format, "JPEG") == 0 && !jpeg_safe_for_stb(in, why)) return false;

@@ -37,8 +37,8 @@ inline Bytes tga_header(int w, int h, int type) {
   return Bytes{0, 0, uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0} + le(w, 2) + le(h, 2) +
          Bytes{24, 0};
 }
-inline Bytes psd_header(int w, int h, int compression) {
-  return text("8BPS") + be(1, 2) + Bytes(6, 0) + be(3, 2) + be(h, 4) + be(w, 4) + be(8, 2) +
+inline Bytes psd_header(int w, int h, int compression, int channels = 3) {
+  return text("8BPS") + be(1, 2) + Bytes(6, 0) + be(channels, 2) + be(h, 4) + be(w, 4) + be(8, 2) +
          be(3, 2) + be(0, 4) + be(0, 4) + be(0, 4) + be(compression, 2);
 }
 inline Bytes gif_header(int w, int h) {

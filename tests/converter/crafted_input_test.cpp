@@ -87,6 +87,11 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
       {"PSD header of 8000 x 8000", psd_header(8000, 8000, 0), 1, cut_short("PSD", "8000 x 8000")},
       {"packed PSD header of 8000 x 8000", psd_header(8000, 8000, 1), 1,
        cut_short("PSD", "8000 x 8000")},
+      // Black under an alpha of 1: stb's removal of a white matte would divide it out of a
+      // byte's range.
+      {"PSD of four channels", psd_header(2, 1, 0, 4) + Bytes{0, 0, 0, 0, 0, 0, 1, 1}, 1,
+       "a PSD picture of 4 channels, which is not read (at most 3: save it as PNG to keep its "
+       "transparency)"},
       {"GIF header of 8000 x 8000", gif_header(8000, 8000), 1, cut_short("GIF", "8000 x 8000")},
       {"GIF cut in its picture", cut(whole_gif, whole_gif.size() - 8), 1, cut_short("GIF", "64 x 48")},
       {"GIF cut before its picture", cut(whole_gif, 100), 1,
