@@ -7,7 +7,7 @@
 #include "lib/filter.h"
 #include "lib/filter_core.h"
 #include "lib/filtern2.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <ctime>
 #include <thread>
 
-#include "pc/machine.h"
+#include "host/machine.h"
 #ifdef VGAKIT_HAVE_TERMINAL
-#include "pc/terminal/terminal_front_end.h"
+#include "host/terminal/terminal_front_end.h"
 #endif
 #ifdef VGAKIT_HAVE_WINDOW
-#include "pc/window/window_front_end.h"
+#include "host/window/window_front_end.h"
 #endif
 
 namespace {

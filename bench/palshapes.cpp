@@ -9,7 +9,7 @@
 
 #include "lib/filter.h"
 #include "lib/filtern2.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "shapes/palette/paldemo.h"
 
 using vgakit::paldemo::DrawRandomShape;

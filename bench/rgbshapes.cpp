@@ -7,7 +7,7 @@
 #include "lib/filter2.h"
 #include "lib/filter3.h"
 #include "lib/picture2.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "shapes/truecolour/rgbdemo.h"
 
 namespace {

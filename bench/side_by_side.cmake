@@ -11,7 +11,7 @@ if(OPENCV_INCLUDE_DIR AND OPENCV_CORE_LIBRARY AND OPENCV_IMGPROC_LIBRARY AND STB
     ${STB_IMAGE_INCLUDE_DIR})
   target_compile_definitions(bench_side_by_side PRIVATE VGAKIT_ASSETS_DIR="${VGAKIT_ASSETS_DIR}")
   target_link_libraries(bench_side_by_side PRIVATE lib_filter lib_filtern2 lib_filter2 lib_filter3
-    lib_filter_core lib_vector_path lib_bmp lib_screen256 lib_picture2 lib_vesa1 lib_video_mode shapes_paldemo shapes_rgbdemo pc
+    lib_filter_core lib_vector_path lib_bmp lib_screen256 lib_picture2 lib_vesa1 lib_video_mode shapes_paldemo shapes_rgbdemo host
     ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
 else()
   message(STATUS "bench_side_by_side: not built (needs OpenCV core and imgproc, and stb_image.h: "

@@ -33,7 +33,7 @@
 #include "lib/picture2.h"
 #include "lib/screen256.h"
 #include "lib/vesa1.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "lib/video_mode.h"
 #include "shapes/palette/paldemo.h"
 #include "shapes/truecolour/rgbdemo.h"

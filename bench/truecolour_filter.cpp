@@ -4,7 +4,7 @@
 
 #include "lib/filter2.h"
 #include "lib/filter3.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "lib/picture2.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "guide/guide.h"
-#include "pc/options.h"
+#include "host/options.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "guide/guide.h"
-#include "pc/front_end_registry.h"
-#include "pc/platform.h"
+#include "host/front_end_registry.h"
+#include "host/platform.h"
 
 namespace vgakit_kit {
 

@@ -16,9 +16,9 @@
 #include "lib/bmp.h"
 #include "lib/filter.h"
 #include "lib/filter2.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "util/printable.h"
-#include "pc/screenshot.h"
+#include "host/screenshot.h"
 #include "util/dac.h"
 
 namespace vgakit::lab {

@@ -7,7 +7,7 @@
 
 #include "lib/picture_record.h"
 #include "lib/vector_path.h"
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 namespace vgakit::filter_core {
 

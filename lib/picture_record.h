@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 // Rows top first, no padding: one palette index per pixel, or red, green, blue.
 // The record owns nothing; whoever fills it allocates the blocks and the program frees them.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "lib/picture_record.h"
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 // Returns at the start of a vertical retrace; a retrace already under way is let finish.
 void WaitRetrace();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 #pragma pack(push, 1)
 

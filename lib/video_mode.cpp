@@ -1,6 +1,6 @@
 #include "lib/video_mode.h"
 
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 void SetVideoMode(uint8_t mode) {
   REGPACK regs{};

@@ -5,7 +5,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   find_package(OpenMP REQUIRED)
   add_executable(makegallery ${CMAKE_CURRENT_LIST_DIR}/gallery.cpp)
   target_link_libraries(makegallery PRIVATE
-    vgakit_guide pc PNG::PNG imagequant_call OpenMP::OpenMP_CXX)
+    vgakit_guide host PNG::PNG imagequant_call OpenMP::OpenMP_CXX)
   add_custom_target(gallery
     COMMAND makegallery $<TARGET_FILE_DIR:kernelshow> ${VGAKIT_ASSETS_DIR} ${CMAKE_SOURCE_DIR}/docs
     DEPENDS makegallery ${VGAKIT_GUIDE_PROGRAMS}

@@ -20,7 +20,7 @@
 
 #include "converter/imagequant.h"
 #include "guide/guide.h"
-#include "pc/console.h"
+#include "machine/console.h"
 
 namespace fs = std::filesystem;
 

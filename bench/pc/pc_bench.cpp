@@ -9,7 +9,7 @@
 #include <ctime>
 #include <thread>
 
-#include "pc/machine.h"
+#include "host/machine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "lib/bmp.h"
 #include "lib/filter2.h"
 #include "lib/picture2.h"
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 namespace {
 

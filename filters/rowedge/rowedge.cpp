@@ -6,7 +6,7 @@
 #include "filters/rowedge/rowedge_filter.h"
 #include "lib/bmp.h"
 #include "lib/picture.h"
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 using namespace vgakit::filterdemo;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "lib/picture_record.h"
-#include "pc/far_ptr.h"
+#include "machine/far_ptr.h"
 
 namespace vgakit::shapedemo {
 

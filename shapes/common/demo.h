@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "lib/video_mode.h"
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 namespace vgakit::shapedemo {
 

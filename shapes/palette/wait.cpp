@@ -1,6 +1,6 @@
 #include "shapes/palette/wait.h"
 
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 void wait(int16_t ticks) {
   const uint16_t count = uint16_t(ticks);

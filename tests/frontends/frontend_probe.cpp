@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 int dos_main() {
   REGPACK r{};

@@ -2,9 +2,9 @@
 // its wait for the rest of one, and the code page 437 characters of the text screen.
 #include <gtest/gtest.h>
 
-#include "pc/host_keys.h"
-#include "pc/terminal/terminal_keys.h"
-#include "pc/terminal/terminal_text.h"
+#include "host/host_keys.h"
+#include "host/terminal/terminal_keys.h"
+#include "host/terminal/terminal_text.h"
 #ifdef VGAKIT_HAVE_TERMINAL
 #include <pty.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pc/terminal/terminal_front_end.h"
+#include "host/terminal/terminal_front_end.h"
 #endif
 
 namespace {

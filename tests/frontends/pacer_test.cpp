@@ -2,7 +2,7 @@
 // t * (1 / share - 1) has passed, so that drawing keeps to its share of a core.
 #include <gtest/gtest.h>
 
-#include "pc/draw_pacer.h"
+#include "host/draw_pacer.h"
 
 namespace {
 

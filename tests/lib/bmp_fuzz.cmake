@@ -10,7 +10,7 @@ if(VGAKIT_FUZZ)
   add_executable(bmp_fuzz ${CMAKE_CURRENT_LIST_DIR}/bmp_fuzz.cpp)
   target_compile_options(bmp_fuzz PRIVATE ${fuzz_flags})
   target_link_options(bmp_fuzz PRIVATE ${fuzz_flags})
-  target_link_libraries(bmp_fuzz PRIVATE lib_bmp pc)
+  target_link_libraries(bmp_fuzz PRIVATE lib_bmp host)
   # Coverage feedback from the loader itself.
   target_compile_options(lib_bmp PRIVATE
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/bmp.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "tests/lib/bmp_heap_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lib/picture_record.h"
-#include "pc/memory.h"
+#include "machine/memory.h"
 
 namespace bmp_fixture {
 

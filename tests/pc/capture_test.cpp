@@ -1,6 +1,6 @@
 // --capture's GIF read back: the frames, their colours, their rectangles and times, the size
 // of the file's screen, and the limits.
-#include "pc/capture.h"
+#include "host/capture.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/console.h"
+#include "machine/console.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

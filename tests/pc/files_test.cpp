@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "pc/files.h"
+#include "host/files.h"
 #include "tests/support/run_program.h"
 
 namespace {

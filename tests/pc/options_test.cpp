@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "pc/hotkeys.h"
-#include "pc/options.h"
+#include "host/hotkeys.h"
+#include "host/options.h"
 #include "tests/support/plain_text.h"
 
 namespace {

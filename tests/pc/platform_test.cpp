@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/platform.h"
+#include "machine/dos.h"
+#include "host/machine.h"
+#include "host/platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // until a key is waiting and returns 3 if it is 'q', else 4.
 #include <cstdio>
 
-#include "pc/dos.h"
+#include "machine/dos.h"
 
 int dos_main() {
   REGPACK r{};

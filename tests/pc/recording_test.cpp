@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "pc/recording.h"
+#include "host/recording.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "pc/console.h"
-#include "pc/screenshot.h"
+#include "machine/console.h"
+#include "host/screenshot.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_program.h"

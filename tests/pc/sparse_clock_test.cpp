@@ -1,6 +1,6 @@
 // SparseClock on a simulated clock: how far apart the reads come for calls of a given length,
 // and how soon it reads at every call again once the calls slow down.
-#include "pc/sparse_clock.h"
+#include "host/sparse_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "pc/machine.h"
+#include "host/machine.h"
 
 namespace testing_support {
 

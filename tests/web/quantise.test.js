@@ -1,4 +1,4 @@
-// The page's quantiser (pc/web/site/quantise.js) under node, with image-q as the web build
+// The page's quantiser (host/web/site/quantise.js) under node, with image-q as the web build
 // installs it (build/web/npm): every palette entry a colour the 6-bit DAC shows exactly,
 // pixels mapped to that palette, with and without error diffusion, and the palette in
 // brightness order as vgakit-picture makes it (index near the colour's Rec. 601 luma).
@@ -10,7 +10,7 @@ const path = require('node:path');
 const top = path.resolve(__dirname, '../..');
 const iq = require(process.env.VGAKIT_IMAGE_Q ||
                    path.join(top, 'build/web/npm/node_modules/image-q'));
-const {vgakitQuantise, brightnessPalette} = require(path.join(top, 'pc/web/site/quantise.js'));
+const {vgakitQuantise, brightnessPalette} = require(path.join(top, 'host/web/site/quantise.js'));
 
 // The DAC keeps a channel's top six bits, v, and shows them as (v << 2) | (v >> 4): an 8-bit
 // value it shows exactly has its two lowest bits equal to its two highest.

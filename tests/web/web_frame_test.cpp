@@ -2,8 +2,8 @@
 // alpha 255, in each mode; the indexed one through every DAC entry.
 #include <gtest/gtest.h>
 
-#include "pc/screenshot.h"
-#include "pc/web/web_host.h"
+#include "host/screenshot.h"
+#include "host/web/web_host.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // (the codes as the BIOS gives them: scan code high, ASCII low).
 #include <gtest/gtest.h>
 
-#include "pc/web/web_host.h"
+#include "host/web/web_host.h"
 
 namespace {
 

@@ -1,0 +1,50 @@
+// What shows the emulated screen to a person and brings their keys in: a window, a
+// terminal, the page's canvas, or nothing (headless). Each front end implements FrontEnd;
+// host/front_end_registry.h lists them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "machine/keyboard.h"
+#include "machine/vga.h"
+
+namespace pc {
+
+// What a person asks of the machine itself with a front end's hotkeys.
+enum class MachineCommand { slower, faster, pause };
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Shows a frame; called at most at the display's rate, and only with a frame that looks
+  // different from the last one.
+  virtual void present(const Frame& frame) = 0;
+  // Moves waiting host input into the keyboard without blocking.
+  virtual void pump(Keyboard& keyboard) = 0;
+  // Blocks until host input arrives or `seconds` pass, then pumps; burns no CPU meanwhile.
+  virtual void wait(Keyboard& keyboard, double seconds) = 0;
+  // True once the person asked to end the run (closed the window, Ctrl+C).
+  virtual bool quit_requested() const = 0;
+  // Leaves the host display as it was found; called on every way out.
+  virtual void restore() = 0;
+  // Called where a program may spin waiting (the keyboard poll, the tick word, the status
+  // port), after the sync point: a front end that shares its thread with the host's event
+  // loop (the browser's) gives the loop a turn here. The others need nothing.
+  virtual void blocking_point() {}
+  // The machine commands asked for since the last call, oldest first; none by default.
+  virtual std::vector<MachineCommand> take_commands() { return {}; }
+  // A line about the run to show where the front end can (a window's or terminal's title);
+  // called when it changes. Ignored by default.
+  virtual void set_title(const std::string& title) { (void)title; }
+  // True when `wait` may be called from any call into the platform; false when only from the
+  // blocking points and getch (the browser's, which can suspend only on those paths): the
+  // machine then keeps a pause there.
+  virtual bool waits_at_any_call() const { return true; }
+  // The keys the program has seen so far, each with the poll a key script replays it at,
+  // and the tick count at start (what --keys-out writes); called when more are seen.
+  virtual void keys_taken(const std::vector<ScriptedKey>& keys, uint32_t start_ticks) {
+    (void)keys, (void)start_ticks;
+  }
+};
+
+}  // namespace pc

@@ -1,0 +1,26 @@
+// The host's keys as the BIOS reports them: the keystroke word for a key and its shift keys.
+#pragma once
+#include "machine/keyboard.h"
+
+namespace pc {
+
+// Keys without a character of their own, as the host reports them.
+enum class HostKey {
+  esc, backspace, tab, enter,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  home, up, pgup, left, right, end, down, pgdn, ins, del,
+  kp_divide, kp_multiply, kp_minus, kp_plus, kp_enter,
+};
+
+struct KeyMods {
+  bool shift = false, ctrl = false, alt = false;
+};
+
+// The keystroke word the BIOS gives for `key` with `mods` (Alt over Ctrl over Shift, as the
+// BIOS looks at them); 0 for a combination that gives none.
+KeyWord bios_key(HostKey key, KeyMods mods);
+// The word for a character key: `c` is the character typed (Shift already applied, 'A',
+// '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
+KeyWord bios_char_key(char c, KeyMods mods);
+
+}  // namespace pc

@@ -1,0 +1,163 @@
+// One run of one program, in a worker of its own: the program runs flat out while the page's
+// thread stays free to draw and to take input. The page sends the compiled module, the
+// packaged pictures, the program and its options; the worker sends back the frames, the
+// screenshots of --record, the console text and the exit status. Each run is a fresh worker
+// and module instance (the library keeps its state in globals).
+'use strict';
+importScripts('vgakit.js', 'quantise.js');
+
+// What the module instance calls (host/web/web_host.js).
+class Host {
+  constructor() {
+    this.keys = [];
+    this.spare = [];  // buffers of earlier frames, given back by the page
+    this.wake = null;
+    this.waiting = false;  // in a getch: a key ends the wait
+    this.timer = 0;
+    // Console text of each stream (1 the program's, 2 the platform's) since the last turn:
+    // it goes to the page with the turn, at most once a turn, however often the program
+    // writes (a shape demo writes its rate on every pass).
+    this.texts = {1: '', 2: ''};
+    this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
+    this.channel = new MessageChannel();
+    this.channel.port1.onmessage = () => this.resume();
+  }
+  // The pixels leave the module's memory as a copy of their own, handed over to the page, in
+  // a buffer the page gave back after drawing an earlier frame when there is one.
+  copy(pixels) {
+    let buffer = this.spare.pop();
+    while (buffer && buffer.byteLength !== pixels.length) buffer = this.spare.pop();
+    const copy = buffer ? new Uint8Array(buffer) : new Uint8Array(pixels.length);
+    copy.set(pixels);
+    return copy;
+  }
+  present(pixels, width, height) {
+    const copy = this.copy(pixels);
+    postMessage({type: 'frame', pixels: copy, width, height}, [copy.buffer]);
+  }
+  screenshot(path, pixels, width, height) {
+    const copy = this.copy(pixels);
+    const name = path.slice(path.lastIndexOf('/') + 1);
+    postMessage({type: 'screenshot', name, pixels: copy, width, height}, [copy.buffer]);
+  }
+  // text: a string, or bytes of UTF-8 (a character may be split between two writes).
+  text(stream, text) {
+    const more = typeof text === 'string' ? text : this.decoders[stream].decode(text, {stream: true});
+    this.texts[stream] = compactLine(this.texts[stream] + more);
+  }
+  flushText() {
+    if (!this.texts[1] && !this.texts[2]) return;
+    postMessage({type: 'text', texts: this.texts});
+    this.texts = {1: '', 2: ''};
+  }
+  title(text) {
+    this.flushText();
+    postMessage({type: 'title', text});
+  }
+  keysTaken(keys, ticks) { postMessage({type: 'keys', keys, ticks}); }
+  ended(status) {
+    this.flushText();
+    postMessage({type: 'ended', status});
+  }
+  // A turn for the worker's own events (the keys): a MessageChannel message comes back at
+  // once, without the clamp that nested timeouts get.
+  yield(wake) {
+    this.flushText();
+    this.wake = wake;
+    this.channel.port2.postMessage(0);
+  }
+  wait(ms, wake) {
+    this.flushText();
+    this.wake = wake;
+    this.waiting = true;
+    this.timer = setTimeout(() => this.resume(), ms);
+  }
+  resume() {
+    clearTimeout(this.timer);
+    this.waiting = false;
+    const wake = this.wake;
+    this.wake = null;
+    if (!wake) return;
+    try {
+      wake();
+    } catch (e) {
+      if (!(e && e.name === 'ExitStatus')) throw e;  // the program's exit() ends its run
+    }
+  }
+  key(key) {
+    this.keys.push(key);
+    if (this.waiting) this.resume();
+  }
+}
+const host = new Host();
+
+// The text after its last line break, rewritten over and over from the start of the line
+// ("\r54 \r36 \r30 ..."), comes down to what it leaves on the line and where it leaves the
+// column: the text before the first \r, everything after it laid over itself, then the last
+// piece again. Earlier lines are kept to the last 500 the page shows.
+function compactLine(text) {
+  const lineStart = text.lastIndexOf('\n') + 1;
+  let head = text.slice(0, lineStart);
+  const line = text.slice(lineStart);
+  if (head.length > 65536) {
+    const lines = head.split('\n');
+    head = lines.slice(Math.max(0, lines.length - 501)).join('\n');
+  }
+  const pieces = line.split('\r');
+  if (pieces.length <= 3) return head + line;
+  let over = '';
+  for (const piece of pieces.slice(1)) over = piece + over.slice(piece.length);
+  return head + pieces[0] + '\r' + over + '\r' + pieces[pieces.length - 1];
+}
+
+// The quantiser of --picture (converter/quantise_browser.js calls it): image-q's, with the
+// colours of the picture the page last had converted when it is the same picture again;
+// colours made anew go back to the page for the next runs.
+function quantiser(iq, last) {
+  return (rgb, width, height, diffusion) => {
+    const same = last && last.diffusion === diffusion && last.width === width &&
+        last.height === height && last.rgb.length === rgb.length &&
+        last.rgb.every((v, i) => v === rgb[i]);
+    if (!same) {
+      last = {rgb: rgb.slice(), width, height, diffusion,
+              result: vgakitQuantise(iq, rgb, width, height, diffusion)};
+    }
+    postMessage({type: 'quantised', quantised: last});
+    return last.result;
+  };
+}
+
+async function start({module, data, program, args, picture, quantised}) {
+  const iq = picture ? await import('./image-q.js') : null;
+  createVgakit({
+    thisProgram: program,
+    arguments: args,
+    host,
+    quantise: iq ? quantiser(iq, quantised) : null,
+    preRun: [(instance) => {
+      if (!picture) return;
+      instance.FS_createPath('/', 'upload', true, true);
+      instance.FS_createDataFile('/upload', picture.name, picture.bytes, true, false);
+    }],
+    locateFile: (file) => file,
+    getPreloadedPackage: () => data,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      return {};
+    },
+    print: (line) => host.text(1, line + '\n'),
+    printErr: (line) => host.text(2, line + '\n'),
+    onExit: (status) => host.ended(status),
+    onAbort: (what) => {
+      host.text(2, `vgakit: the module stopped: ${what}\n`);
+      host.ended(70);
+    },
+  });
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'start') start(message);
+  else if (message.type === 'key') host.key(message.key);
+  else if (message.type === 'buffer' && host.spare.length < 4) host.spare.push(message.buffer);
+};

@@ -1,0 +1,39 @@
+// What the browser front end asks of the page (host/web/web_host.js), and its key and pixel
+// conversions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host_keys.h"
+#include "machine/vga.h"
+
+extern "C" {
+// Shows `width` x `height` RGBA pixels on the canvas.
+void web_host_present(const uint8_t* rgba, int width, int height);
+// Hands a --record screenshot to the page, named by the path of the file open as `fd`.
+void web_host_screenshot(int fd, const uint8_t* rgba, int width, int height);
+// Gives the browser one turn of its event loop (Asyncify suspension).
+void web_host_yield();
+// Sleeps in the browser until a key arrives or `ms` pass.
+void web_host_wait(int ms);
+bool web_host_key_waiting();
+// The next key the person pressed: its KeyboardEvent key and code, and returns its
+// modifiers (1 Shift, 2 Ctrl, 4 Alt); -1 when there is none.
+int web_host_next_key(char* key, int key_size, char* code, int code_size);
+// Console text: stream 1 the program's, 2 the platform's messages.
+void web_host_text(int stream, const char* text, int size);
+// The keys the program has seen so far, as a key script, and the tick count at start.
+void web_host_keys(const char* script, int start_ticks);
+// The line about the run (program, mode, rate, limit, paused), shown beside the screen.
+void web_host_title(const char* title);
+}
+
+namespace pc {
+
+// The BIOS word for a KeyboardEvent's key and code with `mods`; 0 for none.
+KeyWord bios_word_for(const std::string& key, const std::string& code, KeyMods mods);
+// The frame as the canvas takes it: RGBA, 320 x 200 or 640 x 400 (text).
+void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* height);
+
+}  // namespace pc

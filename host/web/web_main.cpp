@@ -1,0 +1,53 @@
+// main() of the browser module: argv[0] names one of the programs linked into it; the rest
+// are its machine options. Console text goes to the page as it is written.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "guide/guide.h"
+#include "host/platform.h"
+#include "host/web/web_host.h"
+#include "host/web/web_programs.h"
+
+namespace {
+
+std::FILE* page_stream(int stream) {
+  cookie_io_functions_t io{};
+  io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+    web_host_text(int(reinterpret_cast<intptr_t>(cookie)), data, int(size));
+    return ssize_t(size);
+  };
+  std::FILE* file = fopencookie(reinterpret_cast<void*>(intptr_t(stream)), "w", io);
+  if (file) setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::FILE* out = page_stream(1);
+  std::FILE* err = page_stream(2);
+  std::string name = argc > 0 ? argv[0] : "";
+  int (*entry)() = nullptr;
+  for (const WebProgram& p : kWebPrograms)
+    if (name == p.name) entry = p.entry;
+  if (!entry) {
+    std::fprintf(err, "no program '%s' in this module\n", name.c_str());
+    std::exit(2);
+  }
+  if (const vgakit::guide::Program* program = vgakit::guide::find_program(name)) {
+    pc::set_program_guide({vgakit::guide::about(*program),
+                           program->kernels ? vgakit::guide::kernel_list(*program) : "",
+                           vgakit::guide::screens(*program)});
+  }
+  // The sample pictures are packaged into /assets, where ./run starts the programs too.
+  if (chdir("/assets") != 0) std::fputs("vgakit: no /assets in the module\n", err);
+  int status = pc::platform_main(argc, argv, entry, pc::make_front_end, out, err);
+  std::fflush(out);
+  std::fflush(err);
+  // After an Asyncify resume the runtime no longer sees main's return: exit() reports it.
+  std::exit(status);
+}

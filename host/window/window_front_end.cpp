@@ -1,0 +1,575 @@
+// The window front end: SDL2 on a thread of its own, so that drawing and the window
+// system's events never hold up the program. The program's thread hands over frames and
+// takes keys; both sides meet under one mutex.
+#include "host/window/window_front_end.h"
+
+#include <SDL.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+#ifdef VGAKIT_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/draw_pacer.h"
+#include "host/files.h"
+#include "host/front_end_thread.h"
+#include "host/host_keys.h"
+#include "host/hotkeys.h"
+#include "host/messages.h"
+#include "host/screenshot.h"
+#include "util/printable.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kDefaultWidth = 960;  // three times 320 x 240
+constexpr int kDefaultHeight = 720;
+constexpr int kIdleWakeMs = 100;
+
+// The video drivers that put a window in front of a person. SDL falls back to others
+// (offscreen, dummy) that show nothing: a run there would wait for keys nobody can type.
+constexpr const char* kShownDrivers[] = {"x11", "wayland", "kmsdrm"};
+
+bool set_in_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// The drivers worth trying on this host, in order: X and Wayland where their sessions say
+// they are (libwayland complains on standard error otherwise), the console's DRM last.
+std::vector<std::string> drivers_to_try() {
+  std::vector<std::string> list;
+  if (set_in_env("DISPLAY")) list.push_back("x11");
+  if (set_in_env("WAYLAND_DISPLAY") ||
+      (set_in_env("XDG_RUNTIME_DIR") &&
+       access((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-0").c_str(), F_OK) == 0))
+    list.push_back("wayland");
+  list.push_back("kmsdrm");
+  return list;
+}
+
+// Starts SDL's video on a driver that shows a window. SDL_VIDEODRIVER, when set, is the
+// user's choice and is tried alone. Otherwise each driver is tried on its own, so that the
+// error told is the one from the display the session names, not from the last fallback.
+bool start_video(std::string* error) {
+  bool started = false;
+  if (set_in_env("SDL_VIDEODRIVER")) {
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!started) *error = SDL_GetError();  // copied before SDL goes
+  } else {
+    std::string first_error;
+    for (const std::string& driver : drivers_to_try()) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      started = SDL_Init(SDL_INIT_VIDEO) == 0;
+      if (started) break;
+      if (first_error.empty()) first_error = SDL_GetError();
+      SDL_Quit();
+    }
+    if (!started && (set_in_env("DISPLAY") || set_in_env("WAYLAND_DISPLAY"))) {
+      const char* display = std::getenv(set_in_env("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+      *error = std::string("no display server answers on ") + display + " (SDL: " +
+               first_error + ")";
+    } else if (!started) {
+      *error = "no display server (DISPLAY and WAYLAND_DISPLAY are not set, and no DRM "
+               "display can be opened)";
+    }
+  }
+  if (!started) {
+    SDL_Quit();
+    return false;
+  }
+  std::string driver = SDL_GetCurrentVideoDriver();
+  for (const char* shown : kShownDrivers)
+    if (driver == shown) return true;
+  *error = "SDL's video driver '" + driver + "' shows no window";
+  SDL_Quit();
+  return false;
+}
+
+#ifdef VGAKIT_HAVE_X11
+// Xlib's own handler ends the process with status 1 on any refused request. A request that
+// fails for a window already gone (at teardown, a wake-up sent from the program's thread can
+// reach the server after the window was destroyed) must not replace the program's status:
+// the first refusal is reported, none ends the run. A lost connection still does.
+int on_x_error(Display*, XErrorEvent* e) {
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true))
+    say(stderr, "the display server refused a request (error %d, request %d.%d); the run goes on",
+        int(e->error_code), int(e->request_code), int(e->minor_code));
+  return 0;
+}
+#endif
+
+bool host_key_for(SDL_Keycode sym, bool numlock, HostKey* key) {
+  switch (sym) {
+    case SDLK_ESCAPE: *key = HostKey::esc; return true;
+    case SDLK_BACKSPACE: *key = HostKey::backspace; return true;
+    case SDLK_TAB: *key = HostKey::tab; return true;
+    case SDLK_RETURN: *key = HostKey::enter; return true;
+    case SDLK_HOME: *key = HostKey::home; return true;
+    case SDLK_UP: *key = HostKey::up; return true;
+    case SDLK_PAGEUP: *key = HostKey::pgup; return true;
+    case SDLK_LEFT: *key = HostKey::left; return true;
+    case SDLK_RIGHT: *key = HostKey::right; return true;
+    case SDLK_END: *key = HostKey::end; return true;
+    case SDLK_DOWN: *key = HostKey::down; return true;
+    case SDLK_PAGEDOWN: *key = HostKey::pgdn; return true;
+    case SDLK_INSERT: *key = HostKey::ins; return true;
+    case SDLK_DELETE: *key = HostKey::del; return true;
+    case SDLK_KP_DIVIDE: *key = HostKey::kp_divide; return true;
+    case SDLK_KP_MULTIPLY: *key = HostKey::kp_multiply; return true;
+    case SDLK_KP_MINUS: *key = HostKey::kp_minus; return true;
+    case SDLK_KP_PLUS: *key = HostKey::kp_plus; return true;
+    case SDLK_KP_ENTER: *key = HostKey::kp_enter; return true;
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    *key = HostKey(int(HostKey::f1) + (sym - SDLK_F1));
+    return true;
+  }
+  if (numlock) return false;  // the keypad types digits, as text
+  switch (sym) {
+    case SDLK_KP_7: *key = HostKey::home; return true;
+    case SDLK_KP_8: *key = HostKey::up; return true;
+    case SDLK_KP_9: *key = HostKey::pgup; return true;
+    case SDLK_KP_4: *key = HostKey::left; return true;
+    case SDLK_KP_6: *key = HostKey::right; return true;
+    case SDLK_KP_1: *key = HostKey::end; return true;
+    case SDLK_KP_2: *key = HostKey::down; return true;
+    case SDLK_KP_3: *key = HostKey::pgdn; return true;
+    case SDLK_KP_0: *key = HostKey::ins; return true;
+    case SDLK_KP_PERIOD: *key = HostKey::del; return true;
+    default: return false;
+  }
+}
+
+class WindowFrontEnd : public FrontEnd {
+ public:
+  explicit WindowFrontEnd(const MachineOptions& options)
+      : aspect_(options.aspect),
+        integer_scale_(options.integer_scale),
+        start_w_(options.window_width),
+        start_h_(options.window_height),
+        scaled_shots_(options.scaled_screenshots),
+        shot_dir_(options.record_dir) {}
+  ~WindowFrontEnd() override { restore(); }
+
+  bool start(std::string* error) {
+    thread_ = start_front_end_thread([this] { run(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_.wait(lock, [this] { return state_ != State::starting; });
+    if (state_ == State::failed) {
+      lock.unlock();
+      thread_.join();
+      *error = "cannot open a window: " + start_error_;
+      return false;
+    }
+    return true;
+  }
+
+  void present(const Frame& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = frame;
+    have_pending_ = true;
+    // One wake-up at a time; one that SDL could not queue is tried with the next frame.
+    if (!wake_pending_ && state_ == State::running) wake_pending_ = push_user_event(kFrameEvent);
+  }
+
+  void pump(Keyboard& keyboard) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    take_keys(keyboard);
+  }
+
+  void wait(Keyboard& keyboard, double seconds) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    keys_ready_.wait_for(lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0),
+                         [this] { return !keys_.empty() || quit_ || !commands_.empty(); });
+    take_keys(keyboard);
+  }
+
+  std::vector<MachineCommand> take_commands() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(commands_, {});
+  }
+
+  // Set by the SDL thread when it next wakes (at most kIdleWakeMs later).
+  void set_title(const std::string& title) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    title_ = title;
+    title_changed_ = true;
+  }
+
+  bool quit_requested() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quit_;
+  }
+
+  void restore() override {
+    if (!thread_.joinable()) return;
+    // exit() on the SDL thread itself (Xlib ends the process so when the display goes
+    // away): it cannot wait for itself, and the process is on its way out.
+    if (std::this_thread::get_id() == thread_.get_id()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (state_ == State::running) push_user_event(kStopEvent);
+    }
+    thread_.join();
+  }
+
+ private:
+  enum class State { starting, running, failed, stopped };
+  enum UserCode { kFrameEvent = 1, kStopEvent = 2 };
+
+  bool push_user_event(int code) {
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    ev.user.code = code;
+    return SDL_PushEvent(&ev) > 0;
+  }
+
+  void take_keys(Keyboard& keyboard) {
+    while (!keys_.empty()) {
+      keyboard.type(keys_.front());  // a full BIOS buffer drops the key, as the BIOS does
+      keys_.pop_front();
+    }
+  }
+
+  void type(KeyWord word) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keys_.push_back(word);
+    keys_ready_.notify_all();
+  }
+
+  // The SDL thread: window, renderer, events, until told to stop.
+  void run() {
+    // The machine's own handlers keep SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#ifdef VGAKIT_HAVE_X11
+    // Before SDL's video starts: SDL keeps the handler it finds and passes errors on to it.
+    XSetErrorHandler(on_x_error);
+#endif
+    std::string error;
+    if (!start_video(&error)) return fail(error, false);
+    std::string title = std::string("vgakit: ") + program_invocation_short_name;
+    int width = start_w_ ? start_w_ : kDefaultWidth;
+    int height = start_h_ ? start_h_ : aspect_ ? kDefaultHeight : kDefaultWidth * 200 / 320;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, SDL_WINDOW_RESIZABLE);
+    if (!window_) return fail(SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return fail(SDL_GetError());
+    SDL_StartTextInput();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::running;
+    }
+    started_.notify_all();
+
+    SDL_Event ev;
+    bool running = true, dirty = false;
+    DrawPacer pacer;
+    while (running) {
+      // Asleep until an event; a picture held back by the pacer waits only for its turn.
+      // SDL wakes this thread for an event pushed from another one by sending the window a
+      // message: with the window gone (destroyed by another client) that message is lost,
+      // so the stop is also looked for every kIdleWakeMs.
+      int wait = dirty ? std::min(pacer.wait_ms(), kIdleWakeMs) : kIdleWakeMs;
+      bool got = wait == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait);
+      if (dirty && pacer.wait_ms() == 0) {
+        auto start = DrawPacer::Clock::now();
+        upload_and_draw();
+        dirty = false;
+        pacer.drawn(start, DrawPacer::Clock::now());
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (title_changed_) set_window_title(title_);
+        title_changed_ = false;
+      }
+      if (!got) continue;
+      switch (ev.type) {
+        case SDL_USEREVENT:
+          if (ev.user.code == kStopEvent) running = false;
+          if (ev.user.code == kFrameEvent) dirty = take_frame() || dirty;
+          if (shot_asked_ && have_shown_) save_screenshot();
+          break;
+        case SDL_QUIT:
+          request_quit();
+          break;
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_CLOSE) request_quit();
+          if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            draw();
+          break;
+        case SDL_KEYDOWN:
+          on_key(ev.key.keysym, ev.key.repeat);
+          break;
+        case SDL_KEYUP:
+          if (ev.key.keysym.sym == hotkey_held_) hotkey_held_ = SDLK_UNKNOWN;
+          break;
+        case SDL_TEXTINPUT:
+          on_text(ev.text.text);
+          break;
+        default:
+          break;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = State::stopped;
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  // `why` is copied before SDL goes: SDL_GetError's text lives in SDL's memory.
+  void fail(std::string why, bool started = true) {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (started) SDL_Quit();
+    std::lock_guard<std::mutex> lock(mutex_);
+    start_error_ = std::move(why);
+    state_ = State::failed;
+    started_.notify_all();
+  }
+
+  void request_quit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    keys_ready_.notify_all();
+  }
+
+  // Takes the frame the program handed over, if any; true when there was one.
+  bool take_frame() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_pending_ = false;
+    if (!have_pending_) return false;
+    std::swap(shown_, pending_);
+    have_pending_ = false;
+    have_shown_ = true;
+    return true;
+  }
+
+  void upload_and_draw() {
+    RgbImage img = render_rgb(shown_);
+    if (!texture_ || img.width != texture_w_ || img.height != texture_h_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   img.width, img.height);
+      texture_w_ = img.width, texture_h_ = img.height;
+    }
+    if (texture_) SDL_UpdateTexture(texture_, nullptr, img.rgb.data(), img.width * 3);
+    draw();
+  }
+
+  // The picture scaled to fit the window, nearest neighbour, centred on black; 4:3 with the
+  // aspect correction, else square pixels.
+  void draw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) {
+      SDL_Rect dest = picture_rect();
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  // Where the picture shown goes in the window.
+  SDL_Rect picture_rect() {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    bool text = shown_.mode == DisplayMode::text80x25;
+    double shape_w = aspect_ ? 4.0 : text ? 640 : shown_.width;
+    double shape_h = aspect_ ? 3.0 : text ? 400 : shown_.height;
+    double scale = std::min(out_w / shape_w, out_h / shape_h);
+    SDL_Rect dest;
+    dest.w = int(shape_w * scale + 0.5), dest.h = int(shape_h * scale + 0.5);
+    // Integer: the largest whole multiple of the mode's rows that fits (every row equally
+    // high), the width from it; a window smaller than one multiple shows it as it fits.
+    int rows = text ? 400 : shown_.height;
+    if (integer_scale_ && rows > 0 && dest.h >= rows) {
+      dest.h = dest.h / rows * rows;
+      dest.w = int(dest.h * shape_w / shape_h + 0.5);
+    }
+    dest.x = (out_w - dest.w) / 2, dest.y = (out_h - dest.h) / 2;
+    return dest;
+  }
+
+  void on_key(const SDL_Keysym& k, bool repeat) {
+    suppress_text_ = false;
+    KeyMods mods;
+    mods.shift = k.mod & KMOD_SHIFT;
+    mods.ctrl = k.mod & KMOD_CTRL;
+    mods.alt = (k.mod & KMOD_ALT) && !(k.mod & KMOD_MODE);  // AltGr types characters
+    // The front end's own keys; they never reach the program. A hotkey acts once however
+    // long it is held, and its key stays the front end's until let go, Ctrl or Alt or not.
+    if (repeat && k.sym == hotkey_held_) {
+      suppress_text_ = true;
+      return;
+    }
+    HostKey key;
+    bool has_word = host_key_for(k.sym, k.mod & KMOD_NUM, &key);
+    // Alt with either Enter is the fullscreen key.
+    KeyWord word = mods.alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) ? 0x1C00
+                   : has_word                                                ? bios_key(key, mods)
+                                                                             : 0;
+    std::optional<Hotkey> hotkey =
+        k.sym == SDLK_PAUSE ? std::optional<Hotkey>(Hotkey::pause) : hotkey_for(word, false);
+    if (hotkey) {
+      on_hotkey(*hotkey);
+      hotkey_held_ = k.sym;
+      suppress_text_ = true;
+      return;
+    }
+    if (has_word) {
+      type(bios_key(key, mods));
+      suppress_text_ = true;  // the keypad's / * - + also send text
+      return;
+    }
+    // With Ctrl or Alt a character key is decided here (the text, if any, is ignored);
+    // without, the text event brings the character as the keyboard layout makes it.
+    if ((mods.ctrl || mods.alt) && k.sym >= 0x20 && k.sym <= 0x7E) {
+      if (KeyWord word = bios_char_key(char(k.sym), mods)) type(word);
+      suppress_text_ = true;
+    }
+  }
+
+  void set_window_title(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+#ifdef VGAKIT_HAVE_X11
+    // SDL converts the title through the C library's locale, which a program that never set
+    // one has as "C": beyond ASCII (the title's dashes and the × of the size) the UTF-8 name
+    // the window manager shows is not set. It is set here as it is.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+      Display* d = info.info.x11.display;
+      XChangeProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_NAME", False),
+                      XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+      XFlush(d);
+    }
+#endif
+  }
+
+  void on_hotkey(Hotkey hotkey) {
+    if (hotkey == Hotkey::fullscreen) {
+      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);  // no pointer over a fullscreen picture
+    } else if (hotkey == Hotkey::screenshot) {
+      save_screenshot();
+    } else if (std::optional<MachineCommand> command = command_for(hotkey)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commands_.push_back(*command);
+      keys_ready_.notify_all();
+    }
+  }
+
+  void on_text(const char* text) {
+    if (suppress_text_) {
+      suppress_text_ = false;
+      return;
+    }
+    for (const char* p = text; *p; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x20 && c <= 0x7E) type(key_word_for_char(char(c)));
+      // Characters beyond ASCII have no BIOS code: dropped.
+    }
+  }
+
+  // Ctrl+F5: the screen as shown, as the PNG --record writes with the pixels' shape in a pHYs
+  // chunk, or (--screenshot=scaled) at the size the window shows it. Asked for before the
+  // program's first frame arrived, it is taken with that frame. A new file each time: the
+  // first free PROGRAM-NNNN.png, never written through a link.
+  void save_screenshot() {
+    shot_asked_ = !have_shown_;
+    if (shot_asked_) return;
+    std::error_code ec;
+    if (!shot_dir_.empty()) std::filesystem::create_directories(shot_dir_, ec);
+    PngShape shape;
+    shape.pixel_aspect = true;
+    if (scaled_shots_) {
+      SDL_Rect rect = picture_rect();
+      shape.width = rect.w, shape.height = rect.h;
+    }
+    // The first free name; the PNG is written under a temporary one and put there whole.
+    std::string path;
+    bool ok = false;
+    for (int n = 1; n < 10000 && !ok; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "-%04d.png", n);
+      path = std::string(program_invocation_short_name) + name;
+      if (!shot_dir_.empty()) path = (std::filesystem::path(shot_dir_) / path).string();
+      if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
+        continue;
+      ok = write_png(shown_, path, shape);
+      if (!ok && errno != EEXIST) break;
+    }
+    if (ok)
+      say(stderr, "screenshot saved to %s", util::escaped(path).c_str());
+    else
+      say(stderr, "cannot write the screenshot '%s': %s", util::escaped(path).c_str(),
+          std::strerror(errno));
+  }
+
+  const bool aspect_;
+  const bool integer_scale_;
+  const int start_w_, start_h_;
+  const bool scaled_shots_;
+  const std::string shot_dir_;  // empty: the current directory
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable started_, keys_ready_;
+  State state_ = State::starting;
+  std::string start_error_;
+  std::deque<KeyWord> keys_;
+  std::vector<MachineCommand> commands_;
+  std::string title_;
+  bool title_changed_ = false;
+  bool quit_ = false;
+  Frame pending_;
+  bool have_pending_ = false, wake_pending_ = false;
+
+  // The SDL thread's own.
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  Frame shown_;
+  bool have_shown_ = false;
+  bool shot_asked_ = false;  // Ctrl+F5 came before the first frame
+  bool suppress_text_ = false;
+  SDL_Keycode hotkey_held_ = SDLK_UNKNOWN;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, std::string* error) {
+  auto fe = std::make_unique<WindowFrontEnd>(options);
+  if (!fe->start(error)) return nullptr;
+  return fe;
+}
+
+}  // namespace pc

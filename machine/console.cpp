@@ -1,0 +1,92 @@
+#include "machine/console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/memory.h"
+#include "machine/vga.h"
+
+namespace pc {
+
+namespace {
+constexpr int kRows = 25;
+constexpr uint8_t kGraphicsColour = 15;  // white in the default palette
+}  // namespace
+
+Console::Console(Memory& memory, Vga& vga, std::FILE* host_out)
+    : memory_(memory), vga_(vga), host_out_(host_out) {}
+
+int Console::columns() const { return vga_.mode() == DisplayMode::text80x25 ? 80 : 40; }
+int Console::column() const { return memory_.read8(kBiosDataSeg, kCursorPosOff); }
+int Console::row() const { return memory_.read8(kBiosDataSeg, kCursorPosOff + 1); }
+
+void Console::set_cursor(int column, int row) {
+  memory_.write8(kBiosDataSeg, kCursorPosOff, uint8_t(column));
+  memory_.write8(kBiosDataSeg, kCursorPosOff + 1, uint8_t(row));
+}
+
+void Console::write(std::string_view text) {
+  if (host_out_ && !text.empty()) {
+    std::fwrite(text.data(), 1, text.size(), host_out_);
+    host_line_open_ = text.back() != '\n';
+  }
+  // The C runtime writes a line feed to the console as carriage return and line feed.
+  for (char c : text) {
+    if (c == '\n') put('\r');
+    put(c);
+  }
+}
+
+void Console::flush_host() {
+  if (host_out_) std::fflush(host_out_);
+}
+
+// Control characters move the cursor; anything else is drawn and advances it, wrapping at
+// the end of the line and scrolling at the bottom of the screen. A cursor placed beyond the
+// screen writes on the nearest cell of it.
+void Console::put(char c) {
+  bool text = vga_.mode() == DisplayMode::text80x25;
+  if (!text && vga_.mode() != DisplayMode::indexed320x200) return;  // no teletype in 0x10F
+  int cols = columns();
+  int col = std::min(column(), cols - 1), r = std::min(row(), kRows - 1);
+  auto ch = static_cast<uint8_t>(c);
+  switch (ch) {
+    case '\r': col = 0; break;
+    case '\n': ++r; break;
+    case '\b': if (col > 0) --col; break;
+    case '\a': break;
+    default:
+      if (text) *memory_.at(kTextSeg, uint16_t((r * 80 + col) * 2)) = ch;
+      else draw_glyph(col, r, ch);
+      if (++col == cols) col = 0, ++r;
+  }
+  if (r == kRows) {
+    if (text) scroll_text();
+    else scroll_graphics();
+    r = kRows - 1;
+  }
+  set_cursor(col, r);
+}
+
+void Console::draw_glyph(int column, int row, uint8_t ch) {
+  const uint8_t* glyph = font8x8(ch);
+  uint8_t* screen = memory_.at(kWindowSeg, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      screen[(row * 8 + y) * 320 + column * 8 + x] =
+          (glyph[y] & (0x80 >> x)) ? kGraphicsColour : 0;
+}
+
+void Console::scroll_text() {
+  uint8_t* text = memory_.at(kTextSeg, 0);
+  std::memmove(text, text + 160, 160 * (kRows - 1));
+  for (int i = 0; i < 80; ++i) text[160 * (kRows - 1) + i * 2] = ' ';
+}
+
+void Console::scroll_graphics() {
+  uint8_t* screen = memory_.at(kWindowSeg, 0);
+  std::memmove(screen, screen + 320 * 8, 320 * 192);
+  std::memset(screen + 320 * 192, 0, 320 * 8);
+}
+
+}  // namespace pc

@@ -1,0 +1,23 @@
+// The VESA BIOS Extension on int 0x10, AH = 0x4F: which BIOS the machine has, and the
+// functions it answers. It works on video memory and the adapter only.
+#pragma once
+#include <cstdint>
+
+#include "machine/dos.h"
+
+namespace pc {
+
+class Memory;
+class Vga;
+
+enum class VbeKind { present, absent, no_10f, no_info };
+
+struct VbeConfig {
+  VbeKind kind = VbeKind::present;
+  uint16_t granularity_kb = 64;  // window granularity reported for 0x10F
+};
+
+// AH = 0x4F: the VBE functions, as `config` has them.
+void vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs);
+
+}  // namespace pc

@@ -1,0 +1,23 @@
+// Interrupt 0x10, the video BIOS: mode set, cursor, teletype output, the DAC's colour
+// registers (AH = 10h: AL = 10h, 12h, 15h, 17h); AH = 0x4F goes to the
+// VESA BIOS Extension. It reaches only the devices it drives.
+#pragma once
+#include "machine/dos.h"
+#include "machine/vbe_bios.h"
+
+namespace pc {
+
+class Console;
+class Memory;
+class Vga;
+
+struct VideoBiosDevices {
+  Memory& memory;
+  Vga& vga;
+  Console& console;
+  VbeConfig vbe;
+};
+
+void video_bios_interrupt(const VideoBiosDevices& devices, REGPACK& regs);
+
+}  // namespace pc

@@ -1,5 +1,0 @@
-// The terminal front end as a module (vgakit-terminal.so).
-#include "pc/front_end_registry.h"
-#include "pc/terminal/terminal_front_end.h"
-
-VGAKIT_FRONT_END_MODULE(pc::make_terminal_front_end)
