@@ -96,7 +96,8 @@ std::string kernels(const Program& program) {
 const char kMachineStatuses[] =
     "2 for an unusable option or key script (one line names the problem; nothing runs); 124 "
     "on --timeout; 125 when a headless run waits for a key that the script no longer holds; "
-    "130 when the user interrupts the run (129 on SIGHUP, 143 on SIGTERM); 70 when the "
+    "130 when the user interrupts the run (129 on SIGHUP, 142 on an outside SIGALRM, 143 on "
+    "SIGTERM); 70 when the "
     "platform itself fails.";
 
 const char kLoaderCodes[] =

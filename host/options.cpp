@@ -436,7 +436,8 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
   append_wrapped(&out,
                  "Exit status: the program's own; 2 for an unusable option or key script; 124 on "
                  "--timeout; 125 when a headless run waits for a key that the script no longer "
-                 "holds; 130 when the user interrupts the run (129 on SIGHUP, 143 on SIGTERM); 74 "
+                 "holds; 130 when the user interrupts the run (129 on SIGHUP, 142 on an outside "
+                 "SIGALRM, 143 on SIGTERM); 74 "
                  "when the program ended well but --record or --capture could not write for want "
                  "of space.",
                  0);

@@ -86,16 +86,19 @@ void arm_timer(double seconds) {
 }
 
 void on_signal(int sig) {
-  int status = sig == SIGINT ? 130 : sig == SIGHUP ? 129 : 143;
+  int status = sig == SIGINT ? 130 : sig == SIGHUP ? 129 : sig == SIGALRM ? 142 : 143;
   if (g_exit_asked) end_now(status, "interrupted");
   g_exit_asked = 1;
   request_exit(status);
 }
 
-// First alarm: the run ends at the program's next sync point. If the program does not reach
-// one within the grace period, the process ends anyway.
-void on_alarm(int) {
-  if (g_alarms == 0) {
+// First alarm of the run's own timer: the run ends at the program's next sync point. If the
+// program does not reach one within the grace period, the process ends anyway. A SIGALRM sent
+// by kill, raise or sigqueue (a user code, at most 0) is a signal like the others.
+void on_alarm(int sig, siginfo_t* info, void*) {
+  if (info && info->si_code <= 0) {
+    on_signal(sig);
+  } else if (g_alarms == 0) {
     g_alarms = 1;
     g_exit_asked = 1;
     request_exit(124);
@@ -105,10 +108,15 @@ void on_alarm(int) {
   }
 }
 
-void install(int sig, void (*handler)(int), struct sigaction* saved) {
+void install(int sig, struct sigaction* saved) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
+  if (sig == SIGALRM) {
+    sa.sa_sigaction = on_alarm;
+    sa.sa_flags = SA_SIGINFO;
+  } else {
+    sa.sa_handler = on_signal;
+  }
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, saved);
 }
@@ -292,7 +300,7 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     g_exit_asked = 0;
     g_alarms = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i)
-      install(kHandledSignals[i], kHandledSignals[i] == SIGALRM ? on_alarm : on_signal, &saved[i]);
+      install(kHandledSignals[i], &saved[i]);
     if (options.timeout_seconds) {
       g_grace_seconds = std::min(5.0, *options.timeout_seconds);
       arm_timer(*options.timeout_seconds);

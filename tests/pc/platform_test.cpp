@@ -80,6 +80,7 @@ TEST(Platform, EveryWayOutRestoresTheHostOnce) {
       {"SIGINT", [] { raise(SIGINT); return kbhit(); }, 130},
       {"SIGHUP", [] { raise(SIGHUP); return int(*my_clock); }, 129},
       {"SIGTERM", [] { raise(SIGTERM); outp(0x3C8, 0); return 0; }, 143},
+      {"SIGALRM sent from outside", [] { raise(SIGALRM); return kbhit(); }, 142},
       {"SIGINT in a getch wait", [] { g_log.signal_in_wait = SIGINT; return getch(); }, 130},
       {"window closed", [] { g_log.quit = true; return getch(); }, 130},
       {"a host failure", []() -> int { throw std::runtime_error("broken"); }, 70},
@@ -146,6 +147,17 @@ TEST(Platform, TimeoutDefaults) {
     EXPECT_EQ(run(c.args, remaining_timeout), c.seconds) << c.args[0];
     EXPECT_EQ(remaining_timeout(), 0);  // disarmed after the run
   }
+}
+
+// Only the run's own timer is the time-out: a SIGALRM from outside ends the run as a signal
+// even while --timeout is armed.
+TEST(Platform, AnOutsideAlarmIsASignalNotTheTimeOut) {
+  EXPECT_EQ(run({"--display=none", "--timeout=30"}, [] { raise(SIGALRM); return kbhit(); }), 142);
+  EXPECT_EQ(run({"--display=none", "--timeout=0.01"}, [] {
+              for (;;) kbhit();
+              return 0;
+            }),
+            124);
 }
 
 TEST(Platform, BadOptionsRunNothing) {
