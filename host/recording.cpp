@@ -105,6 +105,12 @@ bool Recording::claim(const std::string& dir, uint32_t limit, std::string* error
     return false;
   };
   auto fail_errno = [&](const std::string& what) { return fail(what + ": " + std::strerror(errno)); };
+  // A link would record into a place the user did not name, and the run would clear it.
+  std::string last = dir;
+  while (last.size() > 1 && last.back() == '/') last.pop_back();
+  struct stat link_st;
+  if (lstat(last.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode))
+    return fail(util::named(dir) + " is a symbolic link: name the directory itself");
   std::error_code ec;
   // The directories that are not there yet, so that a claim given back removes them again.
   std::vector<std::string> missing;
@@ -135,6 +141,11 @@ bool Recording::claim(const std::string& dir, uint32_t limit, std::string* error
     } else if (!own_name(name)) {
       return fail(util::named(dir) + " holds " + util::named(name) +
                   ", which is not a screenshot: record into a new or empty directory");
+    } else if (struct stat st; fstatat(dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      // Found now, not while clearing: a refusal then would leave the earlier recording halved.
+      return fail(util::named(dir) + " holds " + util::named(name) +
+                  ", which is not a file: record into a new or empty directory");
     }
   }
   if (!marked && !names.empty())

@@ -84,10 +84,30 @@ TEST(Recording, ClaimsANewOrEmptyDirectoryOrAnEarlierRecordingAndNothingElse) {
        "cannot write in", {marker}},
       {"a directory another run records into",
        [&](const std::string& dir) {
+         write_file(dir + "/" + marker, {});
+         write_file(dir + "/0001.png", {'o', 'l', 'd'});
          std::string error;
          ASSERT_TRUE(holder.claim(dir, 10, &error)) << error;
        },
-       false, "being recorded into by another run", {marker}},
+       false, "being recorded into by another run", {marker, "0001.png"}},
+      {"an earlier recording with a directory named like a shot",
+       [&](const std::string& dir) {
+         write_file(dir + "/" + marker, {});
+         for (const char* n : {"0001.png", "0003.png", "exit.png"})
+           write_file(dir + "/" + n, {'o', 'l', 'd'});
+         fs::create_directory(dir + "/0002.png");
+       },
+       false, "holds '0002.png', which is not a file",
+       {marker, "0001.png", "0002.png", "0003.png", "exit.png"}},
+      {"a link to a directory",
+       [&](const std::string& dir) {
+         std::string target = dir + "-target";
+         fs::create_directory(target);
+         write_file(target + "/notes.txt", {});
+         fs::remove(dir);
+         fs::create_directory_symlink(target, dir);
+       },
+       false, "is a symbolic link", {"notes.txt"}},
   };
   for (const Case& c : cases) {
     std::string dir = make_temp_dir() + "/shots";
@@ -158,6 +178,19 @@ TEST(Recording, AClaimThatNeverBeginsLeavesTheDirectoryAsItWas) {
   RunResult fresh = run_program("probe_program", {"--record=" + top + "/fresh", "--picture=" + top + "/none.png"});
   EXPECT_EQ(fresh.status, 2) << fresh.err;
   EXPECT_FALSE(fs::exists(top + "/fresh"));
+}
+
+TEST(Recording, ALinkToADirectoryIsRefusedWithOneLine) {
+  std::string top = make_temp_dir();
+  fs::create_directory(top + "/target");
+  fs::create_directory_symlink(top + "/target", top + "/link");
+  for (const std::string& named : {top + "/link", top + "/link/"}) {
+    RunResult r = run_program("probe_program", {"--record=" + named, "--keys=q"});
+    EXPECT_EQ(r.status, 2) << named << ": " << r.err;
+    EXPECT_EQ(r.err, "probe_program: --record: '" + named +
+                         "' is a symbolic link: name the directory itself\n");
+    EXPECT_TRUE(fs::is_empty(top + "/target")) << named;
+  }
 }
 
 TEST(Recording, EveryFileIsMadeNewNeverThroughALinkOrOverAFile) {
