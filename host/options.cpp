@@ -102,8 +102,9 @@ const MachineOption kOptions[] = {
      "the keyboard (`getch`), showing the screen before the code is taken; `DIR/exit.png` at "
      "the end. `DIR` is made if need be; it must be empty or hold only an earlier recording "
      "(marked by `DIR/.vgakit-record`), whose screenshots are removed first; anything else "
-     "there, or another run recording into it, refuses the run. Each file is made new, never "
-     "through a link",
+     "there (a directory named like a screenshot too), another run recording into it, or a "
+     "`DIR` that is a symbolic link refuses the run (one line, status 2) and changes nothing "
+     "there. Each file is made new, never through a link",
      "off", [](V v, O o) { return v.nonempty(&o->record_dir, "expected a directory"); }},
     {"record-limit", "N",
      "write at most N numbered screenshots (0 to 1000000); `DIR/exit.png` is written all the "
