@@ -140,6 +140,8 @@ namespace {
 
 // Writes `bytes` into the file's temporary name; false with one line in `error`.
 bool fill(util::PendingFile& file, const std::vector<uint8_t>& bytes, std::string* error) {
+  file.set_note("vgakit-picture: " + named(file.path()) +
+                " not written: the run ended while it was being written\n");
   if (file.create() >= 0 && file.write_all(bytes.data(), bytes.size()) && file.close_file())
     return true;
   *error = named(file.path()) + ": cannot write: " + std::strerror(errno);

@@ -14,6 +14,7 @@
 #include "converter/imagequant.h"
 #include "machine/vga.h"
 #include "util/printable.h"
+#include "host/messages.h"
 #include "host/screenshot.h"
 #include "util/dac.h"
 #include "util/pending_file.h"
@@ -205,6 +206,8 @@ bool Capture::finish(double seconds, std::string* error) {
   }
   frames_.clear();
   util::PendingFile file(path_);
+  file.set_note(message_prefix() + ": --capture: " + named(path_) +
+                " lost: the run ended while it was being written\n");
   if (file.create() < 0) {
     *error = "--capture: cannot write " + named(path_) + ": " + std::strerror(errno);
     return false;

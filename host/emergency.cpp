@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "util/pending_file.h"
+
 namespace pc {
 
 namespace {
@@ -29,6 +31,7 @@ std::vector<Saved> g_saved;  // the handlers replaced, to put back
 
 void on_ending_signal(int sig) {
   emergency_restore();
+  util::remove_pending_files();
   signal(sig, SIG_DFL);
   raise(sig);  // not blocked (SA_NODEFER): the default action, and the status 128 + sig
 }

@@ -20,6 +20,7 @@
 #include "host/files.h"
 #include "host/machine.h"
 #include "host/messages.h"
+#include "util/pending_file.h"
 #include "util/printable.h"
 #include "util/version.h"
 
@@ -73,6 +74,7 @@ class HeldOutput {
 
 [[noreturn]] void end_now(int status, const char* why) {
   emergency_restore();
+  util::remove_pending_files();
   say_now(why);
   _exit(status);
 }

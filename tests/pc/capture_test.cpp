@@ -3,6 +3,7 @@
 #include "host/capture.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -272,6 +273,44 @@ TEST(CaptureFile, ABadTargetIsRefusedAtStartAndALostCaptureSaysWhyAndEnds74) {
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"butrscrn.bmp", "err", "out", "taken.gif"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file size limit reached while a file is being written under its temporary name ends the
+// process by SIGXFSZ as before, but the temporary file goes first and one line says what was
+// lost: the GIF capture at the end of a run, and vgakit-picture's pair.
+TEST(CaptureFile, AFileSizeLimitLeavesNoTemporaryFileAndSaysWhatWasLost) {
+  namespace fs = std::filesystem;
+  const std::string bin = VGAKIT_BIN_DIR;
+  const struct {
+    const char* what;
+    std::string command;
+    std::string said;
+  } cases[] = {
+      {"the capture", bin + "/rowedge --display=none --keys=\"a b c\" --capture=run.gif",
+       "rowedge: --capture: 'run.gif' lost: the run ended while it was being written\n"},
+      {"vgakit-picture", bin + "/vgakit-picture butrscrn.bmp --out out",
+       "vgakit-picture: 'out/butrscrn.bmp' not written: the run ended while it was being "
+       "written\n"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = testing_support::make_temp_dir();
+    fs::copy_file(std::string(VGAKIT_ASSETS_DIR) + "/butrscrn.bmp", dir + "/butrscrn.bmp");
+    fs::create_directories(dir + "/out");
+    std::string cmd = "cd '" + dir + "' && bash -c 'ulimit -f 4; exec " + c.command +
+                      "' > stdout 2> stderr";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGXFSZ) << c.what << status;
+    // Then the shell's own words for the signal.
+    std::string err = testing_support::read_file(dir + "/stderr");
+    EXPECT_EQ(err.substr(0, c.said.size()), c.said) << c.what << ": " << err;
+    for (const std::string& sub : {dir, dir + "/out"})
+      for (const auto& e : fs::directory_iterator(sub))
+        EXPECT_NE(e.path().filename().string()[0], '.') << c.what << ": " << e.path();
+  }
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "machine/dos.h"
 #include "host/machine.h"
 #include "host/platform.h"
+#include "util/pending_file.h"
 
 namespace {
 
@@ -102,6 +104,26 @@ TEST(PlatformDeathTest, AProgramCallingExitStillRestoresTheHost) {
                 return 0;
               }),
               testing::ExitedWithCode(3), "host restored");
+}
+
+// A second interrupt ends the process at once: a file still under its temporary name (the
+// capture being written) goes first, and its line says it was lost.
+TEST(PlatformDeathTest, ASecondInterruptRemovesTheFileBeingWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static std::string dir;
+  dir = testing::TempDir() + "second-interrupt";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  EXPECT_EXIT(run({"--display=window"}, [] {
+                util::PendingFile file(dir + "/run.gif");
+                file.set_note("run.gif lost\n");
+                if (file.create() < 0) return 1;
+                raise(SIGTERM);
+                raise(SIGTERM);
+                return 0;
+              }),
+              testing::ExitedWithCode(143), "run.gif lost");
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 TEST(Platform, AWaitingGetchSleepsInTheFrontEndAFrameAtATime) {
