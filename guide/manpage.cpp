@@ -1,5 +1,5 @@
 // Build-time tool: writes the manual pages from the guide's texts (guide/programs.json) and
-// the machine options --help lists: vgakit(7), the overview; PROGRAM(1) for each program,
+// the machine options --help lists: vgakit(7), the page on all of them; PROGRAM(1) for each program,
 // whole in itself (what it shows, its keys, the options, its exit statuses); TOOL(1) for
 // each tool of the guide. A program or tool added to the guide gets its page here.
 //

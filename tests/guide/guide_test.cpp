@@ -241,7 +241,7 @@ TEST(Guide, KernelNamesSayWhatTheCoefficientsDo) {
 }
 
 // Each program and each tool has a page of its own, whole in itself (not an include of the
-// overview), that names it, its keys or options and its exit statuses, and sends the reader to
+// shared vgakit(7)), that names it, its keys or options and its exit statuses, and sends the reader to
 // no file that is not installed; every page is clean roff.
 TEST(Guide, EachProgramAndToolHasAManualPageOfItsOwn) {
   struct Page {
