@@ -88,10 +88,20 @@ __attribute__((target("avx512bw,avx512vbmi"))) void reverse_pixels_vbmi(uint8_t*
   _mm512_mask_storeu_epi8(dst + i, mask, _mm512_maskz_permutexvar_epi8(all, order, v));
 }
 #elif defined(__wasm_simd128__)
-// The same five pixels per step with WebAssembly's byte swizzle (the browser build).
+// The same five pixels per step with WebAssembly's byte swizzle (the browser build), four
+// steps a turn of the loop: the engine checks for interrupts at every turn, which cost as
+// much as the step itself (the 16-byte stores still overlap in the same order).
 uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
   const v128_t order = wasm_i8x16_make(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   uint32_t i = 0;
+  for (; i + 61 <= bytes; i += 60) {
+    const v128_t a = wasm_v128_load(src + i), b = wasm_v128_load(src + i + 15),
+                 c = wasm_v128_load(src + i + 30), d = wasm_v128_load(src + i + 45);
+    wasm_v128_store(dst + i, wasm_i8x16_swizzle(a, order));
+    wasm_v128_store(dst + i + 15, wasm_i8x16_swizzle(b, order));
+    wasm_v128_store(dst + i + 30, wasm_i8x16_swizzle(c, order));
+    wasm_v128_store(dst + i + 45, wasm_i8x16_swizzle(d, order));
+  }
   for (; i + 16 <= bytes; i += 15) wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
   return i;
 }

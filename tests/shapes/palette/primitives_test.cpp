@@ -156,6 +156,7 @@ TEST_P(Primitives, Line1PointsAndEnds) {
       {310, 10, 5, 5, 11, 5},       // falls by 300: one short
       {100, 100, 0, 255, 100, 254}, // down by 255
       {100, 100, 255, 0, 100, 0},   // up by 255: exactly on the end
+      {-20, 5, 0, 10, 4, 9},        // from a negative column: -19.9 is -19, not -20
   };
   for (const Case& c : cases) {
     std::memset(P.picture.host(), kBackground, 65536);
