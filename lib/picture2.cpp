@@ -97,16 +97,14 @@ uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes
 }
 #endif
 
-// Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
-// so that even a picture that lies in the window is copied as the byte writer would; two
-// blocks apart from each other with the vector loop of the chosen path (vector_path.h),
-// the plain path byte by byte.
-void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
+// Reverses `count` pixels from src into dst, two blocks apart from each other, with the
+// vector loop of `path` (vector_path.h); the plain path byte by byte.
+inline void reverse_apart(vgakit::vector_path::Path path, uint8_t* dst, const uint8_t* src,
+                          uint32_t count) {
   using vgakit::vector_path::Path;
   uint32_t bytes = count * 3;
   uint32_t i = 0;
-  const Path path = vgakit::vector_path::current_path();
-  if (path != Path::plain && (dst + bytes <= src || src + bytes <= dst)) {
+  if (path != Path::plain) {
 #if defined(__x86_64__)
     if (path == Path::avx512 && kHaveVbmi) {
       reverse_pixels_vbmi(dst, src, bytes);
@@ -117,7 +115,7 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
 #elif defined(__wasm_simd128__)
     i = reverse_pixels_simd128(dst, src, bytes);
 #endif
-    // Apart: the rest four pixels (12 bytes) at a time as three little-endian words.
+    // The rest four pixels (12 bytes) at a time as three little-endian words.
     // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.
     static_assert(std::endian::native == std::endian::little);
     for (; i + 12 <= bytes; i += 12) {
@@ -139,6 +137,60 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
     dst[i + 1] = g;
     dst[i + 2] = r;
   }
+}
+
+// Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
+// so that even a picture that lies in the window is copied as the byte writer would; two
+// blocks apart from each other with the vector loop of the chosen path.
+void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
+  using vgakit::vector_path::Path;
+  const uint32_t bytes = count * 3;
+  const bool apart = dst + bytes <= src || src + bytes <= dst;
+  reverse_apart(apart ? vgakit::vector_path::current_path() : Path::plain, dst, src, count);
+}
+
+// The screen's rows are 320 pixels apart.
+constexpr uint32_t kScreenRowBytes = 320 * 3;
+
+// The rows of the copy from pixel number `first` on (rows 320 pixels apart, `width` pixels
+// each, at most `rows_left`) that need no window move and no wrap: every byte of them in
+// the bank CurBank stands at, and, from picture index `pos` on, their pixels in one host
+// range outside window A, so that they are copied with host pointers, the bank boundary
+// worked out once. The byte writer's bank checks all pass there and it reads each pixel
+// before writing it to a block apart from the picture: the same bytes and no window move.
+// Returns how many rows were copied, 0 when the first of them does not qualify.
+uint16_t copy_band(uint16_t first, uint16_t width, uint16_t rows_left, far_ptr<uint8_t> picture,
+                   uint16_t pos) {
+  const uint32_t row_bytes = uint32_t(width) * 3;
+  const uint32_t byte = uint32_t(first) * 3;
+  const uint32_t bank = byte >> 16;
+  if (width == 0 || int16_t(CurBank) != int16_t(bank)) return 0;
+  // Rows whose bytes end by the bank's end (0x30000 at most, so no pixel number of them
+  // passes 65535 either) and by the end of VGA's segment.
+  const uint32_t dst_off = uint32_t(FP_OFF(VGA)) + (byte & 0xFFFF);
+  if (dst_off >= 0x10000) return 0;
+  const uint32_t room = std::min((bank + 1) << 16, byte + (0x10000 - dst_off)) - byte;
+  if (room < row_bytes) return 0;
+  uint32_t rows = std::min<uint32_t>(rows_left, (room - row_bytes) / kScreenRowBytes + 1);
+  // Source rows that do not reach the end of the picture's segment.
+  const uint32_t src_off = uint16_t(FP_OFF(picture) + pos);
+  rows = std::min(rows, (0x10000 - src_off) / row_bytes);
+  if (rows == 0) return 0;
+  const uint32_t src = (uint32_t(FP_SEG(picture)) << 4) + src_off;
+  const uint32_t src_end = src + rows * row_bytes;
+  const uint32_t dst = (uint32_t(FP_SEG(VGA)) << 4) + dst_off;
+  const uint32_t dst_end = dst + (rows - 1) * kScreenRowBytes + row_bytes;
+  const bool src_outside = src_end <= pc::kWindowLinear ||
+                           src >= pc::kWindowLinear + pc::kWindowSpan;
+  const bool dst_inside = dst >= pc::kWindowLinear &&
+                          dst_end <= pc::kWindowLinear + pc::kWindowSpan;
+  if (!src_outside || !dst_inside) return 0;
+  uint8_t* to = pc::host_address(dst);
+  const uint8_t* from = pc::host_address(src);
+  const auto path = vgakit::vector_path::current_path();
+  for (uint32_t r = 0; r < rows; ++r, to += kScreenRowBytes, from += row_bytes)
+    reverse_apart(path, to, from, width);
+  return uint16_t(rows);
 }
 
 // Pixels first .. first + count - 1 (no 16-bit wrap among them) from picture byte pos on.
@@ -189,6 +241,11 @@ void DrawPictureRGB(int16_t x1, int16_t y1, Picture& P1) {
   const uint16_t width = P1.x, height = P1.y;
   for (uint16_t y = 0; y < height; ++y) {
     uint16_t row = uint16_t(uint16_t(y1 + y) * 320u + uint16_t(x1));
+    if (uint16_t rows = copy_band(row, width, uint16_t(height - y), P1.picture, pos)) {
+      y = uint16_t(y + rows - 1);
+      pos = uint16_t(pos + rows * width * 3u);
+      continue;
+    }
     uint32_t x = 0;
     while (x < width) {
       uint16_t n = uint16_t(row + x);

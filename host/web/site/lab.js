@@ -286,7 +286,9 @@ function byteBlock(b, figures, p, channel) {
   return block;
 }
 
-function showPanel() {
+// The panel follows the pointer and so is not a live region (it would be read out at every
+// move); choosing a pixel by click, tap or arrow key says its stored bytes in one short line.
+function showPanel(announce = false) {
   const p = state.hover || state.pixel;
   placeMarks(p);
   if (!p || !reasons) return;
@@ -304,6 +306,8 @@ function showPanel() {
   bytes.className = 'bytes';
   figures.bytes.forEach((b, c) => bytes.append(byteBlock(b, figures, p, state.depth === 24 ? c : null)));
   panel.append(bytes);
+  if (announce)
+    el('announce').textContent = `pixel ${p.x}, ${p.y}: stored ${figures.bytes.map((b) => b.stored).join(' ')}`;
 }
 
 function placeMarks(p) {
@@ -354,7 +358,7 @@ function choose(p) {
   state.pixel = p;
   state.hover = null;
   writeAddress();
-  showPanel();
+  showPanel(true);
 }
 
 function wire() {
