@@ -7,7 +7,8 @@
 #   vgakit_test(NAME SOURCES... [LIBS libs...] [NEEDS targets...])
 #   vgakit_benchmark(NAME SOURCES... [LIBS libs...] [BY_HAND])
 #   vgakit_fuzzer(NAME SOURCES... LIBS libs... INSTRUMENT library SEEDS sources... [SEED_LIBS libs...])
-#   vgakit_front_end_module(NAME LIBRARY SOURCE...)
+#   vgakit_front_end(NAME ENTRY source)
+#   vgakit_front_end_module(NAME SOURCES... [LIBS libs...] MODULE source)
 #   vgakit_front_end_definitions(TARGET_OR_SOURCE...)
 #   vgakit_manual_pages(PAGE...)
 #
@@ -124,18 +125,33 @@ function(vgakit_fuzzer name)
   endforeach()
 endfunction()
 
-# vgakit_front_end_module: the front end NAME as the module vgakit-NAME.so, built from its
-# LIBRARY (an object library, position-independent; tests link it directly) and the SOURCE
-# that defines the module's entry. It goes to lib/vgakit beside bin/, in the build tree as in
-# the install, where host/front_end_modules.cpp looks for it; the programs give it what it
-# needs of the host from their own symbols (host/front_end_exports.list).
-function(vgakit_front_end_module name library)
-  add_library(vgakit-${name} MODULE ${ARGN})
-  target_link_libraries(vgakit-${name} PRIVATE ${library} host_front_end_support)
+# vgakit_front_end: the front end NAME's ENTRY (its FrontEndEntry NAME_front_end_entry, part
+# of host) in the table of front ends, in the order --display=auto tries them; it is there
+# whether the front end is built or not, to say what building it needs.
+function(vgakit_front_end name)
+  cmake_parse_arguments(F "" "ENTRY" "" ${ARGN})
+  target_sources(host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${F_ENTRY})
+  set_property(GLOBAL APPEND PROPERTY VGAKIT_FRONT_END_ENTRIES ${name}_front_end_entry)
+endfunction()
+
+# vgakit_front_end_module: the front end NAME built from SOURCES as the object library
+# host_NAME (position-independent; tests link it directly) and, with the unit MODULE that
+# defines the module's entry, the module vgakit-NAME.so. The module goes to lib/vgakit beside
+# bin/, in the build tree as in the install, where host/front_end_modules.cpp looks for it;
+# the programs give it what it needs of the host from their own symbols
+# (host/front_end_exports.list). VGAKIT_HAVE_<NAME> tells the tests that it is built.
+function(vgakit_front_end_module name)
+  cmake_parse_arguments(F "" "MODULE" "SOURCES;LIBS" ${ARGN})
+  vgakit_library(host_${name} OBJECT ${F_SOURCES} PUBLIC ${F_LIBS} host_front_end_support)
+  set_target_properties(host_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  add_library(vgakit-${name} MODULE ${F_MODULE})
+  target_link_libraries(vgakit-${name} PRIVATE host_${name} host_front_end_support)
   set_target_properties(vgakit-${name} PROPERTIES PREFIX "" OUTPUT_NAME vgakit-${name}
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/vgakit)
   install(TARGETS vgakit-${name} LIBRARY DESTINATION lib/vgakit)
   set_property(GLOBAL APPEND PROPERTY VGAKIT_FRONT_END_MODULES vgakit-${name})
+  string(TOUPPER ${name} upper)
+  set_property(GLOBAL APPEND PROPERTY VGAKIT_FRONT_END_DEFINITIONS VGAKIT_HAVE_${upper})
 endfunction()
 
 # vgakit_front_end_definitions: VGAKIT_HAVE_WINDOW / VGAKIT_HAVE_TERMINAL for the front ends
