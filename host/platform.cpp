@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "guide/guide.h"
 #include "lib/bmp.h"
 #include "host/emergency.h"
 #include "host/files.h"
@@ -152,15 +151,6 @@ std::string load_status_note(Machine& machine, int status) {
 }  // namespace
 
 void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
-
-bool set_program_guide_of(std::string_view name) {
-  const vgakit::guide::Program* program = vgakit::guide::find_program(name);
-  if (!program) return false;
-  set_program_guide({vgakit::guide::about(*program),
-                     program->kernels ? vgakit::guide::kernel_list(*program) : "",
-                     vgakit::guide::screens(*program)});
-  return true;
-}
 
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
                   std::FILE* out, std::FILE* err) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "host/front_end_registry.h"
 #include "host/options.h"
@@ -32,10 +31,6 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 // What --help says about the program and what --list-kernels prints (see ProgramGuide);
 // main() sets it before platform_main.
 void set_program_guide(ProgramGuide guide);
-// The same from the guide's entry for the program `name` (guide/programs.json): what it
-// shows and its keys, its kernel list, its screens. False, setting nothing, when the guide
-// has no program of that name.
-bool set_program_guide_of(std::string_view name);
 
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 // runs it.
 #include <string>
 
+#include "guide/program_help.h"
 #include "host/front_end_registry.h"
 #include "host/platform.h"
 
@@ -14,7 +15,7 @@ int run(int argc, char** argv, int (*entry)(), const char* shows, const char* ke
   if (front_end_dir && *front_end_dir) pc::set_front_end_module_fallback(front_end_dir);
   std::string name = argc > 0 && argv[0] ? argv[0] : "";
   name = name.substr(name.find_last_of('/') + 1);
-  if (!pc::set_program_guide_of(name) && shows && *shows) {
+  if (!vgakit::guide::set_program_help(name) && shows && *shows) {
     std::string about = shows;
     if (keys && *keys) about += std::string(" Keys: ") + keys;
     pc::set_program_guide({about, "", {}});
