@@ -127,6 +127,15 @@ void Machine::present_if_due() {
   if (paused_ && front_end_->waits_at_any_call()) wait_while_paused();
 }
 
+void Machine::wait_for_input(double seconds) {
+  ++waits_;
+  front_end_->wait(keyboard_, seconds);
+}
+
+Machine::WakeUps Machine::wake_ups() const {
+  return {waits_, front_end_ ? front_end_->thread_wake_ups() : 0};
+}
+
 void Machine::take_commands() {
   for (MachineCommand c : front_end_->take_commands()) apply(c);
 }
@@ -157,7 +166,7 @@ void Machine::apply(MachineCommand command) {
 void Machine::wait_while_paused() {
   auto start = std::chrono::steady_clock::now();
   while (paused_) {
-    front_end_->wait(keyboard_, 0.1);
+    wait_for_input(0.1);
     if (front_end_->quit_requested()) end_run(130);
     end_if_asked();
     take_commands();
@@ -181,7 +190,7 @@ void Machine::pace_poll() {
   while (now < next_poll_) {
     double left = std::min(0.05, std::chrono::duration<double>(next_poll_ - now).count());
     if (front_end_)
-      front_end_->wait(keyboard_, left);
+      wait_for_input(left);
     else
       std::this_thread::sleep_for(std::chrono::duration<double>(left));
     sync();
@@ -298,7 +307,7 @@ int Machine::getch() {
         end_run(125);
       }
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
-      front_end_->wait(keyboard_, until > 0 ? until : 0);
+      wait_for_input(until > 0 ? until : 0);
       // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
       if (front_end_->quit_requested()) end_run(130);
       double due = next_frame_;

@@ -95,6 +95,14 @@ class Machine {
   // that the program's first read of the tick word gives what it gave here (a program seeds
   // its generator from it; on the real clock, time passed before that first read).
   uint32_t replay_start_ticks() const { return replay_ticks_.value_or(timer_.start_ticks()); }
+  // The times the host's threads have woken so far while the program waited (a getch, a
+  // pause, --speed): the program's thread from the front end's wait, and the front end's own
+  // thread. A waiting program wakes them for input and otherwise only a few times a second.
+  struct WakeUps {
+    uint64_t program_thread = 0;
+    uint64_t front_end_thread = 0;
+  };
+  WakeUps wake_ups() const;
   // Flushes console text to the host and has the front end put the host display back; once.
   void restore_host();
 
@@ -113,6 +121,8 @@ class Machine {
   void apply(MachineCommand command);
   void wait_while_paused();
   void pace_poll();
+  // The front end's wait for input, at most `seconds`, counted.
+  void wait_for_input(double seconds);
   // The program looks at the keyboard: the keys it sees for the first time are noted with
   // the poll that replays them (getch: after the poll, so that a kbhit there does not take
   // them earlier; at poll 0, at once) and the front end hears of it.
@@ -155,6 +165,7 @@ class Machine {
   std::vector<std::string> screens_;
   int getch_taken_ = 0;
   std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
+  uint64_t waits_ = 0;  // calls of the front end's wait
   Machine* previous_;
 };
 

@@ -274,6 +274,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   bool quit_requested() const override { return quit_; }
 
+  uint64_t thread_wake_ups() const override { return wake_ups_.load(std::memory_order_relaxed); }
+
   std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
 
   // Written by the drawing thread, as the terminal's title.
@@ -365,6 +367,7 @@ class TerminalFrontEnd : public FrontEnd {
       pollfd p{wake_read_, POLLIN, 0};
       if (poll(&p, 1, dirty && !g_saved.released ? pacer.wait_ms() : -1) < 0 && errno != EINTR)
         break;
+      wake_ups_.fetch_add(1, std::memory_order_relaxed);
       char buf[64];
       while (read(wake_read_, buf, sizeof buf) > 0) {
       }
@@ -512,6 +515,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::string title_;
   bool title_changed_ = false;
   std::thread drawer_;
+  std::atomic<uint64_t> wake_ups_{0};  // the drawing thread's, counted by it
 
   // The drawing thread's own.
   ChafaTermInfo* term_info_ = nullptr;

@@ -218,6 +218,8 @@ class WindowFrontEnd : public FrontEnd {
     return quit_;
   }
 
+  uint64_t thread_wake_ups() const override { return wake_ups_.load(std::memory_order_relaxed); }
+
   void restore() override {
     if (!thread_.joinable()) return;
     // exit() on the SDL thread itself (Xlib ends the process so when the display goes
@@ -292,6 +294,7 @@ class WindowFrontEnd : public FrontEnd {
       // so the stop is also looked for every kIdleWakeMs.
       int wait = dirty ? std::min(pacer.wait_ms(), kIdleWakeMs) : kIdleWakeMs;
       bool got = wait == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait);
+      wake_ups_.fetch_add(1, std::memory_order_relaxed);
       if (dirty && pacer.wait_ms() == 0) {
         auto start = DrawPacer::Clock::now();
         upload_and_draw();
@@ -551,6 +554,7 @@ class WindowFrontEnd : public FrontEnd {
   bool quit_ = false;
   Frame pending_;
   bool have_pending_ = false, wake_pending_ = false;
+  std::atomic<uint64_t> wake_ups_{0};  // the SDL thread's, counted by it
 
   // The SDL thread's own.
   SDL_Window* window_ = nullptr;

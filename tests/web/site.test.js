@@ -10,7 +10,8 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const support = require('./run_support');
-const {terminalText, nativeRun, ended, assertSameScreens} = support;
+const {terminalText, nativeRun, ended, assertSameScreens, moreFrames, moreTurns,
+       progress} = support;
 
 const {serveSite, launchChromium} = require('./serve_site');
 
@@ -112,7 +113,11 @@ test('typed keys advance a filter demo, its title line saying which screen it is
 
     await page.goto(pageAddress('palshapes1', []));
     await page.waitForFunction(() => document.getElementById('status').textContent === 'running');
-    await page.waitForTimeout(300);
+    await moreFrames(page, 3);  // drawing its shapes, in its graphics mode
+    assert.deepEqual(await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return [c.width, c.height];
+    }), [320, 200]);
     await page.keyboard.press('x');
     const shapes = await ended(page);
     assert.equal(shapes.statusLine, 'exit status 0');
@@ -185,7 +190,11 @@ test('Pause stops a shape demo until pressed again; Ctrl+F11 and Ctrl+F12 halve 
     // The screen at the pause came before the line; the page draws it at its next paint.
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const still = await canvasPixels(page);
-    await page.waitForTimeout(400);  // 80 passes at the limit, were it running
+    const before = await progress(page);
+    // Five looks of the paused machine at the page (one each tenth of a second): running, the
+    // program polls the keyboard every few turns at most (--speed waits before a poll).
+    await moreTurns(page, 5);
+    assert.equal((await progress(page)).polls, before.polls, 'the program polled while paused');
     assert.ok(await canvasPixels(page) === still, 'the screen changed while paused');
 
     await page.keyboard.press('Pause');
