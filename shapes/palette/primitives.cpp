@@ -98,19 +98,18 @@ void Shapes<S>::HorizLine2(int16_t x1, int16_t x2, uint8_t y, uint8_t color, Pic
   StoreRun(P, offset, uint32_t(int32_t(x2) - x1 + 1), color);
 }
 
-// 256 points at t = a / 256, a = 0..255; each coordinate truncated toward zero. Every
-// quantity of start + difference * t is exact in double precision, so it is worked out in
-// integers, (256 * start + difference * a) / 256 (C++ division truncates toward zero too):
-// the same points without a conversion of a double to an integer at each, which the browser
-// build makes a range check and a rounding step.
+// 256 points at t = a / 256, a = 0..255; each coordinate truncated toward zero. In double
+// precision every step is exact (t has 8 fraction bits, d * t at most 24 significant bits,
+// the sum at most 25), so y1 + d * t truncated is (256 * y1 + d * a) / 256 in integers,
+// which C++ division truncates toward zero too.
 template <uint16_t S>
 void Shapes<S>::Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
   const int32_t dx = int32_t(x2) - x1;
   const int32_t dy = int32_t(y2) - int32_t(y1);
   WithCanvasBytes(P, [&](const auto& bytes) {
     for (int32_t a = 0; a < 256; ++a) {
-      const int32_t Y = (256 * int32_t(y1) + dy * a) / 256;
-      const int32_t X = (256 * int32_t(x1) + dx * a) / 256;
+      int32_t Y = (256 * int32_t(y1) + dy * a) / 256;
+      int32_t X = (256 * int32_t(x1) + dx * a) / 256;
       bytes[uint16_t(uint8_t(Y) * S + int16_t(X))] = color;  // DrawPixelXY's byte
     }
   });
