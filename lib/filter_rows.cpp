@@ -61,7 +61,8 @@ inline __m512i shift_words(__m512i a, __m512i b) {
 // Whether a kernel takes the column form on explicit vectors: where it has more taps than
 // rows it reads, so that a row's even and odd sums serve more than one tap. On a Zen 5 host
 // that form took 0.3 to 0.95 of the compiler's loops' time for every kernel but the three
-// with one tap a row (9, 11 and 16), where it took up to 1.1.
+// with one tap a row (9, 11 and 16), where it took up to 1.1. Not for the differences of two
+// bytes, which kernel_rows takes as such.
 constexpr bool by_columns(const int8_t* k) {
   int taps = 0, rows = 0;
   for (int r = 0; r < 3; ++r) {
@@ -70,7 +71,7 @@ constexpr bool by_columns(const int8_t* k) {
       if (k[3 * r + c] != 0) ++taps, read = true;
     rows += read;
   }
-  return taps > rows;
+  return taps > rows && difference_of(k).plus < 0;
 }
 
 // Each instruction set's instance of the rows, as a template of kernel and step.
