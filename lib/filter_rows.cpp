@@ -58,12 +58,13 @@ inline __m512i shift_words(__m512i a, __m512i b) {
 #pragma GCC pop_options
 #endif
 
-// Whether a kernel takes the column form on explicit vectors: where it has more taps than
-// rows it reads, so that a row's even and odd sums serve more than one tap. On a Zen 5 host
-// that form took 0.3 to 0.95 of the compiler's loops' time for every kernel but the three
-// with one tap a row (9, 11 and 16), where it took up to 1.1. Not for the differences of two
-// bytes, which kernel_rows takes as such.
-constexpr bool by_columns(const int8_t* k) {
+// Whether a kernel takes the column form on explicit vectors of `vector_bytes`: not the
+// differences of two bytes, which kernel_rows takes as such; with 64-byte vectors only
+// where it has more taps than rows it reads, so that a row's even and odd sums serve more
+// than one tap. On a Zen 5 host that form took 0.3 to 0.95 of the compiler's loops' time
+// for every other kernel, but with 64-byte vectors up to 1.1 for kernel 16 (one tap a row).
+constexpr bool by_columns(const int8_t* k, size_t vector_bytes) {
+  if (difference_of(k).plus >= 0) return false;
   int taps = 0, rows = 0;
   for (int r = 0; r < 3; ++r) {
     bool read = false;
@@ -71,7 +72,7 @@ constexpr bool by_columns(const int8_t* k) {
       if (k[3 * r + c] != 0) ++taps, read = true;
     rows += read;
   }
-  return taps > rows && difference_of(k).plus < 0;
+  return vector_bytes < 64 || taps > rows;
 }
 
 // Each instruction set's instance of the rows, as a template of kernel and step.
@@ -88,7 +89,7 @@ struct Avx2Isa {
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
     using C = avx2_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel]))
+    if constexpr (by_columns(&Filters[10 * kKernel], avx2_columns::kVectorBytes))
       if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
@@ -99,7 +100,7 @@ struct Avx512Isa {
   __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(
       const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
     using C = avx512_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel]))
+    if constexpr (by_columns(&Filters[10 * kKernel], avx512_columns::kVectorBytes))
       if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
