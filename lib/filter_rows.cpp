@@ -23,6 +23,10 @@ namespace {
 namespace avx2_columns {
 constexpr size_t kVectorBytes = 32;
 using Native = __m256i;
+// A shift across two vectors is two instructions here, one with 64-byte vectors. For
+// kernels 6, 8, 12 and 17 loading instead took their time from 0.75 to 0.98 of the
+// compiler's loops' to 0.68 to 0.85 here, and from 0.6 to 0.75 up to 0.7 to 1.0 there.
+constexpr bool kOneRowLoaded = true;
 inline __m256i positive_words(__m256i a) { return _mm256_max_epi16(a, _mm256_setzero_si256()); }
 // From the upper half of a and the lower of b, joined, then aligned within each half.
 template <int n>
@@ -40,6 +44,7 @@ inline __m256i shift_words(__m256i a, __m256i b) {
 namespace avx512_columns {
 constexpr size_t kVectorBytes = 64;
 using Native = __m512i;
+constexpr bool kOneRowLoaded = false;
 inline __m512i positive_words(__m512i a) { return _mm512_max_epi16(a, _mm512_setzero_si512()); }
 template <int n>
 inline __m512i shift_words(__m512i a, __m512i b) {
