@@ -173,6 +173,7 @@ void Machine::wait_while_paused() {
   }
   auto now = std::chrono::steady_clock::now();
   timer_.hold(std::chrono::duration<double>(now - start).count());
+  tick_clock_.read_at_next_call();
   next_poll_ += now - start;
   rate_since_ = now;  // the rate is measured afresh
   rate_polls_ = timer_.polls();
@@ -193,6 +194,7 @@ void Machine::pace_poll() {
       wait_for_input(left);
     else
       std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    tick_clock_.read_at_next_call();
     sync();
     if (!speed_) return;  // raised to max meanwhile
     now = Clock::now();
@@ -312,6 +314,7 @@ int Machine::getch() {
       if (front_end_->quit_requested()) end_run(130);
       double due = next_frame_;
       display_clock_.read_at_next_call();  // a wait ended: a frame may be due
+      tick_clock_.read_at_next_call();     // and the tick word may have moved on
       sync();
       if (paused_) wait_while_paused();
       presented = presented || next_frame_ != due;
@@ -352,7 +355,18 @@ uint16_t Machine::tick_word() {
   blocking_point();
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  uint16_t word = timer_.tick_word();
+  // On the host's clock the count is brought up to date only as often as SparseClock says:
+  // a program may read the word on every pass, and in the browser each read of the host
+  // clock costs more than the rest of the pass's tick read (a tick is 55 ms, the word at
+  // most about a millisecond behind).
+  if (timer_.kind() != ClockKind::real) {
+    timer_.update();
+  } else if (tick_clock_.due()) {
+    const SparseClock::Clock::time_point now = SparseClock::Clock::now();
+    tick_clock_.read(now);
+    timer_.update(now);
+  }
+  uint16_t word = timer_.stored_tick_word();
   if (!replay_ticks_) {
     const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
     const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;

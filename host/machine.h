@@ -148,6 +148,7 @@ class Machine {
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
   SparseClock display_clock_;  // real clock: when present_if_due reads the time
+  SparseClock tick_clock_;     // real clock: when a read of the tick word reads the time
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
   bool restored_ = false;
