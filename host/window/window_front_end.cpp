@@ -28,7 +28,9 @@
 #include "host/front_end_thread.h"
 #include "host/host_keys.h"
 #include "host/hotkeys.h"
+#include "host/machine.h"
 #include "host/messages.h"
+#include "host/platform.h"
 #include "host/screenshot.h"
 #include "util/printable.h"
 
@@ -112,6 +114,19 @@ int on_x_error(Display*, XErrorEvent* e) {
         int(e->error_code), int(e->request_code), int(e->minor_code));
   return 0;
 }
+
+// Set while a window runs, for the handler below.
+std::atomic<void (*)()> g_on_display_lost{nullptr};
+
+// Xlib ends the process with status 1 once this returns, so it never does: the run is asked
+// to end with a status of its own, so that what the program wrote and the recording and
+// capture are still written, and the thread that met the loss waits to be left behind.
+int on_x_io_error(Display*) {
+  say(stderr, "the connection to the display server was lost");
+  request_exit(kDisplayLostStatus);
+  if (void (*lost)() = g_on_display_lost.load()) lost();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 #endif
 
 bool host_key_for(SDL_Keycode sym, bool numlock, HostKey* key) {
@@ -157,6 +172,9 @@ bool host_key_for(SDL_Keycode sym, bool numlock, HostKey* key) {
   }
 }
 
+class WindowFrontEnd;
+WindowFrontEnd* g_window = nullptr;  // the one whose display loss the handler reports
+
 class WindowFrontEnd : public FrontEnd {
  public:
   explicit WindowFrontEnd(const MachineOptions& options)
@@ -186,7 +204,7 @@ class WindowFrontEnd : public FrontEnd {
     pending_ = frame;
     have_pending_ = true;
     // One wake-up at a time; one that SDL could not queue is tried with the next frame.
-    if (!wake_pending_ && state_ == State::running) wake_pending_ = push_user_event(kFrameEvent);
+    if (!wake_pending_ && state_ == State::running && !display_lost_) wake_pending_ = push_user_event(kFrameEvent);
   }
 
   void pump(Keyboard& keyboard) override {
@@ -197,7 +215,9 @@ class WindowFrontEnd : public FrontEnd {
   void wait(Keyboard& keyboard, double seconds) override {
     std::unique_lock<std::mutex> lock(mutex_);
     keys_ready_.wait_for(lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0),
-                         [this] { return !keys_.empty() || quit_ || !commands_.empty(); });
+                         [this] {
+                           return !keys_.empty() || quit_ || display_lost_ || !commands_.empty();
+                         });
     take_keys(keyboard);
   }
 
@@ -220,6 +240,11 @@ class WindowFrontEnd : public FrontEnd {
 
   void restore() override {
     if (!thread_.joinable()) return;
+    if (display_lost_) {
+      // Its thread waits in the handler of the loss for good: nothing left to put back.
+      thread_.detach();
+      return;
+    }
     // exit() on the SDL thread itself (Xlib ends the process so when the display goes
     // away): it cannot wait for itself, and the process is on its way out.
     if (std::this_thread::get_id() == thread_.get_id()) return;
@@ -275,6 +300,12 @@ class WindowFrontEnd : public FrontEnd {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return fail(SDL_GetError());
+#ifdef VGAKIT_HAVE_X11
+    // After SDL's video started: SDL's own handler would end the process as Xlib's does.
+    g_window = this;
+    g_on_display_lost = [] { g_window->display_lost(); };
+    XSetIOErrorHandler(on_x_io_error);
+#endif
     SDL_StartTextInput();
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -336,6 +367,9 @@ class WindowFrontEnd : public FrontEnd {
       std::lock_guard<std::mutex> lock(mutex_);
       state_ = State::stopped;
     }
+#ifdef VGAKIT_HAVE_X11
+    g_on_display_lost = nullptr;
+#endif
     if (texture_) SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -351,6 +385,20 @@ class WindowFrontEnd : public FrontEnd {
     start_error_ = std::move(why);
     state_ = State::failed;
     started_.notify_all();
+  }
+
+  // The SDL thread, once the display connection is gone: a waiting getch wakes to end. The
+  // loss can meet the thread while it holds the lock, so this takes none (a wake-up missed
+  // costs one wait's time-out).
+  void display_lost() {
+    display_lost_ = true;
+    keys_ready_.notify_all();
+    // The libraries' own destructors at exit would wait for the display lock this thread
+    // holds for good: the process ends, with the run's status, before they run.
+    on_exit([](int status, void*) {
+      std::fflush(nullptr);
+      _exit(status);
+    }, nullptr);
   }
 
   void request_quit() {
@@ -543,6 +591,7 @@ class WindowFrontEnd : public FrontEnd {
   mutable std::mutex mutex_;
   std::condition_variable started_, keys_ready_;
   State state_ = State::starting;
+  std::atomic<bool> display_lost_{false};
   std::string start_error_;
   std::deque<KeyWord> keys_;
   std::vector<MachineCommand> commands_;

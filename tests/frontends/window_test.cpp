@@ -353,27 +353,41 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {
   }
 }
 
-// The display server going away (Xlib then ends the process from the window's thread):
-// the run ends, not with a crash.
-TEST_F(WindowTest, TheDisplayGoingAwayEndsTheRunWithoutACrash) {
-  auto own = std::make_unique<XServer>();  // a server of the test's own, to end
-  ASSERT_FALSE(own->display().empty());
-  Child child({std::string(VGAKIT_BIN_DIR) + "/frontend_probe", "--display=window"},
-              {"DISPLAY=" + own->display(), "ASAN_OPTIONS=detect_leaks=0"}, dir_,
-              dir_ + "/out.txt", dir_ + "/err.txt");
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return !shell("DISPLAY=" + own->display() + " xdotool search --onlyvisible --pid " +
-                      std::to_string(child.pid()) + " 2>/dev/null")
-                    .empty();
-      },
-      kPatience))
-      << err();
-  own.reset();
-  int status = child.wait(kPatience);
-  EXPECT_GE(status, 0) << "still running";
-  EXPECT_LT(status, 128) << "ended by a signal\n" << err();
-  EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
+// The connection to the display server lost, the server ended or the connection killed by
+// another client: the run ends with the display-lost status (not Xlib's 1, not a crash),
+// with its exit screenshot and its capture written.
+TEST_F(WindowTest, LosingTheDisplayEndsTheRunWith69AndWritesWhatItCan) {
+  for (bool kill_connection : {false, true}) {
+    SCOPED_TRACE(kill_connection ? "connection killed" : "server ended");
+    auto own = std::make_unique<XServer>();  // a server of the test's own, to end
+    ASSERT_FALSE(own->display().empty());
+    std::filesystem::remove_all(dir_ + "/shots");
+    std::filesystem::remove(dir_ + "/run.gif");
+    Child child({std::string(VGAKIT_BIN_DIR) + "/frontend_probe", "--display=window",
+                 "--record=shots", "--capture=run.gif"},
+                {"DISPLAY=" + own->display(), "ASAN_OPTIONS=detect_leaks=0"}, dir_,
+                dir_ + "/out.txt", dir_ + "/err.txt");
+    std::string window;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          window = shell("DISPLAY=" + own->display() + " xdotool search --onlyvisible --pid " +
+                         std::to_string(child.pid()) + " 2>/dev/null");
+          return !window.empty();
+        },
+        kPatience))
+        << err();
+    if (kill_connection) {
+      ASSERT_TRUE(frontend_tests::kill_client(own->display(), window.substr(0, window.find('\n'))));
+    } else {
+      own.reset();
+    }
+    EXPECT_EQ(child.wait(kPatience), 69) << err();
+    EXPECT_NE(err().find("the connection to the display server was lost"), std::string::npos)
+        << err();
+    EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/shots/exit.png")) << err();
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/run.gif")) << err();
+  }
 }
 
 // The window destroyed by another client while the program waits for a key, then the run
