@@ -1,12 +1,14 @@
 // What a front end costs a program that draws flat out: a shape demo's pass loop (one
 // filled shape into the 256-colour frame buffer, then a keyboard poll) on the real clock,
-// with frames presented at 70 Hz, against the same loop with no display.
+// with frames presented at 70 Hz, against the same loop with no display. And what it costs
+// a program that waits for a key: the CPU a getch's wait uses with each front end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -90,26 +92,61 @@ void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
                                                     benchmark::Counter::kIsRate);
 }
 
+// A getch that waits a second for a key that does not come, ended then as a time-out ends a
+// run. cpu_per_wall is the process's CPU time (all threads) over the wait's wall time, in
+// cores: a spinning thread shows ~1. The wake-ups a second of the program's thread and the
+// front end's are what the front-end tests bound.
+void waiting_getch(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
+                   pc::DisplayKind kind) {
+  pc::Machine machine(options_for(kind), std::move(front_end));
+  double cpu = 0, wall = 0;
+  pc::Machine::WakeUps first = machine.wake_ups();
+  for (auto _ : state) {
+    std::thread ender([] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      pc::request_exit(124);
+    });
+    double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = cpu_seconds(CLOCK_MONOTONIC);
+    try {
+      benchmark::DoNotOptimize(getch());
+    } catch (const pc::ProgramExit&) {
+    }
+    cpu += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    wall += cpu_seconds(CLOCK_MONOTONIC) - wall0;
+    ender.join();
+  }
+  pc::Machine::WakeUps last = machine.wake_ups();
+  state.counters["cpu_per_wall"] = cpu / wall;
+  state.counters["program_wakeups/s"] = double(last.program_thread - first.program_thread) / wall;
+  state.counters["front_end_wakeups/s"] =
+      double(last.front_end_thread - first.front_end_thread) / wall;
+}
+
+using Workload = void (*)(benchmark::State&, std::unique_ptr<pc::FrontEnd>, pc::DisplayKind);
+
 void BM_PassLoop_NoDisplay(benchmark::State& state) {
   pass_loop(state, nullptr, pc::DisplayKind::none);
 }
 BENCHMARK(BM_PassLoop_NoDisplay)->MinTime(3.0)->UseRealTime();
 
 #ifdef VGAKIT_HAVE_WINDOW
-void BM_PassLoop_Window(benchmark::State& state) {
+void on_window(benchmark::State& state, Workload work) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return state.SkipWithError("no X display (run under xvfb-run)");
   std::string error;
   auto fe = pc::make_window_front_end(options_for(pc::DisplayKind::window), &error);
   if (!fe) return state.SkipWithError(error.c_str());
-  pass_loop(state, std::move(fe), pc::DisplayKind::window);
+  work(state, std::move(fe), pc::DisplayKind::window);
 }
+void BM_PassLoop_Window(benchmark::State& state) { on_window(state, pass_loop); }
 BENCHMARK(BM_PassLoop_Window)->MinTime(3.0)->UseRealTime();
+void BM_WaitingGetch_Window(benchmark::State& state) { on_window(state, waiting_getch); }
+BENCHMARK(BM_WaitingGetch_Window)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef VGAKIT_HAVE_TERMINAL
 // The terminal front end drawing into a 100 x 40 pseudo-terminal, read as fast as it comes.
-void BM_PassLoop_Terminal(benchmark::State& state) {
+void on_terminal(benchmark::State& state, Workload work) {
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_col = 100, ws.ws_row = 40;
@@ -124,13 +161,16 @@ void BM_PassLoop_Terminal(benchmark::State& state) {
     std::string error;
     auto fe = pc::make_terminal_front_end_on(slave, options_for(pc::DisplayKind::terminal), &error);
     if (!fe) state.SkipWithError(error.c_str());
-    else pass_loop(state, std::move(fe), pc::DisplayKind::terminal);
+    else work(state, std::move(fe), pc::DisplayKind::terminal);
   }
   close(slave);
   close(master);
   reader.join();
 }
+void BM_PassLoop_Terminal(benchmark::State& state) { on_terminal(state, pass_loop); }
 BENCHMARK(BM_PassLoop_Terminal)->MinTime(3.0)->UseRealTime();
+void BM_WaitingGetch_Terminal(benchmark::State& state) { on_terminal(state, waiting_getch); }
+BENCHMARK(BM_WaitingGetch_Terminal)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

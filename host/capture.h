@@ -1,10 +1,12 @@
-// --capture: what the screen shows, recorded as an animated GIF. Frames are kept in memory
-// as palette images (mode 0x13 with its DAC, 0x10F quantised, text mode as rendered) and the
-// file is written when the run ends, under a temporary name renamed into place.
+// --capture: what the screen shows, recorded as an animated GIF. Each frame becomes a palette
+// image (mode 0x13 with its DAC, 0x10F quantised, text mode as rendered) and is written to
+// the file as soon as the next one comes, so that memory stays a few frames whatever the
+// run's length; the file is written under a temporary name renamed into place at the end.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +17,8 @@ namespace pc {
 
 // The finest frame time GIF viewers honour (shorter delays are shown as 1/10 s).
 constexpr double kCaptureMinSeconds = 0.02;
-// At most this many bytes of frames are kept, whatever the frame limit.
+// The file holds at most this many bytes of frames (their pixels and palettes before
+// compression), whatever the frame limit.
 constexpr size_t kCaptureMaxBytes = size_t(64) << 20;
 
 class Capture {
@@ -26,6 +29,9 @@ class Capture {
   // `four_by_three`: every frame scaled to 640 x 480, the shape the screen shows (else the
   // mode's own pixels, recorded as 5:6 in the file).
   Capture(std::string path, uint32_t max_frames, bool four_by_three = false);
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
 
   // Adds the screen as it is at `seconds` (host time). A frame like the last one only
   // lengthens it; a blank text screen (DOS before the program draws, a demo's way out) is
@@ -35,7 +41,7 @@ class Capture {
   // Writes the file, the last frame lasting until `seconds`; false with one line in `error`.
   bool finish(double seconds, std::string* error);
 
-  size_t frames() const { return frames_.size(); }
+  size_t frames() const { return frames_; }
   // True once a limit stopped the recording.
   bool full() const { return full_; }
 
@@ -54,10 +60,21 @@ class Capture {
     Image image;
     double start = 0, hold = 0;
   };
+  struct Output;  // the GIF being written
+  // Writes the frame waiting for its length, which lasts until `until`, on a screen of at
+  // least `width` x `height`; false once the file is lost.
+  bool write_waiting(double until, int width, int height);
+  // The file written again on a screen of `width` x `height`.
+  void regrow(int width, int height);
+  // The line said should the run end while the file is being written.
+  std::string lost_note() const;
   std::string path_;
   uint32_t max_frames_;
   bool four_by_three_;
-  std::vector<Stored> frames_;
+  // The last frame taken: its length is known only when the next comes, or the run ends.
+  std::optional<Stored> waiting_;
+  std::unique_ptr<Output> out_;
+  size_t frames_ = 0;  // frames taken
   std::optional<Frame> last_;
   size_t bytes_ = 0;
   bool full_ = false;

@@ -2,6 +2,7 @@
 // terminal, the page's canvas, or nothing (headless). Each front end implements FrontEnd;
 // host/front_end_registry.h lists them.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class FrontEnd {
   virtual void keys_taken(const std::vector<ScriptedKey>& keys, uint32_t start_ticks) {
     (void)keys, (void)start_ticks;
   }
+  // How many times the front end's own thread, if it has one, has woken so far (it may be
+  // read from any thread): what shows that the thread sleeps while nothing happens.
+  virtual uint64_t thread_wake_ups() const { return 0; }
 };
 
 }  // namespace pc

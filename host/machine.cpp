@@ -133,6 +133,15 @@ void Machine::end_if_front_end_ended() {
   if (front_end_->display_lost()) end_run(kDisplayLostStatus);
 }
 
+void Machine::wait_for_input(double seconds) {
+  ++waits_;
+  front_end_->wait(keyboard_, seconds);
+}
+
+Machine::WakeUps Machine::wake_ups() const {
+  return {waits_, front_end_ ? front_end_->thread_wake_ups() : 0};
+}
+
 void Machine::take_commands() {
   for (MachineCommand c : front_end_->take_commands()) apply(c);
 }
@@ -163,13 +172,14 @@ void Machine::apply(MachineCommand command) {
 void Machine::wait_while_paused() {
   auto start = std::chrono::steady_clock::now();
   while (paused_) {
-    front_end_->wait(keyboard_, 0.1);
+    wait_for_input(0.1);
     end_if_front_end_ended();
     end_if_asked();
     take_commands();
   }
   auto now = std::chrono::steady_clock::now();
   timer_.hold(std::chrono::duration<double>(now - start).count());
+  tick_clock_.read_at_next_call();
   next_poll_ += now - start;
   rate_since_ = now;  // the rate is measured afresh
   rate_polls_ = timer_.polls();
@@ -187,9 +197,10 @@ void Machine::pace_poll() {
   while (now < next_poll_) {
     double left = std::min(0.05, std::chrono::duration<double>(next_poll_ - now).count());
     if (front_end_)
-      front_end_->wait(keyboard_, left);
+      wait_for_input(left);
     else
       std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    tick_clock_.read_at_next_call();
     sync();
     if (!speed_) return;  // raised to max meanwhile
     now = Clock::now();
@@ -304,11 +315,12 @@ int Machine::getch() {
         end_run(125);
       }
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
-      front_end_->wait(keyboard_, until > 0 ? until : 0);
+      wait_for_input(until > 0 ? until : 0);
       // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
       end_if_front_end_ended();
       double due = next_frame_;
       display_clock_.read_at_next_call();  // a wait ended: a frame may be due
+      tick_clock_.read_at_next_call();     // and the tick word may have moved on
       sync();
       if (paused_) wait_while_paused();
       presented = presented || next_frame_ != due;
@@ -349,7 +361,18 @@ uint16_t Machine::tick_word() {
   blocking_point();
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  uint16_t word = timer_.tick_word();
+  // On the host's clock the count is brought up to date only as often as SparseClock says:
+  // a program may read the word on every pass, and in the browser each read of the host
+  // clock costs more than the rest of the pass's tick read (a tick is 55 ms, the word at
+  // most about a millisecond behind).
+  if (timer_.kind() != ClockKind::real) {
+    timer_.update();
+  } else if (tick_clock_.due()) {
+    const SparseClock::Clock::time_point now = SparseClock::Clock::now();
+    tick_clock_.read(now);
+    timer_.update(now);
+  }
+  uint16_t word = timer_.stored_tick_word();
   if (!replay_ticks_) {
     const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
     const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;

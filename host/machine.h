@@ -95,6 +95,14 @@ class Machine {
   // that the program's first read of the tick word gives what it gave here (a program seeds
   // its generator from it; on the real clock, time passed before that first read).
   uint32_t replay_start_ticks() const { return replay_ticks_.value_or(timer_.start_ticks()); }
+  // The times the host's threads have woken so far while the program waited (a getch, a
+  // pause, --speed): the program's thread from the front end's wait, and the front end's own
+  // thread. A waiting program wakes them for input and otherwise only a few times a second.
+  struct WakeUps {
+    uint64_t program_thread = 0;
+    uint64_t front_end_thread = 0;
+  };
+  WakeUps wake_ups() const;
   // Flushes console text to the host and has the front end put the host display back; once.
   void restore_host();
 
@@ -114,6 +122,8 @@ class Machine {
   void apply(MachineCommand command);
   void wait_while_paused();
   void pace_poll();
+  // The front end's wait for input, at most `seconds`, counted.
+  void wait_for_input(double seconds);
   // The program looks at the keyboard: the keys it sees for the first time are noted with
   // the poll that replays them (getch: after the poll, so that a kbhit there does not take
   // them earlier; at poll 0, at once) and the front end hears of it.
@@ -139,6 +149,7 @@ class Machine {
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
   SparseClock display_clock_;  // real clock: when present_if_due reads the time
+  SparseClock tick_clock_;     // real clock: when a read of the tick word reads the time
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
   bool restored_ = false;
@@ -156,6 +167,7 @@ class Machine {
   std::vector<std::string> screens_;
   int getch_taken_ = 0;
   std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
+  uint64_t waits_ = 0;  // calls of the front end's wait
   Machine* previous_;
 };
 

@@ -22,38 +22,116 @@ inline void put_byte(uint32_t pos, uint8_t value) {
 }
 
 #if defined(__x86_64__)
-// Five pixels (15 bytes) per 16-byte load and store; the 16th byte stored is written again
-// by the next step or by the caller's tail, so only the first i bytes are done. Returns i.
+// Byte p of reversed pixels comes from byte 3 * (p / 3) + 2 - p % 3: two before it, itself
+// or two after. So 16 bytes of output from byte p0 on take theirs from the 20 from p0 - 2
+// on: those before p0 + 14 from a load at p0 - 2, the others from a load at p0 + 2, each
+// through a byte shuffle whose other bytes are zero (index 0x80), the two then or'ed. The
+// shuffles depend on p0 % 3 only; a 32-byte step is two such lanes, the second from
+// p0 + 16 on, of the next phase.
+template <int kLanes>
+struct StepOrder {
+  alignas(16 * kLanes) uint8_t low[16 * kLanes];  // for the load at p0 - 2
+  alignas(16 * kLanes) uint8_t high[16 * kLanes];  // for the load at p0 + 2
+};
+template <int kLanes>
+constexpr StepOrder<kLanes> step_order(int phase) {
+  StepOrder<kLanes> o{};
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const int q = (phase + lane) % 3;  // the lane's phase
+    for (int k = 0; k < 16; ++k) {
+      const int p = q + k;
+      const int from_low = 3 * (p / 3) + 2 - p % 3 - (q - 2);
+      o.low[16 * lane + k] = uint8_t(from_low < 16 ? from_low : 0x80);
+      o.high[16 * lane + k] = uint8_t(from_low < 16 ? 0x80 : from_low - 4);
+    }
+  }
+  return o;
+}
+template <int kLanes>
+constexpr StepOrder<kLanes> kStepOrder[3] = {step_order<kLanes>(0), step_order<kLanes>(1),
+                                             step_order<kLanes>(2)};
+
+// The first and the last pixel byte by byte; the steps between them keep their loads
+// inside the source.
+inline void reverse_end_pixels(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
+  dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+  const uint32_t l = bytes - 3;
+  dst[l] = src[l + 2], dst[l + 1] = src[l + 1], dst[l + 2] = src[l];
+}
+
+// Reverses a row of whole pixels with the steps of Steps (kStep bytes each, from byte o on,
+// by the order of phase o % 3): the end pixels, then from byte 3 on rounds of three steps
+// (back at the same phase, their orders held in registers), single steps, and a last step
+// moved back to end two bytes short of the row (overlapping the one before: the bytes are
+// the same). Returns the bytes done: all of them, or none for a row too short.
+template <class Steps>
+[[gnu::always_inline]] inline uint32_t reverse_in_steps(uint8_t* dst, const uint8_t* src,
+                                                        uint32_t bytes) {
+  constexpr uint32_t kStep = Steps::kStep;
+  if (bytes < 3 + kStep + 2) return 0;
+  reverse_end_pixels(dst, src, bytes);
+  uint32_t o = 3;
+  for (; o + 3 * kStep + 2 <= bytes; o += 3 * kStep) {
+    Steps::step(dst, src, o, 0);
+    Steps::step(dst, src, o + kStep, kStep % 3);
+    Steps::step(dst, src, o + 2 * kStep, 2 * kStep % 3);
+  }
+  for (; o + kStep + 2 <= bytes; o += kStep) Steps::step(dst, src, o, o % 3);
+  o = bytes - kStep - 2;
+  Steps::step(dst, src, o, o % 3);
+  return bytes;
+}
+
+// 16 bytes of output from byte o on: two loads, two shuffles, an or, one store.
+inline __attribute__((target("ssse3"))) void step_ssse3(uint8_t* dst, const uint8_t* src,
+                                                        uint32_t o, const StepOrder<1>& order) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + o - 2));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + o + 2));
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(order.low));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(order.high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                   _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
+}
+
+// 32 bytes.
+inline __attribute__((target("avx2"))) void step_avx2(uint8_t* dst, const uint8_t* src,
+                                                      uint32_t o, const StepOrder<2>& order) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + o - 2));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + o + 2));
+  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(order.low));
+  const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(order.high));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + o),
+                      _mm256_or_si256(_mm256_shuffle_epi8(a, low), _mm256_shuffle_epi8(b, high)));
+}
+
+struct Ssse3Steps {
+  static constexpr uint32_t kStep = 16;
+  __attribute__((target("ssse3"))) static void step(uint8_t* dst, const uint8_t* src, uint32_t o,
+                                                    uint32_t phase) {
+    step_ssse3(dst, src, o, kStepOrder<1>[phase]);
+  }
+};
+
+struct Avx2Steps {
+  static constexpr uint32_t kStep = 32;
+  __attribute__((target("avx2"))) static void step(uint8_t* dst, const uint8_t* src, uint32_t o,
+                                                   uint32_t phase) {
+    step_avx2(dst, src, o, kStepOrder<2>[phase]);
+  }
+};
+
+// 16 bytes a step: rows of 7 pixels or more.
 __attribute__((target("ssse3"))) uint32_t reverse_pixels_ssse3(uint8_t* dst, const uint8_t* src,
                                                               uint32_t bytes) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  uint32_t i = 0;
-  for (; i + 16 <= bytes; i += 15) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi8(v, order));
-  }
-  return i;
+  return reverse_in_steps<Ssse3Steps>(dst, src, bytes);
 }
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 const bool kHaveVbmi = vgakit::vector_path::has_vbmi();
 
-// Eight pixels (24 bytes) per 32-byte load and store: the four pixels of each half spread
-// to their own 128-bit lane, reversed there, and packed together again; the last 8 bytes
-// stored are written again by the next step or the caller's tail. Returns the bytes done.
+// 32 bytes a step (each 128-bit lane its own 16 bytes): rows of 12 pixels or more.
 __attribute__((target("avx2"))) uint32_t reverse_pixels_avx2(uint8_t* dst, const uint8_t* src,
                                                              uint32_t bytes) {
-  const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15,
-                                         2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
-  const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-  uint32_t i = 0;
-  for (; i + 32 <= bytes; i += 24) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    v = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), order), pack);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
-  }
-  return i;
+  return reverse_in_steps<Avx2Steps>(dst, src, bytes);
 }
 
 // Byte k of 21 reversed pixels comes from byte 3 * (k / 3) + 2 - k % 3; byte 63 stays.
@@ -88,25 +166,36 @@ __attribute__((target("avx512bw,avx512vbmi"))) void reverse_pixels_vbmi(uint8_t*
   _mm512_mask_storeu_epi8(dst + i, mask, _mm512_maskz_permutexvar_epi8(all, order, v));
 }
 #elif defined(__wasm_simd128__)
-// The same five pixels per step with WebAssembly's byte swizzle (the browser build).
+// Five pixels (15 bytes) per 16-byte load and store with WebAssembly's byte swizzle (the
+// browser build), four steps a turn of the loop; the 16th byte stored is written again by
+// the next step or the caller's tail. Unlike the x86 paths the stores overlap: with one
+// constant order the engine makes each swizzle a single byte shuffle, where the two-load
+// form (each order loaded, each swizzle with its range fix-up) took twice the time, and it
+// checks for interrupts at every turn of a loop, as dear as a step. Returns the bytes done.
 uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
   const v128_t order = wasm_i8x16_make(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   uint32_t i = 0;
+  for (; i + 61 <= bytes; i += 60) {
+    const v128_t a = wasm_v128_load(src + i), b = wasm_v128_load(src + i + 15),
+                 c = wasm_v128_load(src + i + 30), d = wasm_v128_load(src + i + 45);
+    wasm_v128_store(dst + i, wasm_i8x16_swizzle(a, order));
+    wasm_v128_store(dst + i + 15, wasm_i8x16_swizzle(b, order));
+    wasm_v128_store(dst + i + 30, wasm_i8x16_swizzle(c, order));
+    wasm_v128_store(dst + i + 45, wasm_i8x16_swizzle(d, order));
+  }
   for (; i + 16 <= bytes; i += 15) wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
   return i;
 }
 #endif
 
-// Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
-// so that even a picture that lies in the window is copied as the byte writer would; two
-// blocks apart from each other with the vector loop of the chosen path (vector_path.h),
-// the plain path byte by byte.
-void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
+// Reverses `count` pixels from src into dst, two blocks apart from each other, with the
+// vector loop of `path` (vector_path.h); the plain path byte by byte.
+inline void reverse_apart(vgakit::vector_path::Path path, uint8_t* dst, const uint8_t* src,
+                          uint32_t count) {
   using vgakit::vector_path::Path;
   uint32_t bytes = count * 3;
   uint32_t i = 0;
-  const Path path = vgakit::vector_path::current_path();
-  if (path != Path::plain && (dst + bytes <= src || src + bytes <= dst)) {
+  if (path != Path::plain) {
 #if defined(__x86_64__)
     if (path == Path::avx512 && kHaveVbmi) {
       reverse_pixels_vbmi(dst, src, bytes);
@@ -117,7 +206,7 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
 #elif defined(__wasm_simd128__)
     i = reverse_pixels_simd128(dst, src, bytes);
 #endif
-    // Apart: the rest four pixels (12 bytes) at a time as three little-endian words.
+    // The rest four pixels (12 bytes) at a time as three little-endian words.
     // In s0 .. s11, out s2 s1 s0 s5 | s4 s3 s8 s7 | s6 s11 s10 s9.
     static_assert(std::endian::native == std::endian::little);
     for (; i + 12 <= bytes; i += 12) {
@@ -139,6 +228,60 @@ void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
     dst[i + 1] = g;
     dst[i + 2] = r;
   }
+}
+
+// Reverses `count` pixels from src into dst. Pixel by pixel, each read before its writes,
+// so that even a picture that lies in the window is copied as the byte writer would; two
+// blocks apart from each other with the vector loop of the chosen path.
+void reverse_pixels(uint8_t* dst, const uint8_t* src, uint32_t count) {
+  using vgakit::vector_path::Path;
+  const uint32_t bytes = count * 3;
+  const bool apart = dst + bytes <= src || src + bytes <= dst;
+  reverse_apart(apart ? vgakit::vector_path::current_path() : Path::plain, dst, src, count);
+}
+
+// The screen's rows are 320 pixels apart.
+constexpr uint32_t kScreenRowBytes = 320 * 3;
+
+// The rows of the copy from pixel number `first` on (rows 320 pixels apart, `width` pixels
+// each, at most `rows_left`) that need no window move and no wrap: every byte of them in
+// the bank CurBank stands at, and, from picture index `pos` on, their pixels in one host
+// range outside window A, so that they are copied with host pointers, the bank boundary
+// worked out once. The byte writer's bank checks all pass there and it reads each pixel
+// before writing it to a block apart from the picture: the same bytes and no window move.
+// Returns how many rows were copied, 0 when the first of them does not qualify.
+uint16_t copy_band(uint16_t first, uint16_t width, uint16_t rows_left, far_ptr<uint8_t> picture,
+                   uint16_t pos) {
+  const uint32_t row_bytes = uint32_t(width) * 3;
+  const uint32_t byte = uint32_t(first) * 3;
+  const uint32_t bank = byte >> 16;
+  if (width == 0 || int16_t(CurBank) != int16_t(bank)) return 0;
+  // Rows whose bytes end by the bank's end (0x30000 at most, so no pixel number of them
+  // passes 65535 either) and by the end of VGA's segment.
+  const uint32_t dst_off = uint32_t(FP_OFF(VGA)) + (byte & 0xFFFF);
+  if (dst_off >= 0x10000) return 0;
+  const uint32_t room = std::min((bank + 1) << 16, byte + (0x10000 - dst_off)) - byte;
+  if (room < row_bytes) return 0;
+  uint32_t rows = std::min<uint32_t>(rows_left, (room - row_bytes) / kScreenRowBytes + 1);
+  // Source rows that do not reach the end of the picture's segment.
+  const uint32_t src_off = uint16_t(FP_OFF(picture) + pos);
+  rows = std::min(rows, (0x10000 - src_off) / row_bytes);
+  if (rows == 0) return 0;
+  const uint32_t src = (uint32_t(FP_SEG(picture)) << 4) + src_off;
+  const uint32_t src_end = src + rows * row_bytes;
+  const uint32_t dst = (uint32_t(FP_SEG(VGA)) << 4) + dst_off;
+  const uint32_t dst_end = dst + (rows - 1) * kScreenRowBytes + row_bytes;
+  const bool src_outside = src_end <= pc::kWindowLinear ||
+                           src >= pc::kWindowLinear + pc::kWindowSpan;
+  const bool dst_inside = dst >= pc::kWindowLinear &&
+                          dst_end <= pc::kWindowLinear + pc::kWindowSpan;
+  if (!src_outside || !dst_inside) return 0;
+  uint8_t* to = pc::host_address(dst);
+  const uint8_t* from = pc::host_address(src);
+  const auto path = vgakit::vector_path::current_path();
+  for (uint32_t r = 0; r < rows; ++r, to += kScreenRowBytes, from += row_bytes)
+    reverse_apart(path, to, from, width);
+  return uint16_t(rows);
 }
 
 // Pixels first .. first + count - 1 (no 16-bit wrap among them) from picture byte pos on.
@@ -189,6 +332,11 @@ void DrawPictureRGB(int16_t x1, int16_t y1, Picture& P1) {
   const uint16_t width = P1.x, height = P1.y;
   for (uint16_t y = 0; y < height; ++y) {
     uint16_t row = uint16_t(uint16_t(y1 + y) * 320u + uint16_t(x1));
+    if (uint16_t rows = copy_band(row, width, uint16_t(height - y), P1.picture, pos)) {
+      y = uint16_t(y + rows - 1);
+      pos = uint16_t(pos + rows * width * 3u);
+      continue;
+    }
     uint32_t x = 0;
     while (x < width) {
       uint16_t n = uint16_t(row + x);

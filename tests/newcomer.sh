@@ -131,6 +131,11 @@ checks() {
         --suppress-tags pkg-config-multi-arch-wrong-dir,pkg-config-unavailable-for-cross-compilation \
         build/release/*.deb >"$log.lintian" 2>&1 ||
         { echo "lintian: $(grep -v '^N' "$log.lintian" | head -n 5 | tr '\n' ' ')"; return; }
+      # Each package says in its summary line what it is, not the others' line.
+      local summaries
+      summaries=$(for d in build/release/*.deb; do dpkg-deb -f "$d" Description | head -n 1; done)
+      [ "$(sort -u <<<"$summaries" | wc -l)" = "$(ls build/release/*.deb | wc -l)" ] ||
+        { echo "packages share a summary: $(tr '\n' '|' <<<"$summaries")"; return; }
       dpkg-deb -x "$deb" "$work/deb" && (cd / && "$work/deb/usr/bin/rowedge" --display=none --keys="a b c") >/dev/null 2>&1 ||
         { echo "rowedge from the package does not run"; return; }
       [ -f "$work/deb/usr/share/doc/vgakit/copyright" ] || echo "the package has no copyright file" ;;

@@ -25,7 +25,7 @@ class PendingFile;
 // path and a line, both prepared beforehand so that the handler only unlinks and writes.
 struct PendingSlot {
   std::atomic<const char*> temp{nullptr};
-  const char* note = nullptr;  // said on standard error when the file is lost, or null
+  std::atomic<const char*> note{nullptr};  // said on standard error when the file is lost, or null
   size_t note_size = 0;
 };
 inline PendingSlot g_pending_slots[8];
@@ -39,7 +39,8 @@ inline void remove_pending_files() {
     const char* temp = slot.temp.exchange(nullptr);
     if (!temp) continue;
     unlink(temp);
-    if (slot.note) (void)!::write(2, slot.note, slot.note_size);
+    const char* note = slot.note.load();
+    if (note) (void)!::write(2, note, slot.note_size);
   }
 }
 
@@ -86,6 +87,10 @@ class PendingFile {
   // The line said on standard error (with its line break) should the process end by a
   // signal before the file is in place.
   void set_note(std::string line) { note_ = std::move(line); }
+  // Nothing said for this file should it be lost from now on (another file says it).
+  void silence() {
+    if (slot_) slot_->note = nullptr;
+  }
 
   // Makes the temporary file (mode 0666 less the umask, as a new file gets); its descriptor,
   // or -1 with errno.

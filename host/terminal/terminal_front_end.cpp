@@ -186,8 +186,8 @@ void on_winch(int) {
 class TerminalFrontEnd : public FrontEnd {
  public:
   // `owns_fd`: the front end closes `fd` when it goes.
-  TerminalFrontEnd(int fd, bool owns_fd, bool aspect)
-      : fd_(fd), owns_fd_(owns_fd), aspect_(aspect) {}
+  TerminalFrontEnd(int fd, bool owns_fd, bool aspect, InputClock input_clock = nullptr)
+      : fd_(fd), owns_fd_(owns_fd), aspect_(aspect), input_clock_(std::move(input_clock)) {}
   ~TerminalFrontEnd() override {
     restore();
     if (owns_fd_) close(fd_);
@@ -274,6 +274,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   bool quit_requested() const override { return quit_; }
 
+  uint64_t thread_wake_ups() const override { return wake_ups_.load(std::memory_order_relaxed); }
+
   std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
 
   // Written by the drawing thread, as the terminal's title.
@@ -309,14 +311,17 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
+  std::chrono::steady_clock::time_point input_now() const {
+    return input_clock_ ? input_clock_() : std::chrono::steady_clock::now();
+  }
+
   // Reads what the terminal has, waiting up to `ms` for it, and types the keys. Half a
   // sequence stays for its rest until kEscapeWaitMs after it came, then counts as what
   // arrived; meanwhile no call waits past that time, so none holds up the program.
   void read_keys(Keyboard& keyboard, int ms) {
-    using Clock = std::chrono::steady_clock;
     size_t waiting = input_.size();
     if (waiting > 0) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - Clock::now()).count();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - input_now()).count();
       ms = int(std::clamp<decltype(left)>(left, 0, ms));
     }
     pollfd p{fd_, POLLIN, 0};
@@ -335,8 +340,8 @@ class TerminalFrontEnd : public FrontEnd {
     DecodedKeys keys = decode_terminal_keys(input_, false);
     if (!input_.empty()) {
       if (arrived - input_.size() >= waiting) {
-        half_due_ = Clock::now() + std::chrono::milliseconds(kEscapeWaitMs);  // a new half
-      } else if (Clock::now() >= half_due_) {
+        half_due_ = input_now() + std::chrono::milliseconds(kEscapeWaitMs);  // a new half
+      } else if (input_now() >= half_due_) {
         DecodedKeys rest = decode_terminal_keys(input_, true);
         keys.words.insert(keys.words.end(), rest.words.begin(), rest.words.end());
         keys.interrupt = keys.interrupt || rest.interrupt;
@@ -365,6 +370,7 @@ class TerminalFrontEnd : public FrontEnd {
       pollfd p{wake_read_, POLLIN, 0};
       if (poll(&p, 1, dirty && !g_saved.released ? pacer.wait_ms() : -1) < 0 && errno != EINTR)
         break;
+      wake_ups_.fetch_add(1, std::memory_order_relaxed);
       char buf[64];
       while (read(wake_read_, buf, sizeof buf) > 0) {
       }
@@ -497,6 +503,7 @@ class TerminalFrontEnd : public FrontEnd {
   int fd_;
   bool owns_fd_;
   bool aspect_;
+  InputClock input_clock_;  // null: the host's steady clock
   bool started_ = false;
   std::atomic<bool> quit_{false};
   std::string input_;  // bytes read and not yet keys: half a sequence
@@ -512,6 +519,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::string title_;
   bool title_changed_ = false;
   std::thread drawer_;
+  std::atomic<uint64_t> wake_ups_{0};  // the drawing thread's, counted by it
 
   // The drawing thread's own.
   ChafaTermInfo* term_info_ = nullptr;
@@ -523,8 +531,8 @@ class TerminalFrontEnd : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
-                                                     std::string* error) {
-  auto fe = std::make_unique<TerminalFrontEnd>(fd, false, options.aspect);
+                                                     std::string* error, InputClock input_clock) {
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, false, options.aspect, std::move(input_clock));
   if (!fe->start(error)) return nullptr;
   return fe;
 }

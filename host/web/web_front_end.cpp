@@ -71,14 +71,14 @@ class WebFrontEnd : public FrontEnd {
     clock_.read(now);
     if (now - last_turn_ < std::chrono::duration<double>(kTurnSeconds)) return;
     show_waiting_frame();
-    web_host_yield();
+    web_host_yield(polls());
     last_turn_ = Clock::now();
     clock_.read(last_turn_);
   }
 
   void wait(Keyboard& keyboard, double seconds) override {
     show_waiting_frame();
-    if (!web_host_key_waiting()) web_host_wait(int(seconds * 1000 + 0.5));
+    if (!web_host_key_waiting()) web_host_wait(int(seconds * 1000 + 0.5), polls());
     last_turn_ = Clock::now();
     clock_.read(last_turn_);
     take_keys(keyboard);
@@ -107,6 +107,8 @@ class WebFrontEnd : public FrontEnd {
 
  private:
   using Clock = SparseClock::Clock;
+
+  static double polls() { return double(Machine::current().timer().polls()); }
 
   void show_waiting_frame() {
     if (!frame_waiting_) return;

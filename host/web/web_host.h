@@ -13,10 +13,11 @@ extern "C" {
 void web_host_present(const uint8_t* rgba, int width, int height);
 // Hands a --record screenshot to the page, named by the path of the file open as `fd`.
 void web_host_screenshot(int fd, const uint8_t* rgba, int width, int height);
-// Gives the browser one turn of its event loop (Asyncify suspension).
-void web_host_yield();
-// Sleeps in the browser until a key arrives or `ms` pass.
-void web_host_wait(int ms);
+// Gives the browser one turn of its event loop (Asyncify suspension); `polls`: the keyboard
+// polls the program has made so far, which the page's tests measure its progress by.
+void web_host_yield(double polls);
+// Sleeps in the browser until a key arrives or `ms` pass; `polls` as for a yield.
+void web_host_wait(int ms, double polls);
 bool web_host_key_waiting();
 // The next key the person pressed: its KeyboardEvent key and code, and returns its
 // modifiers (1 Shift, 2 Ctrl, 4 Alt); -1 when there is none.

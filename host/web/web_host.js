@@ -9,11 +9,11 @@ mergeInto(LibraryManager.library, {
     Module.host.screenshot(FS.getStream(fd).path, HEAPU8.subarray(ptr, ptr + width * height * 4),
                            width, height);
   },
-  web_host_yield: function() {
-    return Asyncify.handleSleep(function(wakeUp) { Module.host.yield(wakeUp); });
+  web_host_yield: function(polls) {
+    return Asyncify.handleSleep(function(wakeUp) { Module.host.yield(polls, wakeUp); });
   },
-  web_host_wait: function(ms) {
-    return Asyncify.handleSleep(function(wakeUp) { Module.host.wait(ms, wakeUp); });
+  web_host_wait: function(ms, polls) {
+    return Asyncify.handleSleep(function(wakeUp) { Module.host.wait(ms, polls, wakeUp); });
   },
   web_host_key_waiting: function() { return Module.host.keys.length > 0; },
   web_host_next_key: function(key, keySize, code, codeSize) {

@@ -247,6 +247,8 @@ class WindowFrontEnd : public FrontEnd {
     return display_lost_;
   }
 
+  uint64_t thread_wake_ups() const override { return wake_ups_.load(std::memory_order_relaxed); }
+
   void restore() override {
     if (!thread_.joinable()) return;
     // exit() on the SDL thread itself (Xlib's own handler, when the display goes away before
@@ -384,6 +386,7 @@ class WindowFrontEnd : public FrontEnd {
       // window destroyed by another client.
       int wait = dirty ? std::min(pacer.wait_ms(), kIdleWakeMs) : kIdleWakeMs;
       bool got = next_event(&ev, wait);
+      wake_ups_.fetch_add(1, std::memory_order_relaxed);
       if (dirty && pacer.wait_ms() == 0) {
         auto start = DrawPacer::Clock::now();
         upload_and_draw();
@@ -658,6 +661,7 @@ class WindowFrontEnd : public FrontEnd {
   bool quit_ = false;
   Frame pending_;
   bool have_pending_ = false, wake_pending_ = false;
+  std::atomic<uint64_t> wake_ups_{0};  // the SDL thread's, counted by it
 
   // The SDL thread's own.
 #ifdef VGAKIT_HAVE_X11

@@ -1,6 +1,7 @@
 #include "shapes/truecolour/primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "lib/vesa1.h"
@@ -43,13 +44,27 @@ inline void StoreBank0Pixel(const Bytes& bytes, uint16_t o, uint8_t R, uint8_t G
   bytes[uint16_t(o + 2)] = B;
 }
 
-// n pixels of R, G, B at p: one stored, then doubled by copies.
+// n pixels of R, G, B at p: 32 of them made in registers (eight pixels are three 64-bit
+// words), copied whole as often as they fit, then the rest from their start.
 inline void FillPixels(uint8_t* p, uint32_t n, uint8_t R, uint8_t G, uint8_t B) {
-  p[0] = R, p[1] = G, p[2] = B;
+  const uint64_t c = R | uint32_t(G) << 8 | uint32_t(B) << 16;
+  const uint64_t words[3] = {c | c << 24 | c << 48, c >> 16 | c << 8 | c << 32 | c << 56,
+                             c >> 8 | c << 16 | c << 40};
+  uint8_t block[96];
+  for (int i = 0; i < 12; ++i) std::memcpy(block + 8 * i, &words[i % 3], 8);
   const uint32_t bytes = n * 3;
-  for (uint32_t done = 3; done < bytes; done *= 2)
-    std::memcpy(p + done, p, done < bytes - done ? done : bytes - done);
+  uint32_t done = 0;
+  for (; done + sizeof block <= bytes; done += sizeof block) std::memcpy(p + done, block, sizeof block);
+  std::memcpy(p + done, block, bytes - done);
 }
+
+// Line1's 200 fractions a / 200, a = 0 .. 199, each the correctly rounded quotient that the
+// division gives at run time.
+constexpr std::array<double, 200> kLineFractions = [] {
+  std::array<double, 200> f{};
+  for (int a = 0; a < 200; ++a) f[a] = double(a) / 200.0;
+  return f;
+}();
 
 }  // namespace
 
@@ -102,11 +117,13 @@ void Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G,
   const int16_t ydiff = int16_t(y2 - y1);
   const int16_t xdiff = int16_t(x2 - x1);
   WithCanvasBytes(P, [&](const auto& bytes) {
-    for (double a = 0; a < 200.0; a += 1) {
-      double t = a / 200.0;
+    for (double t : kLineFractions) {
       int16_t Y = int16_t(y1 + ydiff * t);
       int16_t X = int16_t(x1 + xdiff * t);
-      StorePixel(bytes, CalcOffset(X, Y), R, G, B);
+      const int32_t o = CalcOffset(X, Y);
+      // A pixel whole in bank 0 has the same three checks as in StoreBank0Pixel.
+      if (o >= 0 && o <= 0xFFFD) StoreBank0Pixel(bytes, uint16_t(o), R, G, B);
+      else StorePixel(bytes, o, R, G, B);
     }
   });
 }
@@ -125,54 +142,102 @@ void FillBox1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t
   for (unsigned row = y1; row <= y2; ++row) HorizLine2(x1, x2, uint8_t(row), R, G, B, P);
 }
 
-void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
+namespace {
+
+// Circle1's pixel numbers around pixel number `offset`, in the order they are stored, each
+// given to put: the eight mirror images of every step, each a 16-bit sum widened with its
+// sign.
+template <class Put>
+inline void RingPixels(const shapedemo::CircleSteps& steps, uint16_t offset, Put put) {
+  for (int16_t dx = 0; dx < int16_t(steps.count); ++dx) {
+    const int16_t dy = steps.dy[dx];
+    const int16_t dxoffset = int16_t(kRowPixels * dx);
+    const int16_t dyoffset = int16_t(kRowPixels * dy);
+    put(int16_t(offset + dy - dxoffset));
+    put(int16_t(offset + dx - dyoffset));
+    put(int16_t(offset - dx - dyoffset));
+    put(int16_t(offset - dy - dxoffset));
+    put(int16_t(offset - dy + dxoffset));
+    put(int16_t(offset - dx + dyoffset));
+    put(int16_t(offset + dx + dyoffset));
+    put(int16_t(offset + dy + dxoffset));
+  }
+}
+
+// True when every pixel number of the ring lies in 0 .. 21844, all its bytes below byte
+// 65535: no step is more than its largest height from the centre in either direction.
+inline bool RingInBank0(const shapedemo::CircleSteps& steps, uint16_t offset) {
+  int32_t reach = 0;
+  for (uint16_t i = 0; i < steps.count; ++i) reach = std::max<int32_t>(reach, steps.dy[i]);
+  reach *= kRowPixels + 1;
+  return offset >= reach && offset + reach <= 21844;
+}
+
+// Circle1 into `bytes`, leaving out its first `skip` pixels. A ring whose bytes all lie in
+// bank 0 stores each pixel without its bank checks whenever CurBank is 0 (they would all
+// pass), otherwise with them.
+template <class Bytes>
+void Ring(const Bytes& bytes, int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G,
+          uint8_t B, int skip) {
   // The heights of this radius, worked out the first time it is drawn.
   const shapedemo::CircleSteps steps = shapedemo::Circle1Steps(radius);
   const uint16_t offset = uint16_t(kRowPixels * y + x);
-  WithCanvasBytes(P, [&](const auto& bytes) {
-    // PutIt's byte offset of pixel number n.
-    auto put = [&](int16_t n) { StorePixel(bytes, int32_t(n) * 3, R, G, B); };
-    for (int16_t dx = 0; dx < int16_t(steps.count); ++dx) {
-      const int16_t dy = steps.dy[dx];
-      const int16_t dxoffset = int16_t(kRowPixels * dx);
-      const int16_t dyoffset = int16_t(kRowPixels * dy);
-      // Each pixel number is a 16-bit sum, widened with its sign.
-      put(int16_t(offset + dy - dxoffset));
-      put(int16_t(offset + dx - dyoffset));
-      put(int16_t(offset - dx - dyoffset));
-      put(int16_t(offset - dy - dxoffset));
-      put(int16_t(offset - dy + dxoffset));
-      put(int16_t(offset - dx + dyoffset));
-      put(int16_t(offset + dx + dyoffset));
-      put(int16_t(offset + dy + dxoffset));
-    }
-  });
+  if (RingInBank0(steps, offset)) {
+    RingPixels(steps, offset, [&](int16_t n) {
+      if (skip > 0) --skip;
+      else StoreBank0Pixel(bytes, uint16_t(n * 3), R, G, B);
+    });
+  } else {
+    RingPixels(steps, offset, [&](int16_t n) {
+      if (skip > 0) --skip;
+      else StorePixel(bytes, int32_t(n) * 3, R, G, B);
+    });
+  }
 }
 
-// With CurBank at 0 and every pixel of the rings whole below byte 65536 (pixel numbers 0 to
-// 21844) no bank check switches, and all rings being one colour the canvas ends the same
-// whatever the order of the stores: each pixel of their union is stored once, a span at a
-// time. Otherwise (a circle reaching past the canvas, the first shape after a screen copy)
-// ring by ring, byte by byte with the checks.
+}  // namespace
+
+void Circle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B, Picture* P) {
+  WithCanvasBytes(P, [&](const auto& bytes) { Ring(bytes, x, y, radius, R, G, B, 0); });
+}
+
+// With every pixel of the rings whole below byte 65536 (pixel numbers 0 to 21844) and
+// CurBank at 0 no bank check switches, and all rings being one colour the canvas ends the
+// same whatever the order of the stores: each pixel of their union is stored once, a span at
+// a time. With CurBank elsewhere the first pixel's checks switch to bank 0 and none after
+// them does, so the first pixel is stored with its checks and then the spans. Otherwise (a
+// circle reaching past the canvas) ring by ring, byte by byte with the checks.
 void FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uint8_t B,
                  Picture* P) {
   const shapedemo::FillSpans fill = shapedemo::FillCircle1Spans(kRowPixels, radius);
   const uint16_t offset = uint16_t(kRowPixels * y + x);
-  bool bank0 = CurBank == 0;
+  bool bank0 = fill.count > 0;
   for (uint16_t i = 0; i < fill.count && bank0; ++i)
     bank0 = uint16_t(offset + fill.spans[i].start) + fill.spans[i].length <= 21845;
-  if (!bank0) {
-    for (uint8_t r = radius; r >= 1; --r) Circle1(x, y, r, R, G, B, P);
-    return;
-  }
   WithCanvasBytes(P, [&](const auto& bytes) {
+    int stored = 0;  // ring pixels already stored
+    if (bank0 && CurBank != 0) {
+      // The first ring's first pixel: radius - 1 to the right of the centre.
+      StorePixel(bytes, int32_t(int16_t(offset + radius - 1)) * 3, R, G, B);
+      stored = 1;
+    }
+    if (!bank0 || CurBank != 0) {
+      for (uint8_t r = radius; r >= 1; --r, stored = 0) Ring(bytes, x, y, r, R, G, B, stored);
+      return;
+    }
+    const uint8_t* masks3 = shapedemo::FillCircle1Masks3(kRowPixels, radius);
+    uint8_t colours[3 * 511];  // the colour's bytes for the longest span, 2 * 255 + 1 pixels
+    uint32_t coloured = 0;     // pixels of it filled in so far
     for (uint16_t i = 0; i < fill.count; ++i) {
       const uint16_t first = uint16_t(offset + fill.spans[i].start);
       const uint16_t length = fill.spans[i].length;
       const uint8_t* mask = fill.masks + fill.spans[i].mask;
       if (uint8_t* run = bytes.Run(uint16_t(first * 3), uint32_t(length) * 3)) {
-        for (uint16_t j = 0; j < length; ++j)
-          if (mask[j]) run[3 * j] = R, run[3 * j + 1] = G, run[3 * j + 2] = B;
+        if (length > coloured) FillPixels(colours, length, R, G, B), coloured = length;
+        // A byte left alone is stored back unchanged: a loop the compiler vectorises.
+        const uint8_t* m = masks3 + 3 * fill.spans[i].mask;
+        for (uint32_t k = 0; k < 3u * length; ++k)
+          run[k] = uint8_t((colours[k] & m[k]) | (run[k] & ~m[k]));
       } else {
         for (uint16_t j = 0; j < length; ++j) {
           if (!mask[j]) continue;

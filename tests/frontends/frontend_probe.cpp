@@ -2,10 +2,15 @@
 // then text mode echoing every code that getch returns, one key per line. 'q' ends it with
 // status 3, 'e' with a line on standard error and status 4, '$' spins without ever calling
 // the platform again, '#' aborts, '%' blocks opening the FIFO "fifo" (retried when a signal
-// cuts the wait short) and never calls the platform again.
+// cuts the wait short) and never calls the platform again, 'w' adds a line "P F" to the
+// file "wake_ups": how many times the host's program thread and front-end thread have woken.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/machine.h"
 #include "machine/dos.h"
 
 int dos_main() {
@@ -39,6 +44,13 @@ int dos_main() {
     if (c == '$') {
       volatile unsigned long spins = 0;
       while (true) spins = spins + 1;
+    }
+    if (c == 'w') {
+      pc::Machine::WakeUps w = pc::Machine::current().wake_ups();
+      int fd = open("wake_ups", O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dprintf(fd, "%llu %llu\n", (unsigned long long)w.program_thread,
+              (unsigned long long)w.front_end_thread);
+      close(fd);
     }
     if (c == '#') std::abort();
     if (c == '%') {

@@ -82,28 +82,42 @@ int Child::wait(double seconds) {
   return status_;
 }
 
-double Child::cpu_seconds() const { return cpu_seconds_of(pid_); }
-
-double cpu_seconds_of(pid_t pid) {
-  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream in(stat.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
+
+namespace {
+
+// The reports frontend_probe has written so far, oldest first.
+std::vector<WakeUps> reports(const std::string& dir) {
+  std::vector<WakeUps> out;
+  std::istringstream in(read_text(dir + "/wake_ups"));
+  WakeUps w;
+  while (in >> w.program_thread >> w.front_end_thread) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+std::optional<WakeUps> wake_ups_over(const std::string& dir, const std::function<void()>& type_w,
+                                     double seconds) {
+  auto start = std::chrono::steady_clock::now();  // before the first report's counts
+  type_w();
+  if (!wait_until([&] { return reports(dir).size() >= 1; }, 30)) return std::nullopt;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  type_w();
+  if (!wait_until([&] { return reports(dir).size() >= 2; }, 30)) return std::nullopt;
+  std::vector<WakeUps> r = reports(dir);
+  WakeUps w;
+  w.program_thread = r[1].program_thread - r[0].program_thread;
+  w.front_end_thread = r[1].front_end_thread - r[0].front_end_thread;
+  w.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return w;
+}
+
+uint64_t most_wake_ups(double seconds) { return uint64_t(seconds * 10) + 10; }
 
 }  // namespace frontend_tests

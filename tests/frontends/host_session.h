@@ -1,9 +1,11 @@
 // What the front-end tests need of the host: child processes they can wait for with a
-// time limit, shell commands, CPU time used by a process.
+// time limit, shell commands, the wake-ups of a waiting frontend_probe.
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,6 @@ class Child {
   bool running();
   // The exit status (128 + signal for a signal), or -1 if still running after `seconds`.
   int wait(double seconds);
-  // CPU time the process has used so far (user + system), in seconds.
-  double cpu_seconds() const;
 
  private:
   pid_t pid_ = -1;
@@ -38,7 +38,23 @@ class Child {
 };
 
 std::string read_text(const std::string& path);
-// CPU time process `pid` has used so far (user + system), in seconds.
-double cpu_seconds_of(pid_t pid);
+
+// How often the host's threads woke while frontend_probe waited for a key, between two of its
+// reports (key 'w', appended to DIR/wake_ups), and how long that took at most, as measured
+// from outside (a slow host only lengthens it).
+struct WakeUps {
+  uint64_t program_thread = 0;
+  uint64_t front_end_thread = 0;
+  double seconds = 0;
+};
+// Types 'w' with `type_w`, lets `seconds` pass, types it again; nothing if a report did not
+// come. The probe must be waiting for a key in text mode, with no report written yet.
+std::optional<WakeUps> wake_ups_over(const std::string& dir, const std::function<void()>& type_w,
+                                     double seconds);
+// The most times a thread of a program waiting for a key may wake in `seconds`: every 0.1 s
+// (the longest sleep of the program's wait, the window's idle look at its queue), and for the
+// key that asks for the report and the frame that shows it. A thread that spins or sleeps in
+// short steps wakes hundreds of times a second.
+uint64_t most_wake_ups(double seconds);
 
 }  // namespace frontend_tests

@@ -404,16 +404,20 @@ TEST_F(TerminalTest, CtrlCInterruptsAProgramBlockedOutsideThePlatform) {
   EXPECT_NE(tmux.text().find("frontend_probe: interrupted"), std::string::npos) << tmux.text();
 }
 
-TEST_F(TerminalTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
+// Waiting for a key, the program's thread and the drawing thread sleep: they wake for the
+// key and the frame that shows it, and otherwise every tenth of a second at most.
+TEST_F(TerminalTest, AProgramWaitingForAKeyKeepsItsThreadsAsleep) {
   Tmux tmux(100, 40);
   start(tmux);
   ASSERT_TRUE(picture_drawn(tmux, 100, 40));
-  double before = frontend_tests::cpu_seconds_of(pid());
-  ASSERT_GE(before, 0) << "no CPU time for the program";
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  double used = frontend_tests::cpu_seconds_of(pid()) - before;
-  EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
-  tmux.keys("Space");
+  tmux.keys("Space");  // on to text mode, where every key is echoed
+  auto woke = frontend_tests::wake_ups_over(dir_, [&] { tmux.keys("w"); }, 1.5);
+  ASSERT_TRUE(woke) << tmux.text();
+  uint64_t most = frontend_tests::most_wake_ups(woke->seconds);
+  EXPECT_GE(woke->program_thread, 1u) << "the key did not wake the program's thread";
+  EXPECT_LE(woke->program_thread, most) << "in " << woke->seconds << " s";
+  EXPECT_GE(woke->front_end_thread, 1u) << "the frame did not wake the drawing thread";
+  EXPECT_LE(woke->front_end_thread, most) << "in " << woke->seconds << " s";
   tmux.keys("q");
   EXPECT_EQ(status(tmux), 3);
 }

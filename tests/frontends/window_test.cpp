@@ -1,5 +1,5 @@
 // The window front end under Xvfb: what it shows, the keys it passes on, its hotkeys,
-// closing, and the CPU it uses while the program waits for a key.
+// closing, and its threads asleep while the program waits for a key.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -433,17 +433,21 @@ TEST_F(WindowTest, TheStatusIsTheProgramsWhateverTheDisplayServerRefuses) {
   EXPECT_EQ(child->wait(kPatience), 143) << err();
 }
 
-TEST_F(WindowTest, AProgramWaitingForAKeyUsesAlmostNoCpu) {
+// Waiting for a key, the program's thread and the SDL thread sleep: they wake for the key
+// and otherwise every tenth of a second at most, however slow the host.
+TEST_F(WindowTest, AProgramWaitingForAKeyKeepsItsThreadsAsleep) {
   auto child = start();
   ASSERT_FALSE(find_window(child->pid()).empty()) << err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
-  double before = child->cpu_seconds();
-  ASSERT_GE(before, 0) << "no CPU time for the program";
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  double used = child->cpu_seconds() - before;
-  EXPECT_LT(used, 0.02 * 3) << used << " s of CPU in 3 s";
-  kill(child->pid(), SIGTERM);
-  EXPECT_EQ(child->wait(kPatience), 143);
+  x("xdotool key space");  // on to text mode, where every key is echoed
+  auto woke = frontend_tests::wake_ups_over(dir_, [&] { x("xdotool key w"); }, 1.5);
+  ASSERT_TRUE(woke) << err();
+  uint64_t most = frontend_tests::most_wake_ups(woke->seconds);
+  EXPECT_GE(woke->program_thread, 1u) << "the key did not wake the program's thread";
+  EXPECT_LE(woke->program_thread, most) << "in " << woke->seconds << " s";
+  EXPECT_GE(woke->front_end_thread, 1u) << "the key did not wake the SDL thread";
+  EXPECT_LE(woke->front_end_thread, most) << "in " << woke->seconds << " s";
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(kPatience), 3) << err();
 }
 
 // No display to show a window on: an explicit window ends at once with one line (status 2);

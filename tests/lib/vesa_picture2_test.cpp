@@ -110,6 +110,10 @@ const CopyCase kCopyCases[] = {
     {"pixel block in the window, next row in the next bank", 1, 2, 84, 68, 64, 0,
      {0xA000, 0x0100}},
     {"more than 65535 bytes: the index wraps", 200, 110, 0, 0},
+    // Rows copied together up to where one of them would pass the end of the picture's
+    // segment, or (wider than the screen, so that each overlaps the next) the bank's end.
+    {"rows past the end of the picture's segment", 50, 30, 10, 10, 64, 0, {0x3000, 0xF000}},
+    {"rows of 400 pixels over the first boundary", 400, 4, 0, 66},
     {"zero width", 0, 10, 0, 0},
     {"zero height", 10, 0, 0, 0},
 };

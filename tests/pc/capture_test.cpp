@@ -69,6 +69,15 @@ std::vector<uint8_t> shown(const pc::Frame& f) {
   return out;
 }
 
+// 320 x 200 rgb with each pixel doubled both ways, 640 x 400.
+std::vector<uint8_t> doubled(const std::vector<uint8_t>& small) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x)
+      out.insert(out.end(), &small[((y / 2) * 320 + x / 2) * 3], &small[((y / 2) * 320 + x / 2) * 3 + 3]);
+  return out;
+}
+
 TEST(Capture, ModeThirteenFramesWithTheirDacAsPalette) {
   std::string path = gif_path();
   pc::Capture c(path, 600);
@@ -146,17 +155,45 @@ TEST(Capture, TextBesideGraphicsMakesTheFile640By400) {
   EXPECT_EQ(g.height, 400);
   ASSERT_EQ(g.frames.size(), 2u);
   // The graphics frame with each pixel doubled both ways.
-  std::vector<uint8_t> small = shown(graphics);
-  for (int y = 0; y < 400; y += 7)
-    for (int x = 0; x < 640; x += 5)
-      for (int k = 0; k < 3; ++k)
-        ASSERT_EQ(g.frames[0].rgb[(y * 640 + x) * 3 + k], small[((y / 2) * 320 + x / 2) * 3 + k]);
+  EXPECT_EQ(g.frames[0].rgb, doubled(shown(graphics)));
   EXPECT_EQ(g.frames[1].colours, 256);  // the table is always full; the text uses 2 of it
   // '1' of the rate line in the first cell: some light pixels in the top-left cell.
   int light = 0;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) light += g.frames[1].rgb[(y * 640 + x) * 3] == 170;
   EXPECT_GT(light, 5);
+}
+
+// The text screen comes after graphics frames already in the file: they are there as if the
+// size had been known from the start, doubled, a frame that kept the palette (200 colours)
+// still only its rectangle, each with its time.
+TEST(Capture, GraphicsBeforeTheFirstTextScreenKeepTheirRectanglesAndTimes) {
+  std::string path = gif_path();
+  pc::Capture c(path, 600);
+  pc::Frame a = rgb(200), b = a;
+  // The bottom right corner in the top left's colour: every colour has been seen before it,
+  // so the palette (colours in the order they first appear) stays the same.
+  for (int y = 190; y < 200; ++y)
+    for (int x = 300; x < 320; ++x)
+      std::copy(a.pixels.begin(), a.pixels.begin() + 3, b.pixels.begin() + 3 * (y * 320 + x));
+  c.add(a, 0.0);
+  c.add(b, 0.5);
+  c.add(text("done"), 1.0);
+  std::string error;
+  ASSERT_TRUE(c.finish(1.5, &error)) << error;
+  GifAnimation g = read_gif(path);
+  ASSERT_TRUE(g.ok);
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 400);
+  ASSERT_EQ(g.frames.size(), 3u);
+  EXPECT_EQ(g.frames[0].rgb, doubled(a.pixels));
+  EXPECT_EQ(g.frames[1].rgb, doubled(b.pixels));
+  const testing_support::GifFrame& corner = g.frames[1];
+  EXPECT_EQ(std::make_tuple(corner.left, corner.top, corner.width, corner.height),
+            std::make_tuple(600, 380, 40, 20));
+  EXPECT_EQ(g.frames[0].delay, 50);
+  EXPECT_EQ(g.frames[1].delay, 50);
+  EXPECT_EQ(g.frames[2].delay, 100);  // the last frame at least a second
 }
 
 TEST(Capture, ScaledToTheScreensFourByThree) {

@@ -165,9 +165,26 @@ test('the keyboard alone: the pixel, the kernel, the coefficients', async () => 
   let s = await labState(page);
   assert.equal(s.heading, 'pixel 6, 16');
   assert.match(s.search, /pixel=6,16/);
+  // The chosen pixel is said in one line, its stored byte the panel's; the panel itself,
+  // which follows the pointer, is no live region.
+  const said = () => page.evaluate(() => ({
+    line: document.getElementById('announce').textContent,
+    stored: document.querySelector('#panel .stored b').textContent,
+    liveRegions: [...document.querySelectorAll('[aria-live]')].map((e) => e.id),
+  }));
+  let a = await said();
+  assert.equal(a.line, `pixel 6, 16: stored ${a.stored}`);
+  assert.deepEqual(a.liveRegions, ['announce']);
+  const box = await page.locator('#result').boundingBox();
+  await page.mouse.move(box.x + box.width * 0.75, box.y + box.height * 0.75);
+  assert.match((await labState(page)).heading, /under the pointer/);
+  assert.equal((await said()).line, a.line, 'hovering says nothing');
+  await page.mouse.move(0, 0);
   // At the edge the pixel stays on the picture.
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Shift+ArrowLeft');
   assert.equal((await labState(page)).heading, 'pixel 0, 16');
+  a = await said();
+  assert.equal(a.line, `pixel 0, 16: stored ${a.stored}`);
 
   await page.focus('#kernel');
   await page.keyboard.press('ArrowDown');

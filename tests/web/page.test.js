@@ -10,7 +10,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {serveSite, launchChromium, playwright, top, site: servedSite} = require('./serve_site');
-const {nativeRun, pageAddress, ended, assertSameScreens} = require('./run_support');
+const {nativeRun, pageAddress, ended, assertSameScreens, moreFrames,
+       moreTurns} = require('./run_support');
 
 const axeSource = path.join(process.env.VGAKIT_AXE ||
                             path.join(top, 'build/web/node_modules/axe-core'), 'axe.min.js');
@@ -133,22 +134,32 @@ test('a program that writes on every pass: its text reaches the page at most onc
      'x still ends it', async () => {
   await withPage({}, async (page) => {
     await page.addInitScript(() => {
-      // Counts the worker's messages of console text.
+      // Counts the worker's messages of console text, the turns they came with, and the
+      // titles that came meanwhile (a title takes the text before it along).
       const Original = window.Worker;
-      window.textMessages = 0;
+      window.text = {messages: 0, firstTurn: null, lastTurn: null, titles: 0};
       window.Worker = class extends Original {
         constructor(...args) {
           super(...args);
-          this.addEventListener('message', (e) => { if (e.data.type === 'text') ++window.textMessages; });
+          this.addEventListener('message', ({data}) => {
+            const seen = window.text;
+            if (data.type === 'text') {
+              ++seen.messages;
+              if (seen.firstTurn === null) seen.firstTurn = data.turn;
+              seen.lastTurn = data.turn;
+            }
+            if (data.type === 'title' && seen.firstTurn !== null) ++seen.titles;
+          });
         }
       };
     });
     await page.goto(address('palshapes2', []));
-    await page.waitForFunction(() => document.getElementById('console').textContent.length > 0);
-    await page.waitForTimeout(2000);
-    const messages = await page.evaluate(() => window.textMessages);
-    // A turn every 16 ms: about 125 in two seconds; one a pass would be tens of thousands.
-    assert.ok(messages < 400, `${messages} messages of text in about two seconds`);
+    // A hundred turns of text: written on every pass, one message a pass would be thousands.
+    await page.waitForFunction(() => window.text.messages >= 100, null, {timeout: 30000});
+    const seen = await page.evaluate(() => window.text);
+    const turns = seen.lastTurn - seen.firstTurn + 1;
+    assert.ok(seen.messages <= turns + seen.titles,
+              `${seen.messages} messages of text in ${turns} turns with ${seen.titles} titles`);
     await page.focus('#screen');
     await page.keyboard.press('x');
     const run = await ended(page, 10000);
@@ -201,10 +212,10 @@ for (const viewport of phones) {
       // A shape demo: a, then x, from the key bar; the keys as the program saw them.
       await page.tap('nav button[data-program="palshapes1"]');
       await page.waitForFunction(() => window.vgakit.run.ticks !== null);
-      await page.waitForTimeout(200);
+      await moreFrames(page, 3);  // drawing
       await page.tap('#keybar button[data-key="a"]');
       await page.waitForFunction(() => /a$/.test(window.vgakit.run.keys));
-      await page.waitForTimeout(200);
+      await moreFrames(page, 3);
       await page.tap('#keybar button[data-key="x"]');
       const run = await ended(page);
       assert.equal(run.status, 0);
@@ -274,7 +285,7 @@ test('the service worker\'s cache name follows the site\'s contents', () => {
       fs.mkdirSync(site);
       for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(site, file), text);
       const made = spawnSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(top, 'host/web/sw.js.in')}`,
-                                       '-P', path.join(top, 'host/web/service_worker.cmake')], {encoding: 'utf8'});
+                                       '-P', path.join(top, 'cmake/service_worker.cmake')], {encoding: 'utf8'});
       assert.equal(made.status, 0, made.stderr);
       const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
       for (const file of Object.keys(files)) assert.ok(worker.includes(`\n  '${file}',\n`), file);
@@ -291,14 +302,19 @@ test('the service worker\'s cache name follows the site\'s contents', () => {
 
 test('share: the address the Share button puts in the clipboard replays a run typed on the ' +
      'real clock, screen for screen', async () => {
-  for (const [program, keys, except] of [['palshapes1', ['a', 'b', 'Q', 'x'], ['exit.png']],
-                                         ['rowedge', ['a', 'Enter', 'ArrowDown'], []]]) {
+  // Each key once the program has taken the one before (a screenshot comes with it) and, for
+  // the shape demo, run on for some turns (at the limit, a turn each poll or so).
+  for (const [program, keys, except, turns] of [
+    ['palshapes1', ['a', 'b', 'Q', 'x'], ['exit.png'], 20],
+    ['rowedge', ['a', 'Enter', 'ArrowDown'], [], 0],
+  ]) {
     await withPage({permissions: ['clipboard-read', 'clipboard-write']}, async (page) => {
       await page.goto(address(program, ['--record=shots', '--speed=3000']));
       await page.waitForFunction(() => window.vgakit.firstFrame !== null);
       await page.focus('#screen');
-      for (const key of keys) {
-        await page.waitForTimeout(200);
+      for (const [taken, key] of keys.entries()) {
+        await page.waitForFunction((n) => window.vgakit.screens.length === n, taken);
+        if (turns) await moreTurns(page, turns);
         await page.keyboard.press(key);
       }
       const typed = await ended(page);

@@ -1,5 +1,6 @@
 // What the browser tests of the page share: the programs run natively headless for the
-// screens the page must show, the page's address for a run, and the run as the page ends it.
+// screens the page must show, the page's address for a run, the run's progress, and the run
+// as the page ends it.
 'use strict';
 const assert = require('node:assert/strict');
 const {spawnSync} = require('node:child_process');
@@ -80,6 +81,22 @@ async function ended(page, timeout = 60000) {
   });
 }
 
+// Waits for the current run's progress as the run counts it, whatever the host's speed:
+// `count` more frames sent by its worker, or `count` more turns of the worker's event loop.
+async function moreFrames(page, count) {
+  const start = await page.evaluate(() => window.vgakit.run.frames);
+  await page.waitForFunction((n) => window.vgakit.run.frames >= n, start + count, {timeout: 30000});
+}
+async function moreTurns(page, count) {
+  const end = (await progress(page)).turns + count;
+  await page.waitForFunction(async (n) => (await window.vgakit.run.progress()).turns >= n, end,
+                             {timeout: 30000, polling: 20});
+}
+// {turns, polls}: the worker's turns and the program's keyboard polls so far.
+function progress(page) {
+  return page.evaluate(() => window.vgakit.run.progress());
+}
+
 // The same screenshots, by name, size and every pixel; `except` names some left out.
 function assertSameScreens(web, native, except = []) {
   const keep = (screens) => screens.filter((s) => !except.includes(s.name));
@@ -97,4 +114,5 @@ function assertSameScreens(web, native, except = []) {
   });
 }
 
-module.exports = {pngRgba, terminalText, nativeRun, pageAddress, ended, assertSameScreens};
+module.exports = {pngRgba, terminalText, nativeRun, pageAddress, ended, assertSameScreens,
+                  moreFrames, moreTurns, progress};

@@ -99,13 +99,19 @@ function sizeCanvases() {
   }
 }
 
+// The user's picture in the module's files; its path.
+function writeOwn() {
+  M.FS.mkdirTree('/upload');
+  const path = `/upload/${state.own.name.replace(/\//g, '_')}`;
+  M.FS.writeFile(path, state.own.bytes);
+  return path;
+}
+
 // The picture for the depth: the sample's file, or the user's converted in the page.
 function loadPicture() {
   let path;
   if (state.picture === 'own' && state.own) {
-    M.FS.mkdirTree('/upload');
-    path = `/upload/${state.own.name.replace(/\//g, '_')}`;
-    M.FS.writeFile(path, state.own.bytes);
+    path = writeOwn();
   } else {
     path = state.depth === 8 ? '/assets/butrscrn.bmp' : '/assets/butr24.bmp';
   }
@@ -286,7 +292,9 @@ function byteBlock(b, figures, p, channel) {
   return block;
 }
 
-function showPanel() {
+// The panel follows the pointer and so is not a live region (it would be read out at every
+// move); choosing a pixel by click, tap or arrow key says its stored bytes in one short line.
+function showPanel(announce = false) {
   const p = state.hover || state.pixel;
   placeMarks(p);
   if (!p || !reasons) return;
@@ -304,6 +312,8 @@ function showPanel() {
   bytes.className = 'bytes';
   figures.bytes.forEach((b, c) => bytes.append(byteBlock(b, figures, p, state.depth === 24 ? c : null)));
   panel.append(bytes);
+  if (announce)
+    el('announce').textContent = `pixel ${p.x}, ${p.y}: stored ${figures.bytes.map((b) => b.stored).join(' ')}`;
 }
 
 function placeMarks(p) {
@@ -354,7 +364,7 @@ function choose(p) {
   state.pixel = p;
   state.hover = null;
   writeAddress();
-  showPanel();
+  showPanel(true);
 }
 
 function wire() {
@@ -476,6 +486,11 @@ async function preparePicture() {
   }
   if (state.picture === 'own') el('picture-state').textContent = `converting ${state.own.name}`;
   await new Promise((r) => setTimeout(r, 0));  // the line shows before the work
+  // Decoded by the browser (picture.js) once, for both depths.
+  if (state.picture === 'own' && state.own && state.own.decodedFor !== M) {
+    await vgakitPreparePicture(M, writeOwn(), state.own.bytes);
+    state.own.decodedFor = M;
+  }
   return loadPicture();
 }
 

@@ -42,7 +42,9 @@ loaded.catch(() => {});  // shown by the run that needs it
 
 // What the page offers the tests and the curious: the current run and its screenshots.
 // firstFrame: milliseconds from the page's start to the first frame drawn; shared: the
-// address the Share button made last.
+// address the Share button made last. A run counts the frames its worker sent (run.frames),
+// and run.progress() gives the turns its worker's event loop has had and the program's
+// keyboard polls: a test waits for the run's progress by them, not by the clock.
 const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: null};
 window.vgakit = vgakit;
 
@@ -156,6 +158,8 @@ class Run {
     this.live = true;
     this.keys = '';      // the keys the program has seen, as a key script
     this.ticks = null;   // the tick count at start
+    this.frames = 0;     // frames the worker sent
+    this.progressAsked = [];  // who waits for the worker's answer to progress()
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => {
@@ -180,6 +184,7 @@ class Run {
     if (!this.live) return;
     switch (message.type) {
       case 'frame':
+        ++this.frames;
         show({image: frameImage(message.pixels, message.width, message.height), run: this});
         break;
       case 'screenshot':
@@ -201,6 +206,9 @@ class Run {
       case 'ended':
         this.ended(message.status);
         break;
+      case 'progress':
+        this.progressAsked.shift()({turns: message.turns, polls: message.polls});
+        break;
       case 'quantised':
         quantised = message.quantised;
         statusLine.textContent = 'running';
@@ -212,6 +220,11 @@ class Run {
   }
   key(key) {
     this.worker.postMessage({type: 'key', key});
+  }
+  // {turns, polls} so far, as the worker answers when it next has a turn.
+  progress() {
+    this.worker.postMessage({type: 'progress'});
+    return new Promise((resolve) => this.progressAsked.push(resolve));
   }
   text(stream, text) {
     if (this.live) (stream === 1 ? programText : messageText).write(text);

@@ -1,10 +1,10 @@
 // One run of one program, in a worker of its own: the program runs flat out while the page's
 // thread stays free to draw and to take input. The page sends the compiled module, the
 // packaged pictures, the program and its options; the worker sends back the frames, the
-// screenshots of --record, the console text and the exit status. Each run is a fresh worker
+// screenshots of --record, the console text and the exit status, and its progress when asked. Each run is a fresh worker
 // and module instance (the library keeps its state in globals).
 'use strict';
-importScripts('vgakit.js', 'quantise.js');
+importScripts('vgakit.js', 'quantise.js', 'picture.js');
 
 // What the module instance calls (host/web/web_host.js).
 class Host {
@@ -18,6 +18,11 @@ class Host {
     // it goes to the page with the turn, at most once a turn, however often the program
     // writes (a shape demo writes its rate on every pass).
     this.texts = {1: '', 2: ''};
+    // The turns the worker's event loop has had (yield, wait) and the program's keyboard
+    // polls at the last: the measures of the run's progress the page's tests go by, whatever
+    // the host's speed.
+    this.turns = 0;
+    this.polls = 0;
     this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.resume();
@@ -47,7 +52,7 @@ class Host {
   }
   flushText() {
     if (!this.texts[1] && !this.texts[2]) return;
-    postMessage({type: 'text', texts: this.texts});
+    postMessage({type: 'text', texts: this.texts, turn: this.turns});
     this.texts = {1: '', 2: ''};
   }
   title(text) {
@@ -61,12 +66,16 @@ class Host {
   }
   // A turn for the worker's own events (the keys): a MessageChannel message comes back at
   // once, without the clamp that nested timeouts get.
-  yield(wake) {
+  yield(polls, wake) {
+    ++this.turns;
+    this.polls = polls;
     this.flushText();
     this.wake = wake;
     this.channel.port2.postMessage(0);
   }
-  wait(ms, wake) {
+  wait(ms, polls, wake) {
+    ++this.turns;
+    this.polls = polls;
     this.flushText();
     this.wake = wake;
     this.waiting = true;
@@ -129,9 +138,11 @@ function quantiser(iq, last) {
 
 async function start({module, data, program, args, picture, quantised}) {
   const iq = picture ? await import('./image-q.js') : null;
-  createVgakit({
+  // The module is made first and the program started once the picture is decoded, which
+  // takes the browser a turn of its own.
+  const instance = await createVgakit({
     thisProgram: program,
-    arguments: args,
+    noInitialRun: true,
     host,
     quantise: iq ? quantiser(iq, quantised) : null,
     preRun: [(instance) => {
@@ -153,6 +164,8 @@ async function start({module, data, program, args, picture, quantised}) {
       host.ended(70);
     },
   });
+  if (picture) await vgakitPreparePicture(instance, `/upload/${picture.name}`, picture.bytes);
+  instance.callMain(args);
 }
 
 onmessage = (event) => {
@@ -160,4 +173,7 @@ onmessage = (event) => {
   if (message.type === 'start') start(message);
   else if (message.type === 'key') host.key(message.key);
   else if (message.type === 'buffer' && host.spare.length < 4) host.spare.push(message.buffer);
+  else if (message.type === 'progress') {
+    postMessage({type: 'progress', turns: host.turns, polls: host.polls});
+  }
 };
