@@ -121,10 +121,16 @@ void Machine::present_if_due() {
     presented_ = std::move(frame);
   }
   front_end_->pump(keyboard_);
-  if (front_end_->quit_requested()) end_run(130);
+  end_if_front_end_ended();
   take_commands();
   update_title();
   if (paused_ && front_end_->waits_at_any_call()) wait_while_paused();
+}
+
+// The person asked to end the run, or the display went away: the run ends.
+void Machine::end_if_front_end_ended() {
+  if (front_end_->quit_requested()) end_run(130);
+  if (front_end_->display_lost()) end_run(kDisplayLostStatus);
 }
 
 void Machine::wait_for_input(double seconds) {
@@ -167,7 +173,7 @@ void Machine::wait_while_paused() {
   auto start = std::chrono::steady_clock::now();
   while (paused_) {
     wait_for_input(0.1);
-    if (front_end_->quit_requested()) end_run(130);
+    end_if_front_end_ended();
     end_if_asked();
     take_commands();
   }
@@ -311,7 +317,7 @@ int Machine::getch() {
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
       wait_for_input(until > 0 ? until : 0);
       // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
-      if (front_end_->quit_requested()) end_run(130);
+      end_if_front_end_ended();
       double due = next_frame_;
       display_clock_.read_at_next_call();  // a wait ended: a frame may be due
       tick_clock_.read_at_next_call();     // and the tick word may have moved on

@@ -116,6 +116,7 @@ class Machine {
  private:
   void blocking_point();
   void present_if_due();
+  void end_if_front_end_ended();
   // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
   void take_commands();
   void apply(MachineCommand command);
