@@ -224,8 +224,14 @@ void Screens(Peers& peers) {
   farfree(pal.picture);
 }
 
+// Shapes drawn before a demo's passes are timed: enough that every radius has been drawn
+// (its heights and a filled circle's spans are worked out the first time, up to 0.1 ms each
+// and 2.5 ms for all of palshapes1's 90) and the passes run as they do after the program's
+// first seconds.
+constexpr int kWarmUpShapes = 10000;
+
 // One pass of palshapes1 and of palshapes2 in mode "a" and "b", each in a machine of its own,
-// on a canvas that already holds 200 shapes.
+// on a canvas after kWarmUpShapes shapes.
 void PalettePasses(Peers& peers) {
   using namespace vgakit;
   {
@@ -233,7 +239,7 @@ void PalettePasses(Peers& peers) {
     paldemo::StartDemo();
     Picture P1{320, 200, farmalloc(64000), nullptr}, P2{};
     paldemo::ClearPicture(P1);
-    for (int i = 0; i < 200; ++i) paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
+    for (int i = 0; i < kWarmUpShapes; ++i) paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
     Ratio("palshapes1 a", Interleaved([&] {
             paldemo::DrawRandomShape<paldemo::kFullScreen>(P1);
             farfree(P2.picture);
@@ -254,7 +260,7 @@ void PalettePasses(Peers& peers) {
     paldemo::StartDemo();
     Picture P1{160, 120, farmalloc(19200), nullptr}, P2{160, 120, farmalloc(19200), nullptr};
     paldemo::ClearPicture(P1);
-    for (int i = 0; i < 200; ++i) paldemo::DrawRandomShape<paldemo::kWindow>(P1);
+    for (int i = 0; i < kWarmUpShapes; ++i) paldemo::DrawRandomShape<paldemo::kWindow>(P1);
     Ratio("palshapes2 a", Interleaved([&] {
             paldemo::DrawRandomShape<paldemo::kWindow>(P1);
             cprintf("\r%d   ", int(shapedemo::Seconds()));
@@ -273,8 +279,8 @@ void PalettePasses(Peers& peers) {
   }
 }
 
-// One pass of each shape demo in mode "a" (filtered) and "b" (as drawn), on a canvas that
-// already holds 200 shapes, each in a machine of its own as the program runs.
+// One pass of each shape demo in mode "a" (filtered) and "b" (as drawn), on a canvas after
+// kWarmUpShapes shapes, each in a machine of its own as the program runs.
 void ShapePasses(Peers& peers) {
   using namespace vgakit;
   std::printf("\nShape demo passes (a: filtered with kernel 0, b: as drawn)\n");
@@ -285,7 +291,7 @@ void ShapePasses(Peers& peers) {
     rgbdemo::Rate rate{};
     const std::string name = "rgbshapes" + std::to_string(demo);
     if (rgbdemo::StartDemo(name.c_str(), P1, P2, rate) != 0) return;
-    for (int i = 0; i < 200; ++i) rgbdemo::DrawRandomShape(P1);
+    for (int i = 0; i < kWarmUpShapes; ++i) rgbdemo::DrawRandomShape(P1);
     char mode = 'a';
     Ratio((name + " a").c_str(), Interleaved([&] {
             rgbdemo::DrawRandomShape(P1);

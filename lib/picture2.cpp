@@ -21,39 +21,119 @@ inline void put_byte(uint32_t pos, uint8_t value) {
   VGA[uint16_t(pos & 0xFFFF)] = value;
 }
 
+#if defined(__x86_64__) || defined(__wasm_simd128__)
+// Byte p of reversed pixels comes from byte 3 * (p / 3) + 2 - p % 3: two before it, itself
+// or two after. So 16 bytes of output from byte p0 on take theirs from the 20 from p0 - 2
+// on: those before p0 + 14 from a load at p0 - 2, the others from a load at p0 + 2, each
+// through a byte shuffle whose other bytes are zero (index 0x80), the two then or'ed. The
+// shuffles depend on p0 % 3 only; a 32-byte step is two such lanes, the second from
+// p0 + 16 on, of the next phase.
+template <int kLanes>
+struct StepOrder {
+  alignas(16 * kLanes) uint8_t low[16 * kLanes];  // for the load at p0 - 2
+  alignas(16 * kLanes) uint8_t high[16 * kLanes];  // for the load at p0 + 2
+};
+template <int kLanes>
+constexpr StepOrder<kLanes> step_order(int phase) {
+  StepOrder<kLanes> o{};
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const int q = (phase + lane) % 3;  // the lane's phase
+    for (int k = 0; k < 16; ++k) {
+      const int p = q + k;
+      const int from_low = 3 * (p / 3) + 2 - p % 3 - (q - 2);
+      o.low[16 * lane + k] = uint8_t(from_low < 16 ? from_low : 0x80);
+      o.high[16 * lane + k] = uint8_t(from_low < 16 ? 0x80 : from_low - 4);
+    }
+  }
+  return o;
+}
+template <int kLanes>
+constexpr StepOrder<kLanes> kStepOrder[3] = {step_order<kLanes>(0), step_order<kLanes>(1),
+                                             step_order<kLanes>(2)};
+
+// The first and the last pixel byte by byte; the steps between them keep their loads
+// inside the source.
+inline void reverse_end_pixels(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
+  dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+  const uint32_t l = bytes - 3;
+  dst[l] = src[l + 2], dst[l + 1] = src[l + 1], dst[l + 2] = src[l];
+}
+
+// Reverses a row of whole pixels with the steps of Steps (kStep bytes each, from byte o on,
+// by the order of phase o % 3): the end pixels, then from byte 3 on rounds of three steps
+// (back at the same phase, their orders held in registers), single steps, and a last step
+// moved back to end two bytes short of the row (overlapping the one before: the bytes are
+// the same). Returns the bytes done: all of them, or none for a row too short.
+template <class Steps>
+[[gnu::always_inline]] inline uint32_t reverse_in_steps(uint8_t* dst, const uint8_t* src,
+                                                        uint32_t bytes) {
+  constexpr uint32_t kStep = Steps::kStep;
+  if (bytes < 3 + kStep + 2) return 0;
+  reverse_end_pixels(dst, src, bytes);
+  uint32_t o = 3;
+  for (; o + 3 * kStep + 2 <= bytes; o += 3 * kStep) {
+    Steps::step(dst, src, o, 0);
+    Steps::step(dst, src, o + kStep, kStep % 3);
+    Steps::step(dst, src, o + 2 * kStep, 2 * kStep % 3);
+  }
+  for (; o + kStep + 2 <= bytes; o += kStep) Steps::step(dst, src, o, o % 3);
+  o = bytes - kStep - 2;
+  Steps::step(dst, src, o, o % 3);
+  return bytes;
+}
+#endif
+
 #if defined(__x86_64__)
-// Five pixels (15 bytes) per 16-byte load and store; the 16th byte stored is written again
-// by the next step or by the caller's tail, so only the first i bytes are done. Returns i.
+// 16 bytes of output from byte o on: two loads, two shuffles, an or, one store.
+inline __attribute__((target("ssse3"))) void step_ssse3(uint8_t* dst, const uint8_t* src,
+                                                        uint32_t o, const StepOrder<1>& order) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + o - 2));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + o + 2));
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(order.low));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(order.high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                   _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
+}
+
+// 32 bytes.
+inline __attribute__((target("avx2"))) void step_avx2(uint8_t* dst, const uint8_t* src,
+                                                      uint32_t o, const StepOrder<2>& order) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + o - 2));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + o + 2));
+  const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(order.low));
+  const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(order.high));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + o),
+                      _mm256_or_si256(_mm256_shuffle_epi8(a, low), _mm256_shuffle_epi8(b, high)));
+}
+
+struct Ssse3Steps {
+  static constexpr uint32_t kStep = 16;
+  __attribute__((target("ssse3"))) static void step(uint8_t* dst, const uint8_t* src, uint32_t o,
+                                                    uint32_t phase) {
+    step_ssse3(dst, src, o, kStepOrder<1>[phase]);
+  }
+};
+
+struct Avx2Steps {
+  static constexpr uint32_t kStep = 32;
+  __attribute__((target("avx2"))) static void step(uint8_t* dst, const uint8_t* src, uint32_t o,
+                                                   uint32_t phase) {
+    step_avx2(dst, src, o, kStepOrder<2>[phase]);
+  }
+};
+
+// 16 bytes a step: rows of 7 pixels or more.
 __attribute__((target("ssse3"))) uint32_t reverse_pixels_ssse3(uint8_t* dst, const uint8_t* src,
                                                               uint32_t bytes) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  uint32_t i = 0;
-  for (; i + 16 <= bytes; i += 15) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_shuffle_epi8(v, order));
-  }
-  return i;
+  return reverse_in_steps<Ssse3Steps>(dst, src, bytes);
 }
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 const bool kHaveVbmi = vgakit::vector_path::has_vbmi();
 
-// Eight pixels (24 bytes) per 32-byte load and store: the four pixels of each half spread
-// to their own 128-bit lane, reversed there, and packed together again; the last 8 bytes
-// stored are written again by the next step or the caller's tail. Returns the bytes done.
+// 32 bytes a step (each 128-bit lane its own 16 bytes): rows of 12 pixels or more.
 __attribute__((target("avx2"))) uint32_t reverse_pixels_avx2(uint8_t* dst, const uint8_t* src,
                                                              uint32_t bytes) {
-  const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15,
-                                         2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
-  const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-  uint32_t i = 0;
-  for (; i + 32 <= bytes; i += 24) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    v = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), order), pack);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
-  }
-  return i;
+  return reverse_in_steps<Avx2Steps>(dst, src, bytes);
 }
 
 // Byte k of 21 reversed pixels comes from byte 3 * (k / 3) + 2 - k % 3; byte 63 stays.
@@ -88,12 +168,23 @@ __attribute__((target("avx512bw,avx512vbmi"))) void reverse_pixels_vbmi(uint8_t*
   _mm512_mask_storeu_epi8(dst + i, mask, _mm512_maskz_permutexvar_epi8(all, order, v));
 }
 #elif defined(__wasm_simd128__)
-// The same five pixels per step with WebAssembly's byte swizzle (the browser build).
+// The SSSE3 loop with WebAssembly's byte swizzle (the browser build), which gives zero for
+// an index of 16 or more as the x86 shuffle does for 0x80.
+inline void step_simd128(uint8_t* dst, const uint8_t* src, uint32_t o, const StepOrder<1>& order) {
+  wasm_v128_store(dst + o,
+                  wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(src + o - 2), wasm_v128_load(order.low)),
+                               wasm_i8x16_swizzle(wasm_v128_load(src + o + 2), wasm_v128_load(order.high))));
+}
+
+struct Simd128Steps {
+  static constexpr uint32_t kStep = 16;
+  static void step(uint8_t* dst, const uint8_t* src, uint32_t o, uint32_t phase) {
+    step_simd128(dst, src, o, kStepOrder<1>[phase]);
+  }
+};
+
 uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
-  const v128_t order = wasm_i8x16_make(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  uint32_t i = 0;
-  for (; i + 16 <= bytes; i += 15) wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
-  return i;
+  return reverse_in_steps<Simd128Steps>(dst, src, bytes);
 }
 #endif
 

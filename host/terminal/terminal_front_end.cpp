@@ -186,8 +186,8 @@ void on_winch(int) {
 class TerminalFrontEnd : public FrontEnd {
  public:
   // `owns_fd`: the front end closes `fd` when it goes.
-  TerminalFrontEnd(int fd, bool owns_fd, bool aspect)
-      : fd_(fd), owns_fd_(owns_fd), aspect_(aspect) {}
+  TerminalFrontEnd(int fd, bool owns_fd, bool aspect, InputClock input_clock = nullptr)
+      : fd_(fd), owns_fd_(owns_fd), aspect_(aspect), input_clock_(std::move(input_clock)) {}
   ~TerminalFrontEnd() override {
     restore();
     if (owns_fd_) close(fd_);
@@ -311,14 +311,17 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
+  std::chrono::steady_clock::time_point input_now() const {
+    return input_clock_ ? input_clock_() : std::chrono::steady_clock::now();
+  }
+
   // Reads what the terminal has, waiting up to `ms` for it, and types the keys. Half a
   // sequence stays for its rest until kEscapeWaitMs after it came, then counts as what
   // arrived; meanwhile no call waits past that time, so none holds up the program.
   void read_keys(Keyboard& keyboard, int ms) {
-    using Clock = std::chrono::steady_clock;
     size_t waiting = input_.size();
     if (waiting > 0) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - Clock::now()).count();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - input_now()).count();
       ms = int(std::clamp<decltype(left)>(left, 0, ms));
     }
     pollfd p{fd_, POLLIN, 0};
@@ -337,8 +340,8 @@ class TerminalFrontEnd : public FrontEnd {
     DecodedKeys keys = decode_terminal_keys(input_, false);
     if (!input_.empty()) {
       if (arrived - input_.size() >= waiting) {
-        half_due_ = Clock::now() + std::chrono::milliseconds(kEscapeWaitMs);  // a new half
-      } else if (Clock::now() >= half_due_) {
+        half_due_ = input_now() + std::chrono::milliseconds(kEscapeWaitMs);  // a new half
+      } else if (input_now() >= half_due_) {
         DecodedKeys rest = decode_terminal_keys(input_, true);
         keys.words.insert(keys.words.end(), rest.words.begin(), rest.words.end());
         keys.interrupt = keys.interrupt || rest.interrupt;
@@ -500,6 +503,7 @@ class TerminalFrontEnd : public FrontEnd {
   int fd_;
   bool owns_fd_;
   bool aspect_;
+  InputClock input_clock_;  // null: the host's steady clock
   bool started_ = false;
   std::atomic<bool> quit_{false};
   std::string input_;  // bytes read and not yet keys: half a sequence
@@ -527,8 +531,8 @@ class TerminalFrontEnd : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOptions& options,
-                                                     std::string* error) {
-  auto fe = std::make_unique<TerminalFrontEnd>(fd, false, options.aspect);
+                                                     std::string* error, InputClock input_clock) {
+  auto fe = std::make_unique<TerminalFrontEnd>(fd, false, options.aspect, std::move(input_clock));
   if (!fe->start(error)) return nullptr;
   return fe;
 }

@@ -6,11 +6,12 @@
 #include "host/terminal/terminal_keys.h"
 #include "host/terminal/terminal_text.h"
 #ifdef VGAKIT_HAVE_TERMINAL
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+#include <cstring>
 
 #include "host/terminal/terminal_front_end.h"
 #endif
@@ -163,16 +164,27 @@ TEST(TerminalKeys, CtrlCInterrupts) {
 
 #ifdef VGAKIT_HAVE_TERMINAL
 // The front end on a pseudo-terminal of the test's own: what a program polling the keyboard
-// gets while an escape sequence is still coming.
+// gets while an escape sequence is still coming. The wait for the rest is measured by the
+// test's clock, which moves only when the test moves it, so a slow host changes nothing.
 TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point now = Clock::now();
+  bool host_time = false;  // the clock follows the host's from then on
   std::string error;
   pc::MachineOptions options;
-  auto fe = pc::make_terminal_front_end_on(slave, options, &error);
+  auto fe = pc::make_terminal_front_end_on(slave, options, &error, [&] {
+    return host_time ? Clock::now() : now;
+  });
   ASSERT_TRUE(fe) << error;
-  using Clock = std::chrono::steady_clock;
-  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto later = [&](int ms) { now += std::chrono::milliseconds(ms); };
+  // The bytes cross the pseudo-terminal on their own time: they are there once it is readable.
+  auto type = [&](const char* bytes) {
+    ASSERT_EQ(write(master, bytes, std::strlen(bytes)), ssize_t(std::strlen(bytes)));
+    pollfd p{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 30000), 1);
+  };
   auto codes = [](pc::Keyboard& k) {
     std::vector<int> got;
     while (k.has_code()) got.push_back(k.take_code());
@@ -180,28 +192,30 @@ TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
   };
   pc::Keyboard keyboard;
 
-  // A lone Esc: a poll made at once neither waits for the rest (it would then have the Esc
-  // key) nor takes it; the Esc key once 40 ms have passed with no more.
-  ASSERT_EQ(write(master, "\x1b", 1), 1);
-  pause(5);
+  // A lone Esc: a poll neither waits for the rest (it would then have the Esc key) nor takes
+  // it, up to 40 ms after it came; then the Esc key.
+  type("\x1b");
   fe->pump(keyboard);
   EXPECT_EQ(codes(keyboard), std::vector<int>{});
-  pause(50);
+  later(39);
+  fe->pump(keyboard);
+  EXPECT_EQ(codes(keyboard), std::vector<int>{});
+  later(1);
   fe->pump(keyboard);
   EXPECT_EQ(codes(keyboard), std::vector<int>{27});
 
   // An arrow's bytes arriving apart, within the time, are the one key.
-  ASSERT_EQ(write(master, "\x1b[", 2), 2);
-  pause(5);
+  type("\x1b[");
   fe->pump(keyboard);
-  ASSERT_EQ(write(master, "A", 1), 1);
-  pause(5);
+  later(39);
+  type("A");
   fe->pump(keyboard);
   EXPECT_EQ(codes(keyboard), (std::vector<int>{0, 0x48}));
 
-  // A program waiting for a key gets the Esc when its 40 ms are up, not at the end of a
-  // wait of a minute (which would hold the test that long before it failed).
-  ASSERT_EQ(write(master, "\x1b", 1), 1);
+  // A program waiting for a key gets the Esc when its 40 ms of host time are up, not at the
+  // end of a wait of a minute (which would hold the test that long before it failed).
+  host_time = true;
+  type("\x1b");
   Clock::time_point start = Clock::now();
   for (int i = 0; i < 3 && !keyboard.has_code(); ++i) fe->wait(keyboard, 60.0);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
