@@ -46,6 +46,9 @@ bool read_all(int fd, uint64_t size_hint, std::vector<uint8_t>* bytes) {
   return true;
 }
 
+uint32_t le16(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8; }
+uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
 uint32_t be32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -56,7 +59,7 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 
 }  // namespace
 
-bool png_data_can_fill(const Encoded& in, std::string* why) {
+bool png_data_can_fill(const Encoded& in, std::string* why, bool* cut_in_chunk) {
   const uint8_t* p = in.data + 8;
   const uint8_t* end = in.data + in.size;
   if (end - p < 8 + 13 || std::memcmp(p + 4, "IHDR", 4) != 0) {
@@ -69,17 +72,40 @@ bool png_data_can_fill(const Encoded& in, std::string* why) {
   int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
   uint64_t raw = height * (1 + (width * channels * depth + 7) / 8);
   uint64_t idat = 0;
-  while (end - p >= 12) {
+  bool ended = false, cut = false;
+  while (!ended && !cut) {
+    if (end - p < 12) {
+      cut = end != p;
+      break;
+    }
     uint64_t length = be32(p), held = std::min<uint64_t>(length, uint64_t(end - p) - 12);
     if (std::memcmp(p + 4, "IDAT", 4) == 0) idat += held;
-    if (std::memcmp(p + 4, "IEND", 4) == 0 || held < length) break;
-    p += 12 + length;
+    ended = std::memcmp(p + 4, "IEND", 4) == 0;
+    cut = held < length;
+    p += 12 + held;
   }
+  if (cut_in_chunk) *cut_in_chunk = cut;
   if (idat * kDeflateMaxRatio < raw) {
     *why = cut_short("PNG", width, height);
     return false;
   }
   return true;
+}
+
+uint64_t bmp_least_data(const Encoded& in, uint64_t width, uint64_t height) {
+  const uint8_t* p = in.data;
+  if (in.size < 30) return 0;
+  bool core = le32(p + 14) == 12;  // the oldest info header, of 16-bit fields
+  uint64_t bits = core ? le16(p + 24) : le16(p + 28);
+  uint32_t compression = core || in.size < 34 ? 0 : le32(p + 30);
+  uint64_t start = std::max<uint64_t>(le32(p + 10), 14 + 12);  // where the pixels begin
+  // Run-length coded data (1, 2) may end the picture in its first two bytes, leaving the rest
+  // unset; embedded JPEG or PNG (4, 5) is its own decoder's to judge.
+  if (compression == 1 || compression == 2) return start + 2;
+  if (compression == 4 || compression == 5) return start + 1;
+  // Rows padded to four bytes, but for the last.
+  uint64_t row = (width * (bits ? bits : 1) + 7) / 8;
+  return start + (row + 3) / 4 * 4 * (height - 1) + row;
 }
 
 bool size_accepted(uint64_t width, uint64_t height, std::string* why) {
@@ -110,8 +136,7 @@ void make_source(int width, int height, bool wide, Source* out) {
   out->bytes.assign(size_t(width) * size_t(height) * 3 * (wide ? 2 : 1), 0);
 }
 
-bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
-            std::string* error) {
+bool read_input(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string name = shown_name(path);
   int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -128,8 +153,7 @@ bool decode(const std::string& path, const std::array<uint8_t, 3>& background, S
     }
     if (S_ISREG(st.st_mode)) size_hint = uint64_t(st.st_size);
   }
-  std::vector<uint8_t> bytes;
-  bool read = read_all(fd, size_hint, &bytes);
+  bool read = read_all(fd, size_hint, bytes);
   int saved = errno;
   if (fd != 0) close(fd);
   if (!read) {
@@ -138,12 +162,19 @@ bool decode(const std::string& path, const std::array<uint8_t, 3>& background, S
                                     : std::string(": cannot read: ") + std::strerror(saved));
     return false;
   }
-  if (bytes.empty()) {
+  if (bytes->empty()) {
     *error = name + ": empty, not a picture";
     return false;
   }
+  return true;
+}
+
+bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
+            std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!read_input(path, &bytes, error)) return false;
   if (decode_bytes(Encoded{bytes.data(), bytes.size()}, background, out, error)) return true;
-  *error = name + ": " + *error;
+  *error = shown_name(path) + ": " + *error;
   return false;
 }
 

@@ -31,6 +31,9 @@ struct Decoder {
 // The decoders of this build, in the order their signatures are tried; null at the end.
 extern const Decoder* const kDecoders[];
 
+// Reads all of `path` ("-": standard input) into `bytes`; false with `error` naming the file.
+bool read_input(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
 // Decodes a whole file's bytes with the decoder its first bytes name; false with `why`, a
 // phrase about the content (the caller names the file).
 bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
@@ -44,8 +47,28 @@ std::string cut_short(const char* format, uint64_t width, uint64_t height);
 // "a damaged PNG picture (reason)"
 std::string damaged(const char* format, const std::string& reason);
 // A PNG's declared size accepted, and the image data its chunks hold able to fill it; false
-// with `why`. Read before a decoder allocates anything for the picture.
-bool png_data_can_fill(const Encoded& in, std::string* why);
+// with `why`. Read before a decoder allocates anything for the picture. `cut_in_chunk`, when
+// given, tells whether the file ends inside a chunk before its end chunk.
+bool png_data_can_fill(const Encoded& in, std::string* why, bool* cut_in_chunk = nullptr);
+// The fewest bytes a BMP file of width x height pixels can be (header, then pixels); 0 when
+// its header is cut short.
+uint64_t bmp_least_data(const Encoded& in, uint64_t width, uint64_t height);
+
+// What a PNG, JPEG, GIF or BMP file declares, read through its structure, for the browser
+// build, whose decoders (the browser's) make the whole picture at once and say nothing of
+// why they fail: the size they will make (a GIF's screen), the picture within it (its first
+// frame), and whether the data can fill it.
+struct Declared {
+  const char* format = nullptr;  // "PNG"
+  const char* type = nullptr;    // "image/png"
+  int decoded_width = 0, decoded_height = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// False with `why` for a file refused on what it declares; false with `why` empty when the
+// file is none of these four formats.
+bool read_declared(const Encoded& in, Declared* out, std::string* why);
+// Which of the four formats the file's first bytes name ("PNG"), or null.
+const char* declared_format(const uint8_t* head, size_t n);
 // Allocates out's pixels for width x height (two bytes a channel when wide).
 void make_source(int width, int height, bool wide, Source* out);
 

@@ -1,6 +1,7 @@
 // BMP, TGA, PSD and PNM (binary P5 and P6), which libpng, libjpeg and giflib do not read,
 // with stb_image compiled here (only these four loaders, its functions private to this unit)
-// so that the sanitizer build and the fuzzer instrument it. Radiance HDR and Softimage PIC,
+// so that the sanitizer build and the fuzzer instrument it. The browser build has the same
+// loaders but BMP, which the browser's own decoders read there (decode_browser.cpp). Radiance HDR and Softimage PIC,
 // which stb also reads, are not taken: HDR decodes to floats (16 bytes a pixel) and needs a
 // tone mapping that would choose the picture's look for the user, and PIC is a format
 // nobody has today.
@@ -9,18 +10,12 @@
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
+#ifndef VGAKIT_BROWSER_DECODERS
 #define STBI_ONLY_BMP
+#endif
 #define STBI_ONLY_TGA
 #define STBI_ONLY_PSD
 #define STBI_ONLY_PNM
-#ifdef VGAKIT_STB_PNG_JPEG_GIF
-// The browser build has no libpng, libjpeg or giflib (emscripten's ports would be fetched
-// from the network): stb reads these too, behind checks that keep inputs from the paths
-// where its JPEG loader goes out of bounds.
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
-#endif
 #define STBI_FAILURE_USERMSG  // the longer of its two reasons
 #ifdef __EMSCRIPTEN__
 #define STBI_NO_THREAD_LOCALS  // the module has one thread, and no WebAssembly atomics
@@ -44,25 +39,18 @@ namespace converter {
 
 namespace {
 
-uint32_t le16(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
 
 // The fewest bytes of pixel data a picture of this format and header can be stored in
-// (the loaders stb has here store BMP and PNM uncompressed; TGA and PSD runs cover at most
+// (PNM is stored uncompressed, BMP as bmp_least_data says; TGA and PSD runs cover at most
 // 128 pixels); 0 when the header cannot be read.
 uint64_t least_data(const char* format, const Encoded& in, uint64_t w, uint64_t h, int comp,
                     bool wide) {
   const uint8_t* p = in.data;
   size_t n = in.size;
   uint64_t pixels = w * h;
-  if (std::strcmp(format, "BMP") == 0) {
-    if (n < 30) return 0;
-    uint32_t info = le32(p + 14);
-    uint32_t bits = info == 12 ? le16(p + 24) : n >= 30 ? le16(p + 28) : 0;
-    return (pixels * (bits ? bits : 1) + 7) / 8;
-  }
+  if (std::strcmp(format, "BMP") == 0) return bmp_least_data(in, w, h);
   if (std::strcmp(format, "PNM") == 0) return pixels * comp * (wide ? 2 : 1);
   if (std::strcmp(format, "PSD") == 0) {
     if (n < 26) return 0;
@@ -77,10 +65,6 @@ uint64_t least_data(const char* format, const Encoded& in, uint64_t w, uint64_t 
     if (be16(p + at) == 0) return pixels * channels * bytes;
     return h * channels * 2 + (w + 127) / 128 * 2 * h * channels;
   }
-  // A 12-bit LZW code stands for at most 4,097 pixels (9 bits for 4,097 at best); a JPEG's
-  // Huffman codes take at least a bit for each 8 x 8 block.
-  if (std::strcmp(format, "GIF") == 0) return pixels / 3641 + 1;
-  if (std::strcmp(format, "JPEG") == 0) return pixels / 512 + 1;
   // TGA: image types 9 to 11 are run-length coded.
   if (n < 18) return 0;
   uint64_t bytes = (p[16] + 7) / 8 ? (p[16] + 7) / 8 : 1;
@@ -88,12 +72,6 @@ uint64_t least_data(const char* format, const Encoded& in, uint64_t w, uint64_t 
 }
 
 const char* format_of(const uint8_t* head, size_t n) {
-#ifdef VGAKIT_STB_PNG_JPEG_GIF
-  if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
-  if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return "JPEG";
-  if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
-    return "GIF";
-#endif
   if (n >= 2 && head[0] == 'B' && head[1] == 'M') return "BMP";
   if (n >= 4 && std::memcmp(head, "8BPS", 4) == 0) return "PSD";
   if (n >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6')) return "PNM";
@@ -136,14 +114,11 @@ struct StbFree {
   void operator()(void* p) const { stbi_image_free(p); }
 };
 
+#ifndef VGAKIT_BROWSER_DECODERS
 bool claims_bmp(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "BMP") == 0; }
+#endif
 bool claims_psd(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "PSD") == 0; }
 bool claims_pnm(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "PNM") == 0; }
-#ifdef VGAKIT_STB_PNG_JPEG_GIF
-bool claims_png(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "PNG") == 0; }
-bool claims_jpeg(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "JPEG") == 0; }
-bool claims_gif(const uint8_t* head, size_t n) { return std::strcmp(format_of(head, n), "GIF") == 0; }
-#endif
 // TGA has no signature: stb's test of its header's fields, tried after every other format.
 bool claims_tga(const uint8_t* head, size_t n) {
   int w, h, comp;
@@ -183,71 +158,11 @@ bool psd_safe_for_stb(const Encoded& in, std::string* why) {
   return false;
 }
 
-#ifdef VGAKIT_STB_PNG_JPEG_GIF
-// Whether stb's JPEG loader may be given the file: every Huffman table holds at most 256
-// codes, and every scan uses only tables defined before it (stb reads past its tables
-// otherwise). False with `why`.
-bool jpeg_safe_for_stb(const Encoded& in, std::string* why) {
-  const uint8_t* p = in.data + 2;
-  const uint8_t* end = in.data + in.size;
-  bool defined[2][4] = {};
-  bool progressive = false;
-  while (end - p >= 4) {
-    if (p[0] != 0xFF) return true;  // not at a marker: stb reports it
-    uint8_t marker = p[1];
-    if (marker == 0xFF) { ++p; continue; }
-    if (marker == 0xD9) return true;
-    size_t length = be16(p + 2);
-    if (length < 2 || length > size_t(end - p) - 2) return true;  // cut short: stb sees it
-    const uint8_t* q = p + 4;
-    const uint8_t* segment_end = p + 2 + length;
-    if (marker == 0xC2) progressive = true;
-    if (marker == 0xC4) {
-      while (segment_end - q >= 17) {
-        int cls = q[0] >> 4, id = q[0] & 15;
-        size_t codes = 0;
-        for (int i = 1; i <= 16; ++i) codes += q[i];
-        if (cls > 1 || id > 3 || codes > 256 || codes > size_t(segment_end - q) - 17) {
-          *why = damaged("JPEG", "a Huffman table of more codes than it can hold");
-          return false;
-        }
-        defined[cls][id] = true;
-        q += 17 + codes;
-      }
-    }
-    if (marker == 0xDA) {
-      if (length < 6) return true;
-      int components = q[0];
-      uint8_t spectral_start = length >= size_t(6 + 2 * components) ? q[1 + 2 * components] : 0;
-      for (int i = 0; i < components && 2 + 2 * i < int(length) - 2; ++i) {
-        uint8_t tables = q[2 + 2 * i];
-        bool needs_dc = !progressive || spectral_start == 0, needs_ac = !progressive || spectral_start > 0;
-        if ((needs_dc && !defined[0][(tables >> 4) & 3]) || (needs_ac && !defined[1][tables & 3])) {
-          *why = damaged("JPEG", "a scan uses a Huffman table never defined");
-          return false;
-        }
-      }
-      // The entropy-coded data runs to the next marker that is neither a stuffed zero nor
-      // a restart.
-      p = segment_end;
-      while (end - p >= 2 && !(p[0] == 0xFF && p[1] != 0 && (p[1] < 0xD0 || p[1] > 0xD7))) ++p;
-      continue;
-    }
-    p = segment_end;
-  }
-  return true;
-}
-#endif
-
 bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
                 std::string* why) {
   const char* format = format_of(in.data, in.size);
   if (std::strcmp(format, "PNM") == 0 && !pnm_safe_for_stb(in, why)) return false;
   if (std::strcmp(format, "PSD") == 0 && !psd_safe_for_stb(in, why)) return false;
-#ifdef VGAKIT_STB_PNG_JPEG_GIF
-  if (std::strcmp(format, "PNG") == 0 && !png_data_can_fill(in, why)) return false;
-  if (std::strcmp(format, "JPEG") == 0 && !jpeg_safe_for_stb(in, why)) return false;
-#endif
   int size = int(std::min<size_t>(in.size, 1 << 30));
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(in.data, size, &w, &h, &comp))
@@ -280,14 +195,11 @@ bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Sou
 
 }  // namespace
 
+#ifndef VGAKIT_BROWSER_DECODERS
 extern const Decoder kBmpDecoder{"BMP", claims_bmp, decode_stb};
+#endif
 extern const Decoder kPsdDecoder{"PSD", claims_psd, decode_stb};
 extern const Decoder kPnmDecoder{"PNM", claims_pnm, decode_stb};
 extern const Decoder kTgaDecoder{"TGA", claims_tga, decode_stb};
-#ifdef VGAKIT_STB_PNG_JPEG_GIF
-extern const Decoder kPngDecoder{"PNG", claims_png, decode_stb};
-extern const Decoder kJpegDecoder{"JPEG", claims_jpeg, decode_stb};
-extern const Decoder kGifDecoder{"GIF", claims_gif, decode_stb};
-#endif
 
 }  // namespace converter

@@ -1,6 +1,7 @@
 // The decoders, in the order their signatures are tried (TGA last: it has none). Natively
 // PNG, JPEG and GIF are libpng's, libjpeg-turbo's and giflib's (decode_png.cpp, ...), the
-// rest stb's; the browser build has stb for all (decode_stb.cpp).
+// rest stb's (decode_stb.cpp); in the browser build PNG, JPEG, GIF and BMP are the browser's
+// (decode_browser.cpp), the rest stb's.
 #include "converter/decode.h"
 
 namespace converter {

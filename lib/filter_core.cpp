@@ -108,31 +108,30 @@ void apply_host(const uint8_t* src, uint8_t* dst, uint16_t x, uint16_t y, uint16
   }
   std::memcpy(dst, src, row);
   std::memcpy(dst + size - row, src + size - row, row);
-  // The first and last pixel of every other row, a byte at a time: a call of memcpy for
-  // each (400 for a 320 x 200 picture) cost a sixth of the box filter's time.
+  if (observer) {
+    interior_rows<0, true>(src, dst, row, y, bpp, k, observer);
+  } else if (const Path path = vector_path::current_path();
+             table_kernel >= 0 && path != Path::plain && (bpp == 1 || bpp == 3)) {
+    const_rows_of(path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
+  } else {
+    switch (k[9]) {  // the divisors of the table
+      case 1: interior_rows<1>(src, dst, row, y, bpp, k); break;
+      case 9: interior_rows<9>(src, dst, row, y, bpp, k); break;
+      case 10: interior_rows<10>(src, dst, row, y, bpp, k); break;
+      case 12: interior_rows<12>(src, dst, row, y, bpp, k); break;
+      case 16: interior_rows<16>(src, dst, row, y, bpp, k); break;
+      case 20: interior_rows<20>(src, dst, row, y, bpp, k); break;
+      default: interior_rows<0>(src, dst, row, y, bpp, k); break;
+    }
+  }
+  // The first and last pixel of every other row, a byte at a time (a call of memcpy for
+  // each, 400 for a 320 x 200 picture, cost a sixth of the box filter's time), after the
+  // interior: the row functions may write them on their way from one row to the next.
   for (size_t v = 1; v + 1 < y; ++v) {
     for (size_t b = 0; b < bpp; ++b) {
       dst[v * row + b] = src[v * row + b];
       dst[(v + 1) * row - bpp + b] = src[(v + 1) * row - bpp + b];
     }
-  }
-  if (observer) {
-    interior_rows<0, true>(src, dst, row, y, bpp, k, observer);
-    return;
-  }
-  const Path path = vector_path::current_path();
-  if (table_kernel >= 0 && path != Path::plain && (bpp == 1 || bpp == 3)) {
-    const_rows_of(path, bpp == 1 ? 0 : 1, table_kernel)(src, dst, row, y);
-    return;
-  }
-  switch (k[9]) {  // the divisors of the table
-    case 1: interior_rows<1>(src, dst, row, y, bpp, k); break;
-    case 9: interior_rows<9>(src, dst, row, y, bpp, k); break;
-    case 10: interior_rows<10>(src, dst, row, y, bpp, k); break;
-    case 12: interior_rows<12>(src, dst, row, y, bpp, k); break;
-    case 16: interior_rows<16>(src, dst, row, y, bpp, k); break;
-    case 20: interior_rows<20>(src, dst, row, y, bpp, k); break;
-    default: interior_rows<0>(src, dst, row, y, bpp, k); break;
   }
 }
 

@@ -1,12 +1,79 @@
 #include "lib/filter_rows.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vgakit::filter_rows {
 
 namespace {
 
-// Each instruction set's instance of const_rows, as a template of kernel and step.
+#if defined(__x86_64__) || defined(__i386__)
+// The column form on explicit vectors (filter_columns.inc) for the 32- and 64-byte ones,
+// each with the width, the intrinsics' vector type, the maximum of signed words with 0 and
+// `shift_words<n>(a, b)`: words n .. n + kWords - 1 of a followed by b. (With 16-byte
+// vectors it was slower than the compiler's loops, by 0 to 0.3 of their time: a shift
+// across two of them takes three instructions there.)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2_columns {
+constexpr size_t kVectorBytes = 32;
+using Native = __m256i;
+inline __m256i positive_words(__m256i a) { return _mm256_max_epi16(a, _mm256_setzero_si256()); }
+// From the upper half of a and the lower of b, joined, then aligned within each half.
+template <int n>
+inline __m256i shift_words(__m256i a, __m256i b) {
+  const __m256i middle = _mm256_permute2x128_si256(a, b, 0x21);
+  if constexpr (n <= 8) return _mm256_alignr_epi8(middle, a, 2 * n);
+  else return _mm256_alignr_epi8(b, middle, 2 * (n - 8));
+}
+#include "lib/filter_columns.inc"
+}  // namespace avx2_columns
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512bw")
+namespace avx512_columns {
+constexpr size_t kVectorBytes = 64;
+using Native = __m512i;
+inline __m512i positive_words(__m512i a) { return _mm512_max_epi16(a, _mm512_setzero_si512()); }
+template <int n>
+inline __m512i shift_words(__m512i a, __m512i b) {
+  struct Index {
+    alignas(64) uint16_t w[32];
+  };
+  static constexpr Index kIndex = [] {
+    Index x{};
+    for (int i = 0; i < 32; ++i) x.w[i] = uint16_t(i + n);
+    return x;
+  }();
+  return _mm512_permutex2var_epi16(a, _mm512_load_si512(kIndex.w), b);
+}
+#include "lib/filter_columns.inc"
+}  // namespace avx512_columns
+#pragma GCC pop_options
+#endif
+
+// Whether a kernel takes the column form on explicit vectors: where it has more taps than
+// rows it reads, so that a row's even and odd sums serve more than one tap. On a Zen 5 host
+// that form took 0.3 to 0.95 of the compiler's loops' time for every kernel but the three
+// with one tap a row (9, 11 and 16), where it took up to 1.1.
+constexpr bool by_columns(const int8_t* k) {
+  int taps = 0, rows = 0;
+  for (int r = 0; r < 3; ++r) {
+    bool read = false;
+    for (int c = 0; c < 3; ++c)
+      if (k[3 * r + c] != 0) ++taps, read = true;
+    rows += read;
+  }
+  return taps > rows;
+}
+
+// Each instruction set's instance of the rows, as a template of kernel and step.
 struct PortableIsa {
   template <int kKernel, size_t kStep>
   static void Rows(const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
@@ -19,14 +86,20 @@ struct Avx2Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
+    using C = avx2_columns::Columns<kKernel, kStep>;
+    if constexpr (by_columns(&Filters[10 * kKernel]))
+      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
 };
 
 struct Avx512Isa {
   template <int kKernel, size_t kStep>
-  __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(const uint8_t* src, uint8_t* dst,
-                                                       size_t row, size_t rows) {
+  __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(
+      const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
+    using C = avx512_columns::Columns<kKernel, kStep>;
+    if constexpr (by_columns(&Filters[10 * kKernel]))
+      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
 };

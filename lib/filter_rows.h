@@ -14,7 +14,8 @@
 namespace vgakit::filter_rows {
 
 // Filters rows 1 .. rows - 2 of `src` into `dst` (blocks that do not overlap, `row` bytes a
-// row, `rows` rows): every byte from `step` to row - step - 1 of each such row.
+// row, `rows` rows): every byte from `step` to row - step - 1 of each such row. The first and
+// last `step` bytes of those rows may be written with any value: the caller sets them after.
 using RowsFn = void (*)(const uint8_t* src, uint8_t* dst, size_t row, size_t rows);
 
 // The row functions of kernel 0 .. 37 for one step (1 or 3 bytes between neighbouring pixels).
@@ -148,6 +149,21 @@ constexpr ColumnPlan plan_columns(const int8_t* k) {
     }
   }
   return p;
+}
+
+// The least and the most a kernel's sum can be, over bytes 0 .. 255, before it wraps.
+struct SumRange {
+  int least, most;
+  // The most that a sum kept for being positive can be, once wrapped to 16 bits.
+  constexpr int largest_positive() const {
+    return least >= -32768 && most <= 32767 ? std::max(most, 0) : 32767;
+  }
+};
+
+constexpr SumRange sum_range(const int8_t* k) {
+  SumRange r{0, 0};
+  for (int i = 0; i < 9; ++i) (k[i] < 0 ? r.least : r.most) += 255 * k[i];
+  return r;
 }
 
 // Vector operations per 16 output bytes (two vectors of 8 lanes), roughly, of the two forms:

@@ -10,8 +10,10 @@ bool Capture::probe(const std::string&, std::string* error) {
 }
 
 // Never made: probe refuses every path first.
+struct Capture::Output {};
 Capture::Capture(std::string path, uint32_t max_frames, bool four_by_three)
     : path_(std::move(path)), max_frames_(max_frames), four_by_three_(four_by_three) {}
+Capture::~Capture() = default;
 void Capture::add(const Frame&, double, double, bool) {}
 bool Capture::finish(double, std::string*) { return true; }
 

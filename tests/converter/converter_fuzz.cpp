@@ -1,6 +1,6 @@
 // libFuzzer target for the picture converter: any bytes through the decoders, then, for a
 // picture that decodes, both fits, the quantiser and both BMP writers, as vgakit-picture
-// goes. A crash or a sanitizer report is a finding.
+// goes, and the browser build's reading of headers. A crash or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint8_t, 3> background{uint8_t(choice), uint8_t(choice * 7), 0};
   converter::Source source;
   std::string why;
+  // The browser build's reading of headers, which only it uses (it has no sanitizers).
+  converter::Declared declared;
+  converter::read_declared(converter::Encoded{data, size}, &declared, &why);
   if (!converter::decode_bytes(converter::Encoded{data, size}, background, &source, &why))
     return 0;
   converter::RgbImage screen = converter::fit_to(source, 320, 200, fit, background);

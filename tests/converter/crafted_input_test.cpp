@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/decode.h"
 #include "lib/bmp.h"
 #include "tests/converter/crafted.h"
 #include "tests/converter/test_pictures.h"
@@ -142,6 +143,20 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.status ? "vgakit-picture: '" + file + "': " + c.why + "\n" : "");
     EXPECT_EQ(std::filesystem::exists(dir + "/out/butrscrn.bmp"), c.status == 0);
+    // The browser build reads the header of what it hands to the browser's decoders first:
+    // it takes every picture that converts here and refuses the others with the same line,
+    // but for a damaged Huffman table, which only a decoder sees.
+    if (!converter::declared_format(c.bytes.data(), c.bytes.size())) continue;
+    converter::Declared declared;
+    std::string why;
+    bool taken = converter::read_declared(converter::Encoded{c.bytes.data(), c.bytes.size()},
+                                          &declared, &why);
+    if (c.status == 0)
+      EXPECT_TRUE(taken) << why;
+    else if (!taken)
+      EXPECT_EQ(why, c.why);
+    else
+      EXPECT_NE(std::string(c.name).find("Huffman"), std::string::npos);
   }
 }
 

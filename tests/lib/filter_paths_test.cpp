@@ -93,15 +93,22 @@ TEST_P(FilterPaths, EveryKernelEqualsThePlainLoop) {
       }
     }
   }
-  // Every width from 3 to 80 on a few kernels of each kind: rows too short for a 64-byte
-  // block, exactly one, and every overlap of the last block with the one before.
+  // Every width from 3 to 200 bytes on a few kernels of each kind: rows too short for a
+  // 64-byte block, exactly one, and every overlap of the last block with the one before.
+  // The loops that run on from one row into the next (their blocks then cover the rows'
+  // first and last pixels too) see, with three rows, every length of that run from one
+  // block to three and so each number of blocks before the last; with four, runs across a
+  // row's end.
   for (uint16_t bpp : {1, 3}) {
-    for (uint16_t w = 3; w <= 80; ++w) {
-      const Bytes src = Pattern(size_t(w) * 4 * bpp, 0, w + bpp);
-      for (int kernel : {0, 3, 8, 9, 23, 35}) {
-        SCOPED_TRACE(testing::Message() << w << " x 4 x " << bpp << ", kernel " << kernel);
-        auto [fast, plain] = Both(a, b, w, 4, bpp, src, uint16_t(10 * kernel));
-        ASSERT_EQ(fast, plain);
+    for (uint16_t h : {3, 4}) {
+      for (uint16_t w = 3; w * bpp <= 200; ++w) {
+        const Bytes src = Pattern(size_t(w) * h * bpp, 0, w + bpp + h);
+        for (int kernel : {0, 3, 8, 9, 10, 14, 23, 35}) {
+          SCOPED_TRACE(testing::Message() << w << " x " << h << " x " << bpp << ", kernel "
+                                          << kernel);
+          auto [fast, plain] = Both(a, b, w, h, bpp, src, uint16_t(10 * kernel));
+          ASSERT_EQ(fast, plain);
+        }
       }
     }
   }

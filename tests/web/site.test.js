@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const {spawnSync} = require('node:child_process');
 const support = require('./run_support');
 const {terminalText, nativeRun, ended, assertSameScreens, moreFrames, moreTurns,
        progress} = support;
@@ -328,6 +329,48 @@ test('your picture: the filter demos show it, in 256 colours and in true colour,
   }
 });
 
+// Pictures of every format the browser decodes, made by ImageMagick: the true-colour file
+// of each (kernelshow shows it, resampled but not quantised) is the host's, pixel for pixel,
+// so the browser's decoders give the samples libpng, libjpeg-turbo, stb and giflib give.
+// The PNG's alpha runs through every value (composited on black); the JPEGs
+// are 4:2:0 and progressive 4:4:4; the GIF's first frame lies inside a larger screen, which
+// the host leaves out and the page crops away.
+const browserPictures = [
+  ['alpha.png', ['-size', '97x61', 'plasma:', '-alpha', 'set', '-channel', 'A', '-fx', 'i/w',
+                 '+channel', 'PNG32:alpha.png']],
+  ['photo.jpg', ['-size', '97x61', 'plasma:', '-quality', '85', '-sampling-factor', '2x2',
+                 'photo.jpg']],
+  ['progressive.jpg', ['-size', '97x61', 'plasma:', '-quality', '90', '-sampling-factor', '1x1',
+                       '-interlace', 'JPEG', 'progressive.jpg']],
+  ['frame.gif', ['-size', '64x48', 'plasma:', '-colors', '100', '-set', 'page', '100x80+20+10',
+                 'frame.gif']],
+  ['picture.bmp', ['-size', '97x61', 'plasma:', 'BMP3:picture.bmp']],
+];
+
+test('your picture in each format the browser decodes: the same pixels as the host decodes',
+     async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-picture-'));
+  const options = ['--clock=virtual', '--keys=a b c d x'];
+  const page = await browser.newPage();
+  try {
+    await page.goto(pageAddress(null, [...options, '--record=shots']));
+    for (const [name, making] of browserPictures) {
+      const made = spawnSync('convert', ['-seed', '7', ...making], {cwd: dir});
+      assert.equal(made.status, 0, `convert ${name}: ${made.stderr}`);
+      const file = path.join(dir, name);
+      await page.setInputFiles('#picture', file);
+      await page.waitForFunction((n) => document.getElementById('picture-name').textContent === n, name);
+      await page.click('nav button[data-program="kernelshow"]');
+      const web = await ended(page);
+      assert.equal(web.statusLine, 'exit status 0', name);
+      assertSameScreens(web, nativeRun('kernelshow', [...options, `--picture=${file}`]));
+    }
+  } finally {
+    await page.close();
+    fs.rmSync(dir, {recursive: true});
+  }
+});
+
 test('a file that is not a picture is refused when chosen, in one line naming it, and the ' +
      'previous choice stays', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-picture-'));
@@ -335,19 +378,35 @@ test('a file that is not a picture is refused when chosen, in one line naming it
   fs.writeFileSync(notes, 'not a picture\n');
   const blocks = path.join(dir, 'blocks.png');
   fs.writeFileSync(blocks, blocksPng);
+  const wide = path.join(dir, 'wide.png');
+  const header = blocksPng.subarray(0, 33);
+  header.writeUInt32BE(60000, 16);
+  header.writeUInt32BE(60000, 20);
+  fs.writeFileSync(wide, Buffer.concat([header, blocksPng.subarray(33, 59)]));
+  const half = path.join(dir, 'half.jpg');
+  assert.equal(spawnSync('convert', [blocks, 'photo.jpg'], {cwd: dir}).status, 0);
+  const photo = fs.readFileSync(path.join(dir, 'photo.jpg'));
+  fs.writeFileSync(half, photo.subarray(0, photo.length >> 1));
   const page = await browser.newPage();
   try {
     await page.goto(pageAddress(null, ['--clock=virtual', '--keys=a b c', '--record=shots']));
     const problem = () => page.evaluate(() => document.getElementById('picture-problem').textContent);
     for (const previous of ['the sample pictures', 'blocks.png']) {
-      await page.setInputFiles('#picture', notes);
-      await page.waitForFunction(() => /^'/.test(document.getElementById('picture-problem').textContent));
-      // The converter's reason, with the file named as the user named it.
-      const host = nativeRun('rowedge', [`--picture=${notes}`]);
-      const reason = host.stderr.split('\n')[0].replace(`rowedge: --picture: '${notes}'`, "'notes.txt'");
-      assert.equal(await problem(), `${reason}; still in use: ${previous}`);
-      assert.doesNotMatch(await problem(), /upload|\n/);
-      assert.equal(await pictureName(page), previous);
+      // With the sample pictures, besides: pictures refused on what they declare before the
+      // browser's decoder sees them (60000 x 60000 pixels of PNG in 59 bytes; a JPEG cut in
+      // half, which the browser would show as far as it goes).
+      for (const refused of previous === 'blocks.png' ? [notes] : [notes, wide, half]) {
+        const name = path.basename(refused);
+        await page.setInputFiles('#picture', refused);
+        await page.waitForFunction((n) => document.getElementById('picture-problem').textContent
+            .startsWith(`'${n}'`), name);
+        // The converter's reason, with the file named as the user named it.
+        const host = nativeRun('rowedge', [`--picture=${refused}`]);
+        const reason = host.stderr.split('\n')[0].replace(`rowedge: --picture: '${refused}'`, `'${name}'`);
+        assert.equal(await problem(), `${reason}; still in use: ${previous}`);
+        assert.doesNotMatch(await problem(), /upload|\n/);
+        assert.equal(await pictureName(page), previous);
+      }
       // Every later run goes on with the previous choice.
       await page.click('nav button[data-program="rowedge"]');
       const run = await ended(page);

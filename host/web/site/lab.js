@@ -99,13 +99,19 @@ function sizeCanvases() {
   }
 }
 
+// The user's picture in the module's files; its path.
+function writeOwn() {
+  M.FS.mkdirTree('/upload');
+  const path = `/upload/${state.own.name.replace(/\//g, '_')}`;
+  M.FS.writeFile(path, state.own.bytes);
+  return path;
+}
+
 // The picture for the depth: the sample's file, or the user's converted in the page.
 function loadPicture() {
   let path;
   if (state.picture === 'own' && state.own) {
-    M.FS.mkdirTree('/upload');
-    path = `/upload/${state.own.name.replace(/\//g, '_')}`;
-    M.FS.writeFile(path, state.own.bytes);
+    path = writeOwn();
   } else {
     path = state.depth === 8 ? '/assets/butrscrn.bmp' : '/assets/butr24.bmp';
   }
@@ -480,6 +486,11 @@ async function preparePicture() {
   }
   if (state.picture === 'own') el('picture-state').textContent = `converting ${state.own.name}`;
   await new Promise((r) => setTimeout(r, 0));  // the line shows before the work
+  // Decoded by the browser (picture.js) once, for both depths.
+  if (state.picture === 'own' && state.own && state.own.decodedFor !== M) {
+    await vgakitPreparePicture(M, writeOwn(), state.own.bytes);
+    state.own.decodedFor = M;
+  }
   return loadPicture();
 }
 

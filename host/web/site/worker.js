@@ -4,7 +4,7 @@
 // screenshots of --record, the console text and the exit status, and its progress when asked. Each run is a fresh worker
 // and module instance (the library keeps its state in globals).
 'use strict';
-importScripts('vgakit.js', 'quantise.js');
+importScripts('vgakit.js', 'quantise.js', 'picture.js');
 
 // What the module instance calls (host/web/web_host.js).
 class Host {
@@ -138,9 +138,11 @@ function quantiser(iq, last) {
 
 async function start({module, data, program, args, picture, quantised}) {
   const iq = picture ? await import('./image-q.js') : null;
-  createVgakit({
+  // The module is made first and the program started once the picture is decoded, which
+  // takes the browser a turn of its own.
+  const instance = await createVgakit({
     thisProgram: program,
-    arguments: args,
+    noInitialRun: true,
     host,
     quantise: iq ? quantiser(iq, quantised) : null,
     preRun: [(instance) => {
@@ -162,6 +164,8 @@ async function start({module, data, program, args, picture, quantised}) {
       host.ended(70);
     },
   });
+  if (picture) await vgakitPreparePicture(instance, `/upload/${picture.name}`, picture.bytes);
+  instance.callMain(args);
 }
 
 onmessage = (event) => {
