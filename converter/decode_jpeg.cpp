@@ -56,21 +56,15 @@ struct Job {
   std::vector<uint8_t> row;
 };
 
-// The bytes of entropy-coded data a picture needs at least: every 8 x 8 block costs the one
-// bit of its DC code with Huffman coding.
-uint64_t least_data(const jpeg_decompress_struct& c) {
+// The 8 x 8 blocks of the picture, in whole MCUs.
+uint64_t blocks(const jpeg_decompress_struct& c) {
   uint64_t mcus = uint64_t((c.image_width + 8 * c.max_h_samp_factor - 1) / (8 * c.max_h_samp_factor)) *
                   ((c.image_height + 8 * c.max_v_samp_factor - 1) / (8 * c.max_v_samp_factor));
-  uint64_t blocks = 0;
+  uint64_t per_mcu = 0;
   for (int i = 0; i < c.num_components; ++i)
-    blocks += uint64_t(c.comp_info[i].h_samp_factor) * c.comp_info[i].v_samp_factor;
-  return (mcus * blocks + 7) / 8;
+    per_mcu += uint64_t(c.comp_info[i].h_samp_factor) * c.comp_info[i].v_samp_factor;
+  return mcus * per_mcu;
 }
-
-// Arithmetic coding has no such floor: a picture of one colour takes a few bytes whatever its
-// size. Beyond this many pixels the converter holds it to Huffman coding's, so that a small
-// file never has a big picture allocated for it, cut short or not.
-constexpr uint64_t kArithmeticFreePixels = 1u << 20;
 
 // Whether the data after the first scan's header holds the end of the picture (EOI): in
 // entropy-coded data a 0xFF byte is followed by 0 or a restart marker, never by 0xD9.
@@ -90,17 +84,9 @@ bool read_jpeg(Job* job) {
   if (job->errors.ended_early) return false;
   if (!size_accepted(c->image_width, c->image_height, job->why)) return false;
   size_t held = c->src->bytes_in_buffer;
-  uint64_t least = least_data(*c);
-  if (held < least && (!c->arith_code || uint64_t(c->image_width) * c->image_height > kArithmeticFreePixels)) {
-    if (c->arith_code && holds_end(c->src->next_input_byte, held))
-      *job->why = "the JPEG picture's " + std::to_string(c->image_width) + " x " +
-                  std::to_string(c->image_height) + " pixels come in " + std::to_string(held) +
-                  " bytes of arithmetic-coded data, fewer than the " + std::to_string(least) +
-                  " the converter takes (a bit an 8 x 8 block)";
-    else
-      job->errors.ended_early = true;
+  if (!jpeg_data_can_fill(c->image_width, c->image_height, blocks(*c), c->arith_code, held,
+                          holds_end(c->src->next_input_byte, held), job->why))
     return false;
-  }
   bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   c->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(c);
