@@ -1,5 +1,5 @@
 // What each program shows and the keys it takes, and the names of the kernels of the table:
-// the texts of guide/programs.json, compiled in (guide/guide.cmake generates the table).
+// the texts of guide/programs.json, compiled in (cmake/guide.cmake generates the table).
 #pragma once
 #include <string>
 #include <string_view>

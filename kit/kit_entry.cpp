@@ -4,7 +4,7 @@
 // runs it.
 #include <string>
 
-#include "guide/guide.h"
+#include "guide/program_help.h"
 #include "host/front_end_registry.h"
 #include "host/platform.h"
 
@@ -15,11 +15,7 @@ int run(int argc, char** argv, int (*entry)(), const char* shows, const char* ke
   if (front_end_dir && *front_end_dir) pc::set_front_end_module_fallback(front_end_dir);
   std::string name = argc > 0 && argv[0] ? argv[0] : "";
   name = name.substr(name.find_last_of('/') + 1);
-  if (const vgakit::guide::Program* program = vgakit::guide::find_program(name)) {
-    pc::set_program_guide({vgakit::guide::about(*program),
-                           program->kernels ? vgakit::guide::kernel_list(*program) : "",
-                           vgakit::guide::screens(*program)});
-  } else if (shows && *shows) {
+  if (!vgakit::guide::set_program_help(name) && shows && *shows) {
     std::string about = shows;
     if (keys && *keys) about += std::string(" Keys: ") + keys;
     pc::set_program_guide({about, "", {}});

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "guide/guide.h"
+#include "guide/program_help.h"
 #include "host/platform.h"
 #include "host/web/web_host.h"
 #include "host/web/web_programs.h"
@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(err, "no program '%s' in this module\n", name.c_str());
     std::exit(2);
   }
-  if (const vgakit::guide::Program* program = vgakit::guide::find_program(name)) {
-    pc::set_program_guide({vgakit::guide::about(*program),
-                           program->kernels ? vgakit::guide::kernel_list(*program) : "",
-                           vgakit::guide::screens(*program)});
-  }
+  vgakit::guide::set_program_help(name);
   // The sample pictures are packaged into /assets, where ./run starts the programs too.
   if (chdir("/assets") != 0) std::fputs("vgakit: no /assets in the module\n", err);
   int status = pc::platform_main(argc, argv, entry, pc::make_front_end, out, err);

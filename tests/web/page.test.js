@@ -285,7 +285,7 @@ test('the service worker\'s cache name follows the site\'s contents', () => {
       fs.mkdirSync(site);
       for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(site, file), text);
       const made = spawnSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(top, 'host/web/sw.js.in')}`,
-                                       '-P', path.join(top, 'host/web/service_worker.cmake')], {encoding: 'utf8'});
+                                       '-P', path.join(top, 'cmake/service_worker.cmake')], {encoding: 'utf8'});
       assert.equal(made.status, 0, made.stderr);
       const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
       for (const file of Object.keys(files)) assert.ok(worker.includes(`\n  '${file}',\n`), file);

@@ -1,8 +1,0 @@
-add_executable(frontend_bench ${CMAKE_CURRENT_LIST_DIR}/frontend_bench.cpp)
-target_link_libraries(frontend_bench PRIVATE host benchmark::benchmark benchmark::benchmark_main)
-vgakit_front_end_definitions(frontend_bench)
-foreach(fe host_window host_terminal)
-  if(TARGET ${fe})
-    target_link_libraries(frontend_bench PRIVATE ${fe})
-  endif()
-endforeach()

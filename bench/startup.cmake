@@ -1,1 +1,0 @@
-add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
