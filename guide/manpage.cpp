@@ -97,7 +97,7 @@ const char kMachineStatuses[] =
     "2 for an unusable option or key script (one line names the problem; nothing runs); 124 "
     "on --timeout; 125 when a headless run waits for a key that the script no longer holds; "
     "130 when the user interrupts the run (129 on SIGHUP, 142 on an outside SIGALRM, 143 on "
-    "SIGTERM); 70 when the "
+    "SIGTERM); 69 when the window loses its display server; 70 when the "
     "platform itself fails.";
 
 const char kLoaderCodes[] =

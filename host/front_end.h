@@ -11,6 +11,10 @@
 
 namespace pc {
 
+// The status of a run whose front end lost its display, the window's connection to the
+// display server (sysexits' EX_UNAVAILABLE).
+inline constexpr int kDisplayLostStatus = 69;
+
 // What a person asks of the machine itself with a front end's hotkeys.
 enum class MachineCommand { slower, faster, pause };
 
@@ -26,6 +30,9 @@ class FrontEnd {
   virtual void wait(Keyboard& keyboard, double seconds) = 0;
   // True once the person asked to end the run (closed the window, Ctrl+C).
   virtual bool quit_requested() const = 0;
+  // True once the display the front end shows on has gone (the window's connection to the
+  // display server lost): the run ends with kDisplayLostStatus. None do by default.
+  virtual bool display_lost() const { return false; }
   // Leaves the host display as it was found; called on every way out.
   virtual void restore() = 0;
   // Called where a program may spin waiting (the keyboard poll, the tick word, the status

@@ -121,10 +121,16 @@ void Machine::present_if_due() {
     presented_ = std::move(frame);
   }
   front_end_->pump(keyboard_);
-  if (front_end_->quit_requested()) end_run(130);
+  end_if_front_end_ended();
   take_commands();
   update_title();
   if (paused_ && front_end_->waits_at_any_call()) wait_while_paused();
+}
+
+// The person asked to end the run, or the display went away: the run ends.
+void Machine::end_if_front_end_ended() {
+  if (front_end_->quit_requested()) end_run(130);
+  if (front_end_->display_lost()) end_run(kDisplayLostStatus);
 }
 
 void Machine::wait_for_input(double seconds) {
@@ -167,12 +173,13 @@ void Machine::wait_while_paused() {
   auto start = std::chrono::steady_clock::now();
   while (paused_) {
     wait_for_input(0.1);
-    if (front_end_->quit_requested()) end_run(130);
+    end_if_front_end_ended();
     end_if_asked();
     take_commands();
   }
   auto now = std::chrono::steady_clock::now();
   timer_.hold(std::chrono::duration<double>(now - start).count());
+  tick_clock_.read_at_next_call();
   next_poll_ += now - start;
   rate_since_ = now;  // the rate is measured afresh
   rate_polls_ = timer_.polls();
@@ -193,6 +200,7 @@ void Machine::pace_poll() {
       wait_for_input(left);
     else
       std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    tick_clock_.read_at_next_call();
     sync();
     if (!speed_) return;  // raised to max meanwhile
     now = Clock::now();
@@ -309,9 +317,10 @@ int Machine::getch() {
       double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
       wait_for_input(until > 0 ? until : 0);
       // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
-      if (front_end_->quit_requested()) end_run(130);
+      end_if_front_end_ended();
       double due = next_frame_;
       display_clock_.read_at_next_call();  // a wait ended: a frame may be due
+      tick_clock_.read_at_next_call();     // and the tick word may have moved on
       sync();
       if (paused_) wait_while_paused();
       presented = presented || next_frame_ != due;
@@ -352,7 +361,18 @@ uint16_t Machine::tick_word() {
   blocking_point();
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  uint16_t word = timer_.tick_word();
+  // On the host's clock the count is brought up to date only as often as SparseClock says:
+  // a program may read the word on every pass, and in the browser each read of the host
+  // clock costs more than the rest of the pass's tick read (a tick is 55 ms, the word at
+  // most about a millisecond behind).
+  if (timer_.kind() != ClockKind::real) {
+    timer_.update();
+  } else if (tick_clock_.due()) {
+    const SparseClock::Clock::time_point now = SparseClock::Clock::now();
+    tick_clock_.read(now);
+    timer_.update(now);
+  }
+  uint16_t word = timer_.stored_tick_word();
   if (!replay_ticks_) {
     const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
     const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;

@@ -116,6 +116,7 @@ class Machine {
  private:
   void blocking_point();
   void present_if_due();
+  void end_if_front_end_ended();
   // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
   void take_commands();
   void apply(MachineCommand command);
@@ -148,6 +149,7 @@ class Machine {
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
   SparseClock display_clock_;  // real clock: when present_if_due reads the time
+  SparseClock tick_clock_;     // real clock: when a read of the tick word reads the time
   std::optional<Frame> presented_;  // the screen the front end shows
   int screenshots_ = 0;
   bool restored_ = false;

@@ -438,7 +438,7 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
                  "Exit status: the program's own; 2 for an unusable option or key script; 124 on "
                  "--timeout; 125 when a headless run waits for a key that the script no longer "
                  "holds; 130 when the user interrupts the run (129 on SIGHUP, 142 on an outside "
-                 "SIGALRM, 143 on SIGTERM); 74 "
+                 "SIGALRM, 143 on SIGTERM); 69 when the window loses its display server; 74 "
                  "when the program ended well but --record or --capture could not write for want "
                  "of space.",
                  0);

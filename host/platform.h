@@ -20,7 +20,8 @@ using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(
 // Runs `entry` on a machine built from argv's machine options and returns the exit status:
 // the program's own, 2 for an unusable option (nothing runs), 124 on time-out, 125 when a
 // headless run waits for a key the script does not hold, 129/130/143 on SIGHUP/SIGINT/SIGTERM,
-// 70 when the platform itself fails, 74 (instead of 0) when the program ended well but its
+// 69 (kDisplayLostStatus) when the window's connection to the display server is lost, 70
+// when the platform itself fails, 74 (instead of 0) when the program ended well but its
 // --record screenshots or --capture GIF could not be written (the disk full, a file size
 // limit; one line says what was lost).
 // Signal handlers and the time-out timer are installed for the run and removed after it.

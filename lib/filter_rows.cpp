@@ -23,6 +23,10 @@ namespace {
 namespace avx2_columns {
 constexpr size_t kVectorBytes = 32;
 using Native = __m256i;
+// A shift across two vectors is two instructions here, one with 64-byte vectors. For
+// kernels 6, 8, 12 and 17 loading instead took their time from 0.75 to 0.98 of the
+// compiler's loops' to 0.68 to 0.85 here, and from 0.6 to 0.75 up to 0.7 to 1.0 there.
+constexpr bool kOneRowLoaded = true;
 inline __m256i positive_words(__m256i a) { return _mm256_max_epi16(a, _mm256_setzero_si256()); }
 // From the upper half of a and the lower of b, joined, then aligned within each half.
 template <int n>
@@ -40,6 +44,7 @@ inline __m256i shift_words(__m256i a, __m256i b) {
 namespace avx512_columns {
 constexpr size_t kVectorBytes = 64;
 using Native = __m512i;
+constexpr bool kOneRowLoaded = false;
 inline __m512i positive_words(__m512i a) { return _mm512_max_epi16(a, _mm512_setzero_si512()); }
 template <int n>
 inline __m512i shift_words(__m512i a, __m512i b) {
@@ -58,11 +63,13 @@ inline __m512i shift_words(__m512i a, __m512i b) {
 #pragma GCC pop_options
 #endif
 
-// Whether a kernel takes the column form on explicit vectors: where it has more taps than
-// rows it reads, so that a row's even and odd sums serve more than one tap. On a Zen 5 host
-// that form took 0.3 to 0.95 of the compiler's loops' time for every kernel but the three
-// with one tap a row (9, 11 and 16), where it took up to 1.1.
-constexpr bool by_columns(const int8_t* k) {
+// Whether a kernel takes the column form on explicit vectors of `vector_bytes`: not the
+// differences of two bytes, which kernel_rows takes as such; with 64-byte vectors only
+// where it has more taps than rows it reads, so that a row's even and odd sums serve more
+// than one tap. On a Zen 5 host that form took 0.3 to 0.95 of the compiler's loops' time
+// for every other kernel, but with 64-byte vectors up to 1.1 for kernel 16 (one tap a row).
+constexpr bool by_columns(const int8_t* k, size_t vector_bytes) {
+  if (difference_of(k).plus >= 0) return false;
   int taps = 0, rows = 0;
   for (int r = 0; r < 3; ++r) {
     bool read = false;
@@ -70,7 +77,7 @@ constexpr bool by_columns(const int8_t* k) {
       if (k[3 * r + c] != 0) ++taps, read = true;
     rows += read;
   }
-  return taps > rows;
+  return vector_bytes < 64 || taps > rows;
 }
 
 // Each instruction set's instance of the rows, as a template of kernel and step.
@@ -87,7 +94,7 @@ struct Avx2Isa {
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
     using C = avx2_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel]))
+    if constexpr (by_columns(&Filters[10 * kKernel], avx2_columns::kVectorBytes))
       if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
@@ -98,7 +105,7 @@ struct Avx512Isa {
   __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(
       const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
     using C = avx512_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel]))
+    if constexpr (by_columns(&Filters[10 * kKernel], avx512_columns::kVectorBytes))
       if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }

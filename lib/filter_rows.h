@@ -117,6 +117,47 @@ template <int kKernel, size_t kStep>
   }
 }
 
+// The taps of a kernel that is the difference of two neighbours, one tap 1, one -1 and
+// divisor 1 (kernels 9, 10 and 11): the stored byte is then the difference where it is
+// positive and 0 elsewhere, a subtraction of bytes that stops at 0, with no 16-bit sum.
+struct Difference {
+  int plus, minus;  // the taps' indices, -1 for a kernel of another kind
+};
+
+constexpr Difference difference_of(const int8_t* k) {
+  Difference d{-1, -1};
+  int taps = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (k[i] != 0) ++taps;
+    if (k[i] == 1) d.plus = i;
+    if (k[i] == -1) d.minus = i;
+  }
+  if (taps != 2 || k[9] != 1 || d.plus < 0 || d.minus < 0) return {-1, -1};
+  return d;
+}
+
+// difference_of's kernels in blocks of kBlock output bytes, as const_block_rows.
+template <int kKernel, size_t kStep>
+[[gnu::always_inline]] inline void difference_rows(const uint8_t* __restrict src,
+                                                 uint8_t* __restrict dst, size_t row,
+                                                 size_t rows) {
+  constexpr Difference d = difference_of(&Filters[10 * kKernel]);
+  for (size_t v = 1; v + 1 < rows; ++v) {
+    // The bytes of each tap, from the left neighbour of byte j0 of the row above on.
+    const uint8_t* plus = src + (v - 1 + d.plus / 3) * row + (d.plus % 3) * kStep;
+    const uint8_t* minus = src + (v - 1 + d.minus / 3) * row + (d.minus % 3) * kStep;
+    uint8_t* out = dst + v * row;
+    for (size_t j0 = kStep, last = row - kStep - kBlock;; j0 = next_block(j0, kBlock, last)) {
+      const uint8_t* __restrict a = plus + j0 - kStep;
+      const uint8_t* __restrict b = minus + j0 - kStep;
+      uint8_t* __restrict o = out + j0;
+#pragma GCC ivdep
+      for (size_t i = 0; i < kBlock; ++i) o[i] = uint8_t(a[i] > b[i] ? a[i] - b[i] : 0);
+      if (j0 == last) break;
+    }
+  }
+}
+
 // A kernel's three columns (left, centre, right; each the coefficients of the rows above,
 // at and below) as integer multiples of at most three base columns, so that the sum is
 // regrouped as base columns summed down the rows first and then across: exact, since the
@@ -256,8 +297,9 @@ template <int kKernel, size_t kStep>
 }
 
 // The cheaper of the two forms for the kernel: by columns where that saves operations (the
-// box and weighted means, the compass, Sobel and Prewitt kernels), tap by tap for the
-// sparse ones; byte by byte for rows too short for one block.
+// box and weighted means, the compass, Sobel and Prewitt kernels), as a difference of bytes
+// where it is one, tap by tap for the other sparse ones; byte by byte for rows too short for
+// one block.
 template <int kKernel, size_t kStep>
 [[gnu::always_inline]] inline void kernel_rows(const uint8_t* __restrict src,
                                               uint8_t* __restrict dst, size_t row,
@@ -265,6 +307,8 @@ template <int kKernel, size_t kStep>
   constexpr const int8_t* k = &Filters[10 * kKernel];
   if (row - 2 * kStep < kBlock)
     const_rows<kKernel, kStep>(src, dst, row, rows);
+  else if constexpr (difference_of(k).plus >= 0)
+    difference_rows<kKernel, kStep>(src, dst, row, rows);
   else if constexpr (column_cost(k) <= direct_cost(k))
     column_rows<kKernel, kStep>(src, dst, row, rows);
   else

@@ -21,7 +21,7 @@ inline void put_byte(uint32_t pos, uint8_t value) {
   VGA[uint16_t(pos & 0xFFFF)] = value;
 }
 
-#if defined(__x86_64__) || defined(__wasm_simd128__)
+#if defined(__x86_64__)
 // Byte p of reversed pixels comes from byte 3 * (p / 3) + 2 - p % 3: two before it, itself
 // or two after. So 16 bytes of output from byte p0 on take theirs from the 20 from p0 - 2
 // on: those before p0 + 14 from a load at p0 - 2, the others from a load at p0 + 2, each
@@ -81,9 +81,7 @@ template <class Steps>
   Steps::step(dst, src, o, o % 3);
   return bytes;
 }
-#endif
 
-#if defined(__x86_64__)
 // 16 bytes of output from byte o on: two loads, two shuffles, an or, one store.
 inline __attribute__((target("ssse3"))) void step_ssse3(uint8_t* dst, const uint8_t* src,
                                                         uint32_t o, const StepOrder<1>& order) {
@@ -168,23 +166,25 @@ __attribute__((target("avx512bw,avx512vbmi"))) void reverse_pixels_vbmi(uint8_t*
   _mm512_mask_storeu_epi8(dst + i, mask, _mm512_maskz_permutexvar_epi8(all, order, v));
 }
 #elif defined(__wasm_simd128__)
-// The SSSE3 loop with WebAssembly's byte swizzle (the browser build), which gives zero for
-// an index of 16 or more as the x86 shuffle does for 0x80.
-inline void step_simd128(uint8_t* dst, const uint8_t* src, uint32_t o, const StepOrder<1>& order) {
-  wasm_v128_store(dst + o,
-                  wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(src + o - 2), wasm_v128_load(order.low)),
-                               wasm_i8x16_swizzle(wasm_v128_load(src + o + 2), wasm_v128_load(order.high))));
-}
-
-struct Simd128Steps {
-  static constexpr uint32_t kStep = 16;
-  static void step(uint8_t* dst, const uint8_t* src, uint32_t o, uint32_t phase) {
-    step_simd128(dst, src, o, kStepOrder<1>[phase]);
-  }
-};
-
+// Five pixels (15 bytes) per 16-byte load and store with WebAssembly's byte swizzle (the
+// browser build), four steps a turn of the loop; the 16th byte stored is written again by
+// the next step or the caller's tail. Unlike the x86 paths the stores overlap: with one
+// constant order the engine makes each swizzle a single byte shuffle, where the two-load
+// form (each order loaded, each swizzle with its range fix-up) took twice the time, and it
+// checks for interrupts at every turn of a loop, as dear as a step. Returns the bytes done.
 uint32_t reverse_pixels_simd128(uint8_t* dst, const uint8_t* src, uint32_t bytes) {
-  return reverse_in_steps<Simd128Steps>(dst, src, bytes);
+  const v128_t order = wasm_i8x16_make(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  uint32_t i = 0;
+  for (; i + 61 <= bytes; i += 60) {
+    const v128_t a = wasm_v128_load(src + i), b = wasm_v128_load(src + i + 15),
+                 c = wasm_v128_load(src + i + 30), d = wasm_v128_load(src + i + 45);
+    wasm_v128_store(dst + i, wasm_i8x16_swizzle(a, order));
+    wasm_v128_store(dst + i + 15, wasm_i8x16_swizzle(b, order));
+    wasm_v128_store(dst + i + 30, wasm_i8x16_swizzle(c, order));
+    wasm_v128_store(dst + i + 45, wasm_i8x16_swizzle(d, order));
+  }
+  for (; i + 16 <= bytes; i += 15) wasm_v128_store(dst + i, wasm_i8x16_swizzle(wasm_v128_load(src + i), order));
+  return i;
 }
 #endif
 

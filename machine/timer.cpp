@@ -26,11 +26,21 @@ double Timer::host_seconds() const {
 
 uint64_t Timer::elapsed_ticks() {
   if (kind_ == ClockKind::virtual_clock) return poll_ticks() + extra_ticks_ + status_ticks();
-  return uint64_t(host_seconds() * kTicksPerSecond) + extra_ticks_;
+  return real_ticks_at(std::chrono::steady_clock::now());
 }
 
-void Timer::update() {
-  uint64_t elapsed = elapsed_ticks();
+uint64_t Timer::real_ticks_at(std::chrono::steady_clock::time_point now) const {
+  return uint64_t(std::chrono::duration<double>(now - start_).count() * kTicksPerSecond) +
+         extra_ticks_;
+}
+
+void Timer::update() { write_elapsed(elapsed_ticks()); }
+
+void Timer::update(std::chrono::steady_clock::time_point now) {
+  write_elapsed(kind_ == ClockKind::virtual_clock ? elapsed_ticks() : real_ticks_at(now));
+}
+
+void Timer::write_elapsed(uint64_t elapsed) {
   if (elapsed == last_written_) return;
   last_written_ = elapsed;
   // The count runs on past midnight instead of going back to 0, so that the tick word only

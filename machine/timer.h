@@ -17,9 +17,13 @@ class Timer {
   Timer(Memory& memory, ClockKind kind, uint32_t start_ticks, uint32_t polls_per_tick);
 
   ClockKind kind() const { return kind_; }
-  // Brings the tick count in the BIOS data area up to date.
+  // Brings the tick count in the BIOS data area up to date; the real clock as it stood at
+  // `now` (a time the caller read).
   void update();
-  uint16_t tick_word() { update(); return memory_.read16(kBiosDataSeg, kTickWordOff); }
+  void update(std::chrono::steady_clock::time_point now);
+  uint16_t tick_word() { update(); return stored_tick_word(); }
+  // The tick word as last brought up to date.
+  uint16_t stored_tick_word() const { return memory_.read16(kBiosDataSeg, kTickWordOff); }
   // Ticks elapsed since start, not wrapped.
   uint64_t elapsed_ticks();
 
@@ -74,6 +78,9 @@ class Timer {
   // whole ticks in the microseconds of status reads.
   uint64_t poll_ticks() const { return (polls_ + waiting_reads_) / polls_per_tick_; }
   uint64_t status_ticks() const;
+  // Real clock: the ticks elapsed at host time `now`.
+  uint64_t real_ticks_at(std::chrono::steady_clock::time_point now) const;
+  void write_elapsed(uint64_t elapsed);
 
   uint64_t polls_ = 0;
   uint64_t waiting_reads_ = 0;

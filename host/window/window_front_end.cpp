@@ -10,6 +10,8 @@
 #ifdef VGAKIT_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #endif
 
 #include <atomic>
@@ -112,6 +114,21 @@ int on_x_error(Display*, XErrorEvent* e) {
         int(e->error_code), int(e->request_code), int(e->minor_code));
   return 0;
 }
+
+class WindowFrontEnd;
+thread_local WindowFrontEnd* t_window = nullptr;  // on a window's thread, that window
+void lose_display(WindowFrontEnd* window);
+
+// Xlib ends the process with status 1 once this returns, so it never does. Only the
+// window's thread talks to the display server, so the loss meets it here: the window is
+// marked lost, the program's thread ends the run with the status of a lost display (what
+// the program wrote, the recording and the capture still written), and this thread stays
+// here, holding Xlib's lock on the display, until the process ends.
+int on_x_io_error(Display*) {
+  say(stderr, "the connection to the display server was lost");
+  if (t_window) lose_display(t_window);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 #endif
 
 bool host_key_for(SDL_Keycode sym, bool numlock, HostKey* key) {
@@ -166,13 +183,18 @@ class WindowFrontEnd : public FrontEnd {
         start_h_(options.window_height),
         scaled_shots_(options.scaled_screenshots),
         shot_dir_(options.record_dir) {}
-  ~WindowFrontEnd() override { restore(); }
+  ~WindowFrontEnd() override {
+    restore();
+    if (wake_fd_ >= 0) close(wake_fd_);
+  }
 
+  // A display lost while the window opens still starts the run, which then ends as any run
+  // that loses its display does.
   bool start(std::string* error) {
     thread_ = start_front_end_thread([this] { run(); });
     std::unique_lock<std::mutex> lock(mutex_);
-    started_.wait(lock, [this] { return state_ != State::starting; });
-    if (state_ == State::failed) {
+    state_changed_.wait(lock, [this] { return state_ != State::starting || display_lost_; });
+    if (state_ == State::failed && !display_lost_) {
       lock.unlock();
       thread_.join();
       *error = "cannot open a window: " + start_error_;
@@ -186,7 +208,7 @@ class WindowFrontEnd : public FrontEnd {
     pending_ = frame;
     have_pending_ = true;
     // One wake-up at a time; one that SDL could not queue is tried with the next frame.
-    if (!wake_pending_ && state_ == State::running) wake_pending_ = push_user_event(kFrameEvent);
+    if (!wake_pending_ && state_ == State::running && !display_lost_) wake_pending_ = wake();
   }
 
   void pump(Keyboard& keyboard) override {
@@ -197,7 +219,9 @@ class WindowFrontEnd : public FrontEnd {
   void wait(Keyboard& keyboard, double seconds) override {
     std::unique_lock<std::mutex> lock(mutex_);
     keys_ready_.wait_for(lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0),
-                         [this] { return !keys_.empty() || quit_ || !commands_.empty(); });
+                         [this] {
+                           return !keys_.empty() || quit_ || display_lost_ || !commands_.empty();
+                         });
     take_keys(keyboard);
   }
 
@@ -218,29 +242,85 @@ class WindowFrontEnd : public FrontEnd {
     return quit_;
   }
 
+  bool display_lost() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return display_lost_;
+  }
+
   uint64_t thread_wake_ups() const override { return wake_ups_.load(std::memory_order_relaxed); }
 
   void restore() override {
     if (!thread_.joinable()) return;
-    // exit() on the SDL thread itself (Xlib ends the process so when the display goes
-    // away): it cannot wait for itself, and the process is on its way out.
+    // exit() on the SDL thread itself (Xlib's own handler, when the display goes away before
+    // ours is in place): it cannot wait for itself, and the process is on its way out.
     if (std::this_thread::get_id() == thread_.get_id()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (state_ == State::running) push_user_event(kStopEvent);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (state_ == State::running && !display_lost_) {
+      stop_ = true;
+      wake();
     }
-    thread_.join();
+    state_changed_.wait(lock, [this] { return finished_ || display_lost_; });
+    bool lost = display_lost_;
+    lock.unlock();
+    // A thread that met the lost display never leaves the handler: nothing of it to wait for.
+    if (lost)
+      thread_.detach();
+    else
+      thread_.join();
+  }
+
+  // The handler of a lost connection, on the thread that met the loss (this window's), which
+  // never returns: it tells the program's thread and takes nothing another thread waits on.
+  void lose_display() {
+    // The libraries' own destructors at exit would wait for Xlib's lock on the display, which
+    // this thread holds for good: the process ends, with the run's status, before they run.
+    on_exit([](int status, void*) {
+      std::fflush(nullptr);
+      _exit(status);
+    }, nullptr);
+    // The window's thread never holds the lock while it calls SDL or Xlib, so it is free.
+    std::lock_guard<std::mutex> lock(mutex_);
+    display_lost_ = true;
+    keys_ready_.notify_all();
+    state_changed_.notify_all();
   }
 
  private:
   enum class State { starting, running, failed, stopped };
-  enum UserCode { kFrameEvent = 1, kStopEvent = 2 };
 
-  bool push_user_event(int code) {
+  // Wakes the window's thread, under the lock; false when the wake-up could not be queued.
+  // With X it is the wake-up descriptor, so that the program's thread never calls SDL: SDL's
+  // own wake-up is a message through the display server, and a thread that met the lost
+  // connection there would never come back.
+  bool wake() {
+    if (wake_fd_ >= 0) {
+      uint64_t one = 1;
+      return write(wake_fd_, &one, sizeof one) == sizeof one || errno == EAGAIN;
+    }
     SDL_Event ev{};
     ev.type = SDL_USEREVENT;
-    ev.user.code = code;
     return SDL_PushEvent(&ev) > 0;
+  }
+
+  // The next event, waiting at most `ms` for one or for a wake-up. With X the wait is on
+  // SDL's connection and the wake-up descriptor together.
+  bool next_event(SDL_Event* ev, int ms) {
+    if (wake_fd_ < 0) return ms == 0 ? SDL_PollEvent(ev) : SDL_WaitEventTimeout(ev, ms);
+#ifdef VGAKIT_HAVE_X11
+    if (SDL_PollEvent(ev)) return true;
+    if (ms == 0) return false;
+    // Nothing is waiting once Xlib has sent what it holds and read what has come (XPending),
+    // and SDL holds no event of its own (one it queued after the last pump).
+    if (XPending(x_display_) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+      pollfd fds[2] = {{ConnectionNumber(x_display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      poll(fds, 2, ms);
+      uint64_t count;
+      if (fds[1].revents & POLLIN && read(wake_fd_, &count, sizeof count) < 0) count = 0;
+    }
+    return SDL_PollEvent(ev);
+#else
+    return false;
+#endif
   }
 
   void take_keys(Keyboard& keyboard) {
@@ -263,8 +343,11 @@ class WindowFrontEnd : public FrontEnd {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 #ifdef VGAKIT_HAVE_X11
-    // Before SDL's video starts: SDL keeps the handler it finds and passes errors on to it.
+    // Before SDL's video starts: SDL keeps the handler it finds and passes errors on to it,
+    // and Xlib keeps an I/O error handler already set when SDL opens its connections.
     XSetErrorHandler(on_x_error);
+    t_window = this;
+    XSetIOErrorHandler(on_x_io_error);
 #endif
     std::string error;
     if (!start_video(&error)) return fail(error, false);
@@ -277,23 +360,32 @@ class WindowFrontEnd : public FrontEnd {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return fail(SDL_GetError());
+    int wake_fd = -1;
+#ifdef VGAKIT_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        (wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) >= 0)
+      x_display_ = info.info.x11.display;
+#endif
     SDL_StartTextInput();
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      wake_fd_ = wake_fd;
       state_ = State::running;
     }
-    started_.notify_all();
+    state_changed_.notify_all();
 
     SDL_Event ev;
-    bool running = true, dirty = false;
+    bool dirty = false;
     DrawPacer pacer;
-    while (running) {
-      // Asleep until an event; a picture held back by the pacer waits only for its turn.
-      // SDL wakes this thread for an event pushed from another one by sending the window a
-      // message: with the window gone (destroyed by another client) that message is lost,
-      // so the stop is also looked for every kIdleWakeMs.
+    while (true) {
+      // Asleep until an event or a wake-up; a picture held back by the pacer waits only for
+      // its turn. What the program's thread asked for is looked at on every wake-up, and
+      // every kIdleWakeMs: without X, SDL's wake-up is a message to the window, lost with a
+      // window destroyed by another client.
       int wait = dirty ? std::min(pacer.wait_ms(), kIdleWakeMs) : kIdleWakeMs;
-      bool got = wait == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, wait);
+      bool got = next_event(&ev, wait);
       wake_ups_.fetch_add(1, std::memory_order_relaxed);
       if (dirty && pacer.wait_ms() == 0) {
         auto start = DrawPacer::Clock::now();
@@ -301,18 +393,25 @@ class WindowFrontEnd : public FrontEnd {
         dirty = false;
         pacer.drawn(start, DrawPacer::Clock::now());
       }
+      bool stop, new_frame, new_title;
+      std::string title;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (title_changed_) set_window_title(title_);
-        title_changed_ = false;
+        stop = stop_;
+        new_frame = take_frame();
+        new_title = std::exchange(title_changed_, false);
+        if (new_title) title = title_;
+      }
+      // SDL and Xlib are called with the lock free: a thread held in the handler of a lost
+      // connection must not hold what the program's thread waits for.
+      if (new_title) set_window_title(title);
+      if (stop) break;
+      if (new_frame) {
+        dirty = true;
+        if (shot_asked_) save_screenshot();
       }
       if (!got) continue;
       switch (ev.type) {
-        case SDL_USEREVENT:
-          if (ev.user.code == kStopEvent) running = false;
-          if (ev.user.code == kFrameEvent) dirty = take_frame() || dirty;
-          if (shot_asked_ && have_shown_) save_screenshot();
-          break;
         case SDL_QUIT:
           request_quit();
           break;
@@ -343,6 +442,11 @@ class WindowFrontEnd : public FrontEnd {
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    state_changed_.notify_all();
   }
 
   // `why` is copied before SDL goes: SDL_GetError's text lives in SDL's memory.
@@ -353,7 +457,7 @@ class WindowFrontEnd : public FrontEnd {
     std::lock_guard<std::mutex> lock(mutex_);
     start_error_ = std::move(why);
     state_ = State::failed;
-    started_.notify_all();
+    state_changed_.notify_all();
   }
 
   void request_quit() {
@@ -362,9 +466,8 @@ class WindowFrontEnd : public FrontEnd {
     keys_ready_.notify_all();
   }
 
-  // Takes the frame the program handed over, if any; true when there was one.
+  // Takes the frame the program handed over, if any, under the lock; true when there was one.
   bool take_frame() {
-    std::lock_guard<std::mutex> lock(mutex_);
     wake_pending_ = false;
     if (!have_pending_) return false;
     std::swap(shown_, pending_);
@@ -544,8 +647,12 @@ class WindowFrontEnd : public FrontEnd {
   std::thread thread_;
 
   mutable std::mutex mutex_;
-  std::condition_variable started_, keys_ready_;
+  std::condition_variable state_changed_, keys_ready_;
   State state_ = State::starting;
+  bool stop_ = false;      // asked of the window's thread
+  bool finished_ = false;  // the window's thread has ended
+  bool display_lost_ = false;
+  int wake_fd_ = -1;  // X: how the program's thread wakes the window's
   std::string start_error_;
   std::deque<KeyWord> keys_;
   std::vector<MachineCommand> commands_;
@@ -557,6 +664,9 @@ class WindowFrontEnd : public FrontEnd {
   std::atomic<uint64_t> wake_ups_{0};  // the SDL thread's, counted by it
 
   // The SDL thread's own.
+#ifdef VGAKIT_HAVE_X11
+  Display* x_display_ = nullptr;  // SDL's connection, waited on with the wake-up descriptor
+#endif
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -567,6 +677,10 @@ class WindowFrontEnd : public FrontEnd {
   bool suppress_text_ = false;
   SDL_Keycode hotkey_held_ = SDLK_UNKNOWN;
 };
+
+#ifdef VGAKIT_HAVE_X11
+void lose_display(WindowFrontEnd* window) { window->lose_display(); }
+#endif
 
 }  // namespace
 

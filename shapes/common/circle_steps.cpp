@@ -70,4 +70,16 @@ FillSpans FillCircle1Spans(uint16_t stride, uint8_t radius) {
   return {fill.spans.data(), uint16_t(fill.spans.size()), fill.masks.data()};
 }
 
+const uint8_t* FillCircle1Masks3(uint16_t stride, uint8_t radius) {
+  static std::array<std::vector<uint8_t>, 256> masks3[2];
+  std::vector<uint8_t>& m3 = masks3[stride == 320 ? 0 : 1][radius];
+  const FillSpans fill = FillCircle1Spans(stride, radius);
+  if (m3.empty() && fill.count > 0) {
+    const FillSpan& last = fill.spans[fill.count - 1];
+    for (uint32_t i = 0; i < last.mask + last.length; ++i)
+      m3.insert(m3.end(), 3, fill.masks[i] ? 0xFF : 0x00);
+  }
+  return m3.data();
+}
+
 }  // namespace vgakit::shapedemo

@@ -34,4 +34,9 @@ struct FillSpans {
 };
 FillSpans FillCircle1Spans(uint16_t stride, uint8_t radius);
 
+// The masks of FillCircle1Spans(stride, radius) with every byte three times over, one for
+// each byte of a true-colour pixel, 0xFF where painted and 0 where not: a span's from
+// 3 * its `mask` on. Worked out the first time it is asked for.
+const uint8_t* FillCircle1Masks3(uint16_t stride, uint8_t radius);
+
 }  // namespace vgakit::shapedemo

@@ -98,16 +98,18 @@ void Shapes<S>::HorizLine2(int16_t x1, int16_t x2, uint8_t y, uint8_t color, Pic
   StoreRun(P, offset, uint32_t(int32_t(x2) - x1 + 1), color);
 }
 
-// 256 points at t = a / 256, a = 0..255; each coordinate truncated toward zero.
+// 256 points at t = a / 256, a = 0..255; each coordinate truncated toward zero. In double
+// precision every step is exact (t has 8 fraction bits, d * t at most 24 significant bits,
+// the sum at most 25), so y1 + d * t truncated is (256 * y1 + d * a) / 256 in integers,
+// which C++ division truncates toward zero too.
 template <uint16_t S>
 void Shapes<S>::Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t color, Picture* P) {
-  const double dx = double(int32_t(x2) - x1);
-  const double dy = double(int32_t(y2) - int32_t(y1));
+  const int32_t dx = int32_t(x2) - x1;
+  const int32_t dy = int32_t(y2) - int32_t(y1);
   WithCanvasBytes(P, [&](const auto& bytes) {
-    for (double a = 0; a < 256; a = a + 1) {
-      double t = a / 256;
-      int32_t Y = int32_t(y1 + dy * t);
-      int32_t X = int32_t(x1 + dx * t);
+    for (int32_t a = 0; a < 256; ++a) {
+      int32_t Y = (256 * int32_t(y1) + dy * a) / 256;
+      int32_t X = (256 * int32_t(x1) + dx * a) / 256;
       bytes[uint16_t(uint8_t(Y) * S + int16_t(X))] = color;  // DrawPixelXY's byte
     }
   });
@@ -158,8 +160,13 @@ void Shapes<S>::FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t color,
       const uint16_t length = fill.spans[i].length;
       const uint8_t* mask = fill.masks + fill.spans[i].mask;
       if (uint8_t* run = bytes.Run(start, length)) {
-        // A byte left alone is stored back unchanged: a loop the compiler makes a blend.
-        for (uint16_t j = 0; j < length; ++j) run[j] = mask[j] ? color : run[j];
+        // A byte left alone is stored back unchanged, chosen by an all-ones or all-zeros
+        // mask: a loop every compiler makes a vector blend (written as `mask[j] ? color :
+        // run[j]`, clang makes it a store under a branch, byte by byte).
+        for (uint16_t j = 0; j < length; ++j) {
+          const uint8_t keep = uint8_t(mask[j] ? 0 : 0xFF);
+          run[j] = uint8_t((run[j] & keep) | (color & ~keep));
+        }
       } else {
         for (uint16_t j = 0; j < length; ++j)
           if (mask[j]) bytes[uint16_t(start + j)] = color;

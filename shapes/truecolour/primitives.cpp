@@ -1,6 +1,7 @@
 #include "shapes/truecolour/primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "lib/vesa1.h"
@@ -43,13 +44,27 @@ inline void StoreBank0Pixel(const Bytes& bytes, uint16_t o, uint8_t R, uint8_t G
   bytes[uint16_t(o + 2)] = B;
 }
 
-// n pixels of R, G, B at p: one stored, then doubled by copies.
+// n pixels of R, G, B at p: 32 of them made in registers (eight pixels are three 64-bit
+// words), copied whole as often as they fit, then the rest from their start.
 inline void FillPixels(uint8_t* p, uint32_t n, uint8_t R, uint8_t G, uint8_t B) {
-  p[0] = R, p[1] = G, p[2] = B;
+  const uint64_t c = R | uint32_t(G) << 8 | uint32_t(B) << 16;
+  const uint64_t words[3] = {c | c << 24 | c << 48, c >> 16 | c << 8 | c << 32 | c << 56,
+                             c >> 8 | c << 16 | c << 40};
+  uint8_t block[96];
+  for (int i = 0; i < 12; ++i) std::memcpy(block + 8 * i, &words[i % 3], 8);
   const uint32_t bytes = n * 3;
-  for (uint32_t done = 3; done < bytes; done *= 2)
-    std::memcpy(p + done, p, done < bytes - done ? done : bytes - done);
+  uint32_t done = 0;
+  for (; done + sizeof block <= bytes; done += sizeof block) std::memcpy(p + done, block, sizeof block);
+  std::memcpy(p + done, block, bytes - done);
 }
+
+// Line1's 200 fractions a / 200, a = 0 .. 199, each the correctly rounded quotient that the
+// division gives at run time.
+constexpr std::array<double, 200> kLineFractions = [] {
+  std::array<double, 200> f{};
+  for (int a = 0; a < 200; ++a) f[a] = double(a) / 200.0;
+  return f;
+}();
 
 }  // namespace
 
@@ -102,11 +117,13 @@ void Line1(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t R, uint8_t G,
   const int16_t ydiff = int16_t(y2 - y1);
   const int16_t xdiff = int16_t(x2 - x1);
   WithCanvasBytes(P, [&](const auto& bytes) {
-    for (double a = 0; a < 200.0; a += 1) {
-      double t = a / 200.0;
+    for (double t : kLineFractions) {
       int16_t Y = int16_t(y1 + ydiff * t);
       int16_t X = int16_t(x1 + xdiff * t);
-      StorePixel(bytes, CalcOffset(X, Y), R, G, B);
+      const int32_t o = CalcOffset(X, Y);
+      // A pixel whole in bank 0 has the same three checks as in StoreBank0Pixel.
+      if (o >= 0 && o <= 0xFFFD) StoreBank0Pixel(bytes, uint16_t(o), R, G, B);
+      else StorePixel(bytes, o, R, G, B);
     }
   });
 }
@@ -208,13 +225,19 @@ void FillCircle1(int16_t x, uint8_t y, uint8_t radius, uint8_t R, uint8_t G, uin
       for (uint8_t r = radius; r >= 1; --r, stored = 0) Ring(bytes, x, y, r, R, G, B, stored);
       return;
     }
+    const uint8_t* masks3 = shapedemo::FillCircle1Masks3(kRowPixels, radius);
+    uint8_t colours[3 * 511];  // the colour's bytes for the longest span, 2 * 255 + 1 pixels
+    uint32_t coloured = 0;     // pixels of it filled in so far
     for (uint16_t i = 0; i < fill.count; ++i) {
       const uint16_t first = uint16_t(offset + fill.spans[i].start);
       const uint16_t length = fill.spans[i].length;
       const uint8_t* mask = fill.masks + fill.spans[i].mask;
       if (uint8_t* run = bytes.Run(uint16_t(first * 3), uint32_t(length) * 3)) {
-        for (uint16_t j = 0; j < length; ++j)
-          if (mask[j]) run[3 * j] = R, run[3 * j + 1] = G, run[3 * j + 2] = B;
+        if (length > coloured) FillPixels(colours, length, R, G, B), coloured = length;
+        // A byte left alone is stored back unchanged: a loop the compiler vectorises.
+        const uint8_t* m = masks3 + 3 * fill.spans[i].mask;
+        for (uint32_t k = 0; k < 3u * length; ++k)
+          run[k] = uint8_t((colours[k] & m[k]) | (run[k] & ~m[k]));
       } else {
         for (uint16_t j = 0; j < length; ++j) {
           if (!mask[j]) continue;

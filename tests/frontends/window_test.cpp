@@ -125,10 +125,12 @@ class WindowTest : public ::testing::Test {
     return id;
   }
 
-  PngImage grab(const std::string& window) {
+  // `on`: a display of the test's own, else the suite's.
+  PngImage grab(const std::string& window, const std::string& on = "") {
     std::string path = dir_ + "/grab.png";
     std::filesystem::remove(path);
-    x("import -window " + window + " -depth 8 PNG24:" + path);  // always 8-bit RGB
+    shell("DISPLAY=" + (on.empty() ? display() : on) + " import -window " + window +
+          " -depth 8 PNG24:" + path + " 2>/dev/null");  // always 8-bit RGB
     return testing_support::read_png(path);
   }
 
@@ -353,27 +355,66 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunWith130) {
   }
 }
 
-// The display server going away (Xlib then ends the process from the window's thread):
-// the run ends, not with a crash.
-TEST_F(WindowTest, TheDisplayGoingAwayEndsTheRunWithoutACrash) {
-  auto own = std::make_unique<XServer>();  // a server of the test's own, to end
-  ASSERT_FALSE(own->display().empty());
-  Child child({std::string(VGAKIT_BIN_DIR) + "/frontend_probe", "--display=window"},
-              {"DISPLAY=" + own->display(), "ASAN_OPTIONS=detect_leaks=0"}, dir_,
-              dir_ + "/out.txt", dir_ + "/err.txt");
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return !shell("DISPLAY=" + own->display() + " xdotool search --onlyvisible --pid " +
-                      std::to_string(child.pid()) + " 2>/dev/null")
-                    .empty();
-      },
-      kPatience))
-      << err();
-  own.reset();
-  int status = child.wait(kPatience);
-  EXPECT_GE(status, 0) << "still running";
-  EXPECT_LT(status, 128) << "ended by a signal\n" << err();
-  EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
+// The connection to the display server lost, the server ended or the connection killed by
+// another client: the run ends with the display-lost status (not Xlib's 1, not a crash),
+// with its exit screenshot and its capture written. At once, as the window appears: the
+// program may not have drawn yet (a capture with nothing in it says so), and the run's end
+// must not be lost while the machine is still being built. Once the picture shows: the
+// screenshot and the capture hold it.
+TEST_F(WindowTest, LosingTheDisplayEndsTheRunWith69AndWritesWhatItCan) {
+  struct Case {
+    const char* name;
+    bool kill_connection, once_shown;
+  };
+  const Case cases[] = {{"server ended at once", false, false},
+                        {"connection killed at once", true, false},
+                        {"server ended once shown", false, true},
+                        {"connection killed once shown", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto own = std::make_unique<XServer>();  // a server of the test's own, to end
+    ASSERT_FALSE(own->display().empty());
+    std::filesystem::remove_all(dir_ + "/shots");
+    std::filesystem::remove(dir_ + "/run.gif");
+    Child child({std::string(VGAKIT_BIN_DIR) + "/frontend_probe", "--display=window",
+                 "--record=shots", "--capture=run.gif"},
+                {"DISPLAY=" + own->display(), "ASAN_OPTIONS=detect_leaks=0"}, dir_,
+                dir_ + "/out.txt", dir_ + "/err.txt");
+    std::string window;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          window = shell("DISPLAY=" + own->display() + " xdotool search --onlyvisible --pid " +
+                         std::to_string(child.pid()) + " 2>/dev/null");
+          window = window.substr(0, window.find('\n'));
+          return !window.empty();
+        },
+        kPatience))
+        << err();
+    if (c.once_shown) {
+      ASSERT_TRUE(wait_until([&] { return at(grab(window, own->display()), 0, 0) == kRed; },
+                             kPatience));
+    }
+    if (c.kill_connection) {
+      ASSERT_TRUE(frontend_tests::kill_client(own->display(), window));
+    } else {
+      own.reset();
+    }
+    EXPECT_EQ(child.wait(kPatience), 69) << err();
+    EXPECT_NE(err().find("the connection to the display server was lost"), std::string::npos)
+        << err();
+    EXPECT_EQ(err().find("terminate called"), std::string::npos) << err();
+    PngImage shot = testing_support::read_png(dir_ + "/shots/exit.png");
+    EXPECT_TRUE(shot.ok) << err();
+    bool gif = std::filesystem::exists(dir_ + "/run.gif");
+    if (c.once_shown) {
+      EXPECT_EQ(at(shot, 0, 0), kRed);
+      EXPECT_EQ(at(shot, 319, 199), kWhite);
+      EXPECT_TRUE(gif) << err();
+    } else {
+      EXPECT_TRUE(gif || err().find("--capture: no frame to write") != std::string::npos)
+          << err();
+    }
+  }
 }
 
 // The window destroyed by another client while the program waits for a key, then the run

@@ -29,6 +29,15 @@ bool destroy_window(const std::string& display, const std::string& window) {
   return true;
 }
 
+bool kill_client(const std::string& display, const std::string& window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XKillClient(d, XID(std::stoul(window)));
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 bool window_manager_running(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

@@ -147,4 +147,36 @@ TEST(TickWord, RealClockCountsHostTime) {
   EXPECT_LE(ticks, int((10.0 + took) * pc::kTicksPerSecond) + 1);
 }
 
+// The real clock read at only some tick reads while they come quickly: a wait for a key
+// between two reads (ten seconds of host time, moved on by the front end) is seen by the next
+// read, however many quick reads came before it.
+class WaitingFrontEnd : public pc::FrontEnd {
+ public:
+  explicit WaitingFrontEnd(pc::Timer* const* timer) : timer_(timer) {}
+  void present(const pc::Frame&) override {}
+  void pump(pc::Keyboard&) override {}
+  void wait(pc::Keyboard& keyboard, double) override {
+    (*timer_)->hold(-10.0);
+    keyboard.type(pc::KeyWord('a'));
+  }
+  bool quit_requested() const override { return false; }
+  void restore() override {}
+
+ private:
+  pc::Timer* const* timer_;
+};
+
+TEST(TickWord, RealClockReadAfreshAfterAWait) {
+  auto o = testing_support::headless_options();
+  o.clock = pc::ClockKind::real;
+  o.ticks = 1000;
+  pc::Timer* timer = nullptr;
+  pc::Machine machine(o, std::make_unique<WaitingFrontEnd>(&timer));
+  timer = &machine.timer();
+  uint16_t before = 0;
+  for (int i = 0; i < 5000; ++i) before = *my_clock;
+  getch();
+  EXPECT_GE(uint16_t(*my_clock - before), 182);  // 10 s x 18.2065 ticks a second
+}
+
 }  // namespace

@@ -166,6 +166,8 @@ async function start({module, data, program, args, picture, quantised}) {
   });
   if (picture) await vgakitPreparePicture(instance, `/upload/${picture.name}`, picture.bytes);
   instance.callMain(args);
+  // The conversion is done before the program's first wait: its pixels need not stay.
+  instance.browserPicture = null;
 }
 
 onmessage = (event) => {

@@ -156,6 +156,10 @@ TEST_P(Primitives, Line1PointsAndEnds) {
       {310, 10, 5, 5, 11, 5},       // falls by 300: one short
       {100, 100, 0, 255, 100, 254}, // down by 255
       {100, 100, 255, 0, 100, 0},   // up by 255: exactly on the end
+      {-20, 5, 0, 10, 4, 9},        // from a negative column: -19.9 is -19, not -20
+      // The widest: 65535 columns and 255 rows (the column wraps into other rows).
+      {-32768, 32767, 0, 255, 32511, 254},
+      {32767, -32768, 255, 0, -32512, 0},
   };
   for (const Case& c : cases) {
     std::memset(P.picture.host(), kBackground, 65536);
@@ -179,6 +183,19 @@ TEST_P(Primitives, Line1PointsAndEnds) {
   int painted = 0;
   for (int x = 10; x <= 310; ++x) painted += pixel(x, 5) == kInk;
   EXPECT_EQ(painted, 256);
+  // The points in integers are those of double precision, x1 + (x2 - x1) * t truncated
+  // toward zero with t = a / 256, for the ends of every coordinate's range.
+  const int ends[] = {-32768, -32767, -300, -1, 0, 1, 255, 319, 32767};
+  for (int from : ends) {
+    for (int to : ends) {
+      for (int a = 0; a < 256; ++a) {
+        const double t = a / 256.0;
+        const auto [x, y] = palette_model::line_point(from, to, from & 0xFF, to & 0xFF, a);
+        ASSERT_EQ(x, int32_t(from + double(to - from) * t)) << from << " to " << to << ", " << a;
+        ASSERT_EQ(y, int32_t((from & 0xFF) + double((to & 0xFF) - (from & 0xFF)) * t));
+      }
+    }
+  }
 }
 
 // Straight lines and boxes, including the empty ones, a column outside the row (it falls
