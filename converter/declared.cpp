@@ -79,8 +79,6 @@ bool read_jpeg(const Encoded& in, Declared* out, std::string* why) {
     }
   }
   if (!frame || !data) return *why = damaged("JPEG", "no picture before its end"), false;
-  // Huffman coding spends at least the one bit of a block's DC code on each 8 x 8 block
-  // (arithmetic coding has no such floor).
   int components = frame[5];
   if (frame_length < size_t(6 + 3 * components))
     return *why = damaged("JPEG", "a frame header cut short"), false;
@@ -91,7 +89,8 @@ bool read_jpeg(const Encoded& in, Declared* out, std::string* why) {
     blocks += h * v, max_h = std::max(max_h, h), max_v = std::max(max_v, v);
   }
   uint64_t mcus = ((width + 8 * max_h - 1) / (8 * max_h)) * ((height + 8 * max_v - 1) / (8 * max_v));
-  if (!arithmetic && uint64_t(end - data) * 8 < mcus * blocks) return short_file();
+  if (!jpeg_data_can_fill(width, height, mcus * blocks, arithmetic, uint64_t(end - data), true, why))
+    return false;
   set_picture(out, int(width), int(height));
   return true;
 }

@@ -108,6 +108,25 @@ uint64_t bmp_least_data(const Encoded& in, uint64_t width, uint64_t height) {
   return start + (row + 3) / 4 * 4 * (height - 1) + row;
 }
 
+// Huffman coding spends at least the one bit of a block's DC code on each 8 x 8 block.
+// Arithmetic coding has no such floor: it holds a picture of one colour in a few bytes
+// whatever its size. Beyond this many pixels the converter holds it to Huffman coding's, so
+// that a small file never has a big picture allocated for it, cut short or not.
+constexpr uint64_t kArithmeticFreePixels = 1u << 20;
+
+bool jpeg_data_can_fill(uint64_t width, uint64_t height, uint64_t blocks, bool arithmetic,
+                        uint64_t held, bool ends, std::string* why) {
+  uint64_t least = (blocks + 7) / 8;
+  if (held >= least || (arithmetic && width * height <= kArithmeticFreePixels)) return true;
+  if (arithmetic && ends)
+    *why = "the JPEG picture's " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels come in " + std::to_string(held) + " bytes of arithmetic-coded data, fewer "
+           "than the " + std::to_string(least) + " the converter takes (a bit an 8 x 8 block)";
+  else
+    *why = cut_short("JPEG", width, height);
+  return false;
+}
+
 bool size_accepted(uint64_t width, uint64_t height, std::string* why) {
   std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
   if (width == 0 || height == 0) {

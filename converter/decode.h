@@ -50,6 +50,11 @@ std::string damaged(const char* format, const std::string& reason);
 // with `why`. Read before a decoder allocates anything for the picture. `cut_in_chunk`, when
 // given, tells whether the file ends inside a chunk before its end chunk.
 bool png_data_can_fill(const Encoded& in, std::string* why, bool* cut_in_chunk = nullptr);
+// A JPEG's entropy-coded data, `held` bytes after its first scan's header, able to fill its
+// `blocks` 8 x 8 blocks; false with `why` (`ends`: the data holds the end of the picture, so
+// the file is whole).
+bool jpeg_data_can_fill(uint64_t width, uint64_t height, uint64_t blocks, bool arithmetic,
+                        uint64_t held, bool ends, std::string* why);
 // The fewest bytes a BMP file of width x height pixels can be (header, then pixels); 0 when
 // its header is cut short.
 uint64_t bmp_least_data(const Encoded& in, uint64_t width, uint64_t height);

@@ -1,6 +1,6 @@
 // JPEG with libjpeg-turbo: scanlines go straight into the source. Baseline pictures need a
 // few MB besides; progressive ones keep every coefficient (2 bytes a sample) until the last
-// scan, within kJpegMemory.
+// scan, within kJpegMemory. Nothing is allocated for a picture its data cannot fill.
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -56,16 +56,22 @@ struct Job {
   std::vector<uint8_t> row;
 };
 
-// Whether the entropy-coded data could fill the picture: every 8 x 8 block costs at least
-// the one bit of its DC code with Huffman coding (arithmetic coding has no such floor).
-bool data_can_fill(const jpeg_decompress_struct& c, size_t data_bytes) {
-  if (c.arith_code) return true;
+// The 8 x 8 blocks of the picture, in whole MCUs.
+uint64_t blocks(const jpeg_decompress_struct& c) {
   uint64_t mcus = uint64_t((c.image_width + 8 * c.max_h_samp_factor - 1) / (8 * c.max_h_samp_factor)) *
                   ((c.image_height + 8 * c.max_v_samp_factor - 1) / (8 * c.max_v_samp_factor));
-  uint64_t blocks = 0;
+  uint64_t per_mcu = 0;
   for (int i = 0; i < c.num_components; ++i)
-    blocks += uint64_t(c.comp_info[i].h_samp_factor) * c.comp_info[i].v_samp_factor;
-  return uint64_t(data_bytes) * 8 >= mcus * blocks;
+    per_mcu += uint64_t(c.comp_info[i].h_samp_factor) * c.comp_info[i].v_samp_factor;
+  return mcus * per_mcu;
+}
+
+// Whether the data after the first scan's header holds the end of the picture (EOI): in
+// entropy-coded data a 0xFF byte is followed by 0 or a restart marker, never by 0xD9.
+bool holds_end(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 1 < size; ++i)
+    if (data[i] == 0xFF && data[i + 1] == 0xD9) return true;
+  return false;
 }
 
 bool read_jpeg(Job* job) {
@@ -77,13 +83,15 @@ bool read_jpeg(Job* job) {
   jpeg_read_header(c, TRUE);
   if (job->errors.ended_early) return false;
   if (!size_accepted(c->image_width, c->image_height, job->why)) return false;
-  if (!data_can_fill(*c, c->src->bytes_in_buffer)) {
-    job->errors.ended_early = true;
+  size_t held = c->src->bytes_in_buffer;
+  if (!jpeg_data_can_fill(c->image_width, c->image_height, blocks(*c), c->arith_code, held,
+                          holds_end(c->src->next_input_byte, held), job->why))
     return false;
-  }
   bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   c->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(c);
+  // A progressive picture's scans have all been read: one that ran out gets no picture.
+  if (job->errors.ended_early) return false;
   int width = int(c->output_width), height = int(c->output_height);
   make_source(width, height, false, job->out);
   size_t out_row = size_t(width) * 3;

@@ -1,7 +1,8 @@
 // Writes the converter fuzzer's seeds into the directory named by its argument: small
 // pictures in every format the converter reads, as the tests write them (PNG of 8 and 16
 // bits, with alpha and grey, JPEG, GIF, BMP, TGA plain and run-length, PSD, PNM of 8 and 16
-// bits) and the one-block JPEG fixtures, so that the fuzzer starts inside each decoder.
+// bits) and the one-block JPEG fixtures, Huffman and arithmetic-coded, with a header of
+// 8192 x 8192 over a few bytes, so that the fuzzer starts inside each decoder.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
        write(dir + "/grey.pgm", text("P5\n3 2\n255\n") + ramp(6)) &&
        write(dir + "/wide.ppm", text("P6\n2 1\n65535\n") + ramp(12)) &&
        write(dir + "/baseline.jpg", jpeg(0xC0, too_many_codes(), 63, Bytes(8, 0))) &&
-       write(dir + "/progressive.jpg", jpeg(0xC2, {}, 0, Bytes(8, 0x55)));
+       write(dir + "/progressive.jpg", jpeg(0xC2, {}, 0, Bytes(8, 0x55))) &&
+       write(dir + "/arithmetic.jpg", jpeg(0xC9, {}, 63, ramp(8))) &&
+       write(dir + "/arithmetic-8192.jpg", jpeg(0xCA, {}, 0, Bytes(4, 0), 8192, 8192));
   if (!ok) {
     std::fprintf(stderr, "converter_fuzz_seeds: cannot write into %s\n", dir.c_str());
     return 1;

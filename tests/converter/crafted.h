@@ -51,12 +51,15 @@ inline Bytes png_chunk(const char* type, const Bytes& data) {
   return be(uint32_t(data.size()), 4) + body + be(uint32_t(crc32(0, body.data(), uInt(body.size()))), 4);
 }
 
-// A grey 8 x 8 JPEG of one block: quantisation table, frame, the Huffman table given, a scan
-// of the coefficients given as entropy-coded bytes. `dht` is Tc/Th then 16 counts and values.
-inline Bytes jpeg(uint8_t frame_marker, const Bytes& dht, uint8_t spectral_end, const Bytes& data) {
+// A grey JPEG, of one 8 x 8 block unless told: quantisation table, frame, the Huffman table
+// given, a scan of the coefficients given as entropy-coded bytes, its end. `dht` is Tc/Th then
+// 16 counts and values (none for arithmetic coding, frames 0xC9 and 0xCA, whose tables have
+// their defaults).
+inline Bytes jpeg(uint8_t frame_marker, const Bytes& dht, uint8_t spectral_end, const Bytes& data,
+                  int width = 8, int height = 8) {
   Bytes b = {0xFF, 0xD8};
   b = b + Bytes{0xFF, 0xDB} + be(67, 2) + Bytes{0} + Bytes(64, 1);
-  b = b + Bytes{0xFF, frame_marker} + be(11, 2) + Bytes{8} + be(8, 2) + be(8, 2) +
+  b = b + Bytes{0xFF, frame_marker} + be(11, 2) + Bytes{8} + be(height, 2) + be(width, 2) +
       Bytes{1, 1, 0x11, 0};
   if (!dht.empty()) b = b + Bytes{0xFF, 0xC4} + be(uint32_t(dht.size() + 2), 2) + dht;
   b = b + Bytes{0xFF, 0xDA} + be(8, 2) + Bytes{1, 1, 0x00, 0, spectral_end, 0} + data;

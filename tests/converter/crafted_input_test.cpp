@@ -59,6 +59,9 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
   Bytes ihdr_60000 = png_chunk("IHDR", be(60000, 4) + be(60000, 4) + Bytes{8, 2, 0, 0, 0});
   Bytes ihdr_zero = png_chunk("IHDR", be(320, 4) + be(0, 4) + Bytes{8, 2, 0, 0, 0});
   Bytes png_sig = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  // Frames 0xC9 and 0xCA: sequential and progressive arithmetic coding, 4 bytes of data.
+  Bytes arithmetic_8192 = jpeg(0xC9, {}, 63, Bytes(4, 0), 8192, 8192);
+  Bytes progressive_arithmetic_8192 = jpeg(0xCA, {}, 0, Bytes(4, 0), 8192, 8192);
 
   auto cut_short = [](const char* format, const char* size) {
     return std::string("cut short: the file ends before the ") + format + " picture's " + size +
@@ -112,6 +115,23 @@ TEST(CraftedInput, EachFileGetsOneLineOrConvertsAndNoneCostsMuch) {
        "a damaged JPEG picture (Bogus Huffman table definition)"},
       {"progressive JPEG whose scan uses an undefined Huffman table", jpeg(0xC2, {}, 0, Bytes(8, 0x55)),
        1, "a damaged JPEG picture (Huffman table 0x00 was not defined)"},
+      // Arithmetic coding can hold a picture of one colour in a few bytes: beyond a megapixel
+      // the data must give a bit to each 8 x 8 block (1M blocks: 131072 bytes), as Huffman
+      // coding always does, before the picture is allocated.
+      {"arithmetic-coded JPEG header of 8192 x 8192, cut in its scan", cut(arithmetic_8192, arithmetic_8192.size() - 2),
+       1, cut_short("JPEG", "8192 x 8192")},
+      {"progressive arithmetic-coded JPEG header of 8192 x 8192, cut in its scan",
+       cut(progressive_arithmetic_8192, progressive_arithmetic_8192.size() - 2), 1,
+       cut_short("JPEG", "8192 x 8192")},
+      {"arithmetic-coded JPEG of 8192 x 8192 in 6 bytes", arithmetic_8192, 1,
+       "the JPEG picture's 8192 x 8192 pixels come in 6 bytes of arithmetic-coded data, fewer "
+       "than the 131072 the converter takes (a bit an 8 x 8 block)"},
+      {"progressive arithmetic-coded JPEG of 8192 x 8192 in 6 bytes", progressive_arithmetic_8192, 1,
+       "the JPEG picture's 8192 x 8192 pixels come in 6 bytes of arithmetic-coded data, fewer "
+       "than the 131072 the converter takes (a bit an 8 x 8 block)"},
+      // A megapixel of one grey (the decoder reads zeros after the data ends with its marker).
+      {"arithmetic-coded JPEG of 1024 x 1024 in 6 bytes", jpeg(0xC9, {}, 63, Bytes(4, 0), 1024, 1024),
+       0, ""},
       {"empty file", {}, 1, "empty, not a picture"},
   };
   for (const Case& c : cases) {
