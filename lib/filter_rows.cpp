@@ -8,6 +8,22 @@
 #include <immintrin.h>
 #endif
 
+// A region of functions compiled for one instruction set: GCC's target pragma; clang, which
+// has no such pragma, gives every function in the region the same target attribute.
+#define VGAKIT_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define VGAKIT_TARGET_BEGIN(isa) \
+  VGAKIT_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define VGAKIT_TARGET_END VGAKIT_PRAGMA(clang attribute pop)
+// Functions for 64-byte vectors: GCC prefers 32-byte ones unless told in the target string,
+// clang takes the widest vector width a function may use as an attribute of its own.
+#define VGAKIT_AVX512_WIDE __attribute__((target("avx512bw"), min_vector_width(512)))
+#else
+#define VGAKIT_TARGET_BEGIN(isa) VGAKIT_PRAGMA(GCC push_options) VGAKIT_PRAGMA(GCC target(isa))
+#define VGAKIT_TARGET_END VGAKIT_PRAGMA(GCC pop_options)
+#define VGAKIT_AVX512_WIDE __attribute__((target("avx512bw,prefer-vector-width=512")))
+#endif
+
 namespace vgakit::filter_rows {
 
 namespace {
@@ -18,8 +34,7 @@ namespace {
 // `shift_words<n>(a, b)`: words n .. n + kWords - 1 of a followed by b. (With 16-byte
 // vectors it was slower than the compiler's loops, by 0 to 0.3 of their time: a shift
 // across two of them takes three instructions there.)
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VGAKIT_TARGET_BEGIN("avx2")
 namespace avx2_columns {
 constexpr size_t kVectorBytes = 32;
 using Native = __m256i;
@@ -37,10 +52,9 @@ inline __m256i shift_words(__m256i a, __m256i b) {
 }
 #include "lib/filter_columns.inc"
 }  // namespace avx2_columns
-#pragma GCC pop_options
+VGAKIT_TARGET_END
 
-#pragma GCC push_options
-#pragma GCC target("avx512bw")
+VGAKIT_TARGET_BEGIN("avx512bw")
 namespace avx512_columns {
 constexpr size_t kVectorBytes = 64;
 using Native = __m512i;
@@ -60,7 +74,7 @@ inline __m512i shift_words(__m512i a, __m512i b) {
 }
 #include "lib/filter_columns.inc"
 }  // namespace avx512_columns
-#pragma GCC pop_options
+VGAKIT_TARGET_END
 #endif
 
 // Whether a kernel takes the column form on explicit vectors of `vector_bytes`: not the
@@ -102,7 +116,7 @@ struct Avx2Isa {
 
 struct Avx512Isa {
   template <int kKernel, size_t kStep>
-  __attribute__((target("avx512bw,prefer-vector-width=512"))) static void Rows(
+  VGAKIT_AVX512_WIDE static void Rows(
       const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
     using C = avx512_columns::Columns<kKernel, kStep>;
     if constexpr (by_columns(&Filters[10 * kKernel], avx512_columns::kVectorBytes))

@@ -11,6 +11,15 @@
 
 #include "lib/filters_table.h"
 
+// A loop whose stores never meet its loads (the destination never overlaps the source):
+// vectorised without checks for overlap. Clang (also the browser build's compiler) has no
+// such pragma and takes it from the pointers' __restrict.
+#if defined(__clang__)
+#define VGAKIT_LOOP_INDEPENDENT
+#else
+#define VGAKIT_LOOP_INDEPENDENT _Pragma("GCC ivdep")
+#endif
+
 namespace vgakit::filter_rows {
 
 // Filters rows 1 .. rows - 2 of `src` into `dst` (blocks that do not overlap, `row` bytes a
@@ -104,7 +113,7 @@ template <int kKernel, size_t kStep>
       const uint8_t* __restrict b = mid + j0 - kStep;
       const uint8_t* __restrict c = down + j0 - kStep;
       uint8_t* __restrict o = out + j0;
-#pragma GCC ivdep
+VGAKIT_LOOP_INDEPENDENT
       for (size_t i = 0; i < kBlock; ++i) {
         const uint16_t sum = uint16_t(
             Tap<k[0]>(a[i]) + Tap<k[1]>(a[i + kStep]) + Tap<k[2]>(a[i + 2 * kStep]) +
@@ -151,7 +160,7 @@ template <int kKernel, size_t kStep>
       const uint8_t* __restrict a = plus + j0 - kStep;
       const uint8_t* __restrict b = minus + j0 - kStep;
       uint8_t* __restrict o = out + j0;
-#pragma GCC ivdep
+VGAKIT_LOOP_INDEPENDENT
       for (size_t i = 0; i < kBlock; ++i) o[i] = uint8_t(a[i] > b[i] ? a[i] - b[i] : 0);
       if (j0 == last) break;
     }
@@ -262,7 +271,7 @@ template <int kKernel, size_t kStep>
         const uint8_t* __restrict a = up + first + i0;
         const uint8_t* __restrict b = mid + first + i0;
         const uint8_t* __restrict c = down + first + i0;
-#pragma GCC ivdep
+VGAKIT_LOOP_INDEPENDENT
         for (size_t i = 0; i < kBlock; ++i) {
           if constexpr (p.bases > 0)
             t[0][i0 + i] = uint16_t(Tap<p.base[0][0]>(a[i]) + Tap<p.base[0][1]>(b[i]) +
@@ -278,7 +287,7 @@ template <int kKernel, size_t kStep>
       }
       for (size_t i0 = 0, last_o = n - kBlock;; i0 = next_block(i0, kBlock, last_o)) {
         uint8_t* __restrict o = out + j0 + i0;
-#pragma GCC ivdep
+VGAKIT_LOOP_INDEPENDENT
         for (size_t i = 0; i < kBlock; ++i) {
           uint16_t sum = 0;
           if constexpr (p.which[0] >= 0)
