@@ -95,9 +95,9 @@ TEST(Examples, FireRisesFromRandomEmbers) {
   expect_screen(r.shot(1), expected);
 }
 
-// Key x at the third poll: zoom steps 0 and 1 drawn, a wait of 18 ticks after each (headless, the
-// wait moves the virtual clock itself). Zoom step 1 scales by 288/256: red x * 288 / 320, green
-// y * 288 / 256, blue (x + y) * 288 / 520, each modulo 256.
+// Key x at the third poll: the first two zoom steps drawn, a wait of 18 ticks after each
+// (headless, the wait moves the virtual clock itself). The second scales by 288/256: red
+// x * 288 / 320, green y * 288 / 256, blue (x + y) * 288 / 520, each modulo 256.
 TEST(Examples, TruezoomStepsOnceAfterEachWaitOfEighteenTicks) {
   for (const char* granularity : {"64", "4"}) {
     SCOPED_TRACE(granularity);
