@@ -29,7 +29,9 @@ async function rendererKb(cdp) {
   const cdp = await browser.newBrowserCDPSession();
   try {
     const page = await browser.newPage();
-    await page.goto(`${base}?program=${program}`);
+    // From tick 0: palshapes2 prints nothing for the hour after the tick word's low 16
+    // bits wrap, which the default count (ticks since midnight) reaches just before each hour.
+    await page.goto(`${base}?program=${program}&ticks=0`);
     await page.waitForFunction(() => window.vgakit.firstFrame !== null);
     const samples = [];
     const start = Date.now();

@@ -354,12 +354,16 @@ class WindowFrontEnd : public FrontEnd {
     std::string title = std::string("vgakit: ") + program_invocation_short_name;
     int width = start_w_ ? start_w_ : kDefaultWidth;
     int height = start_h_ ? start_h_ : aspect_ ? kDefaultHeight : kDefaultWidth * 200 / 320;
+    // Hidden until the renderer is made: a GL renderer replaces the window it is given with
+    // a new one (and a failed attempt with another), so a window shown at once would appear
+    // and vanish, and whoever found it (a window manager, a test) would hold a dead window.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_RESIZABLE);
+                               width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) return fail(SDL_GetError());
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return fail(SDL_GetError());
+    SDL_ShowWindow(window_);
     int wake_fd = -1;
 #ifdef VGAKIT_HAVE_X11
     SDL_SysWMinfo info;

@@ -4,6 +4,15 @@
 
 namespace frontend_tests {
 
+namespace {
+bool g_refused = false;
+int note_refusal(Display*, XErrorEvent*) {
+  g_refused = true;
+  return 0;
+}
+}  // namespace
+
+// A refusal (the window gone) is a false result: Xlib's own handler would end the test binary.
 bool close_like_a_window_manager(const std::string& display, const std::string& window) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;
@@ -15,9 +24,13 @@ bool close_like_a_window_manager(const std::string& display, const std::string& 
   ev.xclient.format = 32;
   ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
   ev.xclient.data.l[1] = CurrentTime;
+  g_refused = false;
+  XErrorHandler before = XSetErrorHandler(note_refusal);
   bool sent = XSendEvent(d, w, False, NoEventMask, &ev) != 0;
+  XSync(d, False);
+  XSetErrorHandler(before);
   XCloseDisplay(d);
-  return sent;
+  return sent && !g_refused;
 }
 
 bool destroy_window(const std::string& display, const std::string& window) {

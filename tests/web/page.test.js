@@ -153,7 +153,11 @@ test('a program that writes on every pass: its text reaches the page at most onc
         }
       };
     });
-    await page.goto(address('palshapes2', []));
+    // The rate is printed only while the pass's time is past the measurement's start, both
+    // read from the tick word's low 16 bits: for the hour after those wrap (on the real
+    // clock's default count, ticks since midnight, a few seconds before each hour) it prints
+    // nothing. From tick 0 the run is an hour from the wrap, on the real clock still.
+    await page.goto(address('palshapes2', ['--ticks=0']));
     // A hundred turns of text: written on every pass, one message a pass would be thousands.
     await page.waitForFunction(() => window.text.messages >= 100, null, {timeout: 30000});
     const seen = await page.evaluate(() => window.text);
