@@ -113,7 +113,7 @@ void Machine::present_if_due() {
   double now;
   if (timer_.kind() == ClockKind::real) {
     SparseClock::Clock::time_point host = timer_.latest_host_time();
-    if (display_clock_.due()) display_clock_.read(host = timer_.read_host_clock());
+    if (display_clock_.due(host)) display_clock_.read(host = timer_.read_host_clock());
     now = timer_.display_seconds_at(host);
   } else {
     now = timer_.display_seconds();
@@ -398,7 +398,7 @@ void Machine::read_tick_count() {
     timer_.update();
   } else {
     SparseClock::Clock::time_point now = timer_.latest_host_time();
-    if (tick_clock_.due()) tick_clock_.read(now = timer_.read_host_clock());
+    if (tick_clock_.due(now)) tick_clock_.read(now = timer_.read_host_clock());
     timer_.update(now);
   }
   if (!replay_ticks_) {

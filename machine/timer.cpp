@@ -36,9 +36,10 @@ Wide Timer::virtual_units(bool with_extra) const {
 }
 
 uint64_t Timer::real_pit_clocks_at(HostClock::time_point now) const {
-  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count();
-  const Wide host = ns > 0 ? Wide(uint64_t(ns)) * kPitHz / 1000000000u : 0;
-  return uint64_t(host) + extra_ticks_ * kPitClocksPerTick;
+  // In double precision: exact to the PIT clock for a hundred days, and a multiplication
+  // where whole numbers would take a 128-bit division.
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  return (seconds > 0 ? uint64_t(seconds * double(kPitHz)) : 0) + extra_ticks_ * kPitClocksPerTick;
 }
 
 uint64_t Timer::pit_clocks_at(HostClock::time_point now) {
@@ -52,7 +53,18 @@ uint64_t Timer::pit_clocks() {
   return kind_ == ClockKind::virtual_clock ? pit_clocks_at({}) : pit_clocks_at(read_host_clock());
 }
 
-uint64_t Timer::elapsed_ticks() { return pit_clocks() / kPitClocksPerTick; }
+uint64_t Timer::elapsed_ticks() {
+  if (kind_ != ClockKind::virtual_clock) return pit_clocks() / kPitClocksPerTick;
+  // What pit_clocks() / kPitClocksPerTick gives, without a 128-bit division in the common
+  // case of a program that has not read the status port: whole ticks of the shares, and the
+  // status reads' microseconds with the shares' remainder.
+  const uint64_t shares = timed_polls_ + waiting_reads_;
+  const uint64_t whole = shares / polls_per_tick_ + waited_reads_ + extra_ticks_;
+  if (status_reads_ == 0) return whole;
+  const Wide rest = Wide(shares % polls_per_tick_) * kPitClocksPerTick * kStatusReadsPerSecond +
+                    Wide(status_reads_) * polls_per_tick_ * kPitHz;
+  return whole + uint64_t(rest / (Wide(polls_per_tick_) * kPitClocksPerTick * kStatusReadsPerSecond));
+}
 
 uint64_t Timer::virtual_elapsed_ticks() const {
   return uint64_t(virtual_units(false) /
@@ -64,10 +76,11 @@ void Timer::update() { write_elapsed(elapsed_ticks()); }
 void Timer::update(HostClock::time_point now) {
   write_elapsed(pit_clocks_at(now) / kPitClocksPerTick);
 }
-
 void Timer::write_elapsed(uint64_t elapsed) {
   // A program that wrote the count itself set it: the ticks count on from what it wrote.
-  const uint32_t in_memory = memory_.read32(kBiosDataSeg, kTickWordOff);
+  const uint8_t* bytes = memory_.at(kBiosDataSeg, kTickWordOff);
+  const uint32_t in_memory =
+      bytes[0] | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
   if (in_memory != last_count_) {
     base_ += in_memory - last_count_;
     last_count_ = in_memory;
