@@ -36,8 +36,9 @@ template <uint32_t size>
 inline uint8_t* program_address(uint32_t linear) {
   const uint32_t in_window = linear - kWindowLinear;
   if (in_window < kWindowSpan) return window_base + in_window;
-  if (linear + (size - 1) - kTimerBytesLinear < kTimerBytesSpan + (size - 1)) [[unlikely]]
-    timer_bytes_touched();
+  // One compare on the way to plain memory: below the timer bytes' end is rare.
+  if (linear < kTimerBytesLinear + kTimerBytesSpan) [[unlikely]]
+    if (linear + size > kTimerBytesLinear) timer_bytes_touched();
   return memory_base + linear;
 }
 

@@ -223,6 +223,32 @@ TEST(TickCount, EveryWayOfReadingItIsAReadThatWaits) {
   }
 }
 
+// Only an access that reaches a byte of the count or the midnight flag (0x46C to 0x470) is a
+// read of the tick count; its neighbours in the BIOS data area are plain memory.
+TEST(TickCount, OnlyAccessesThatReachTheTimerBytesAreReads) {
+  struct Case {
+    uint16_t off;  // in segment 0
+    int size;
+    bool is_read;
+  } cases[] = {
+      {0x46B, 1, false}, {0x46C, 1, true}, {0x470, 1, true},  {0x471, 1, false},
+      {0x46A, 2, false}, {0x46B, 2, true}, {0x470, 2, true},  {0x471, 2, false},
+      {0x468, 4, false}, {0x469, 4, true}, {0x46F, 4, true},  {0x400, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes at 0000:" << std::hex << c.off);
+    MachineFixture f;
+    uint32_t sink = 0;
+    for (int i = 0; i < 40; ++i) {
+      if (c.size == 1) sink += *MK_FP<volatile uint8_t>(0, c.off);
+      else if (c.size == 2) sink += *MK_FP<volatile uint16_t>(0, c.off);
+      else sink += *MK_FP<volatile uint32_t>(0, c.off);
+    }
+    (void)sink;
+    EXPECT_EQ(f.machine().memory().read32(0x40, 0x6C), c.is_read ? 40u - 16u : 0u);
+  }
+}
+
 // On the host's clock, a spin over any way of reading ends once a tick's time has passed
 // (here a host second, moved on by the test at each read, as a tick-read observer can).
 TEST(TickCount, EveryWayOfReadingItSeesTheRealClockMove) {
