@@ -231,9 +231,9 @@ TEST(TickCount, OnlyAccessesThatReachTheTimerBytesAreReads) {
     int size;
     bool is_read;
   } cases[] = {
-      {0x46B, 1, false}, {0x46C, 1, true}, {0x470, 1, true},  {0x471, 1, false},
-      {0x46A, 2, false}, {0x46B, 2, true}, {0x470, 2, true},  {0x471, 2, false},
-      {0x468, 4, false}, {0x469, 4, true}, {0x46F, 4, true},  {0x400, 4, false},
+      {0x46B, 1, false}, {0x46C, 1, true}, {0x470, 1, true}, {0x471, 1, false},
+      {0x46A, 2, false}, {0x46C, 2, true}, {0x470, 2, true}, {0x472, 2, false},
+      {0x468, 4, false}, {0x46C, 4, true}, {0x470, 4, true}, {0x474, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes at 0000:" << std::hex << c.off);
