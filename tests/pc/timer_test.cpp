@@ -303,7 +303,7 @@ TEST(TickCount, ASetCountCountsOn) {
 
 TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   auto o = testing_support::headless_options();
-  o.ticks = pc::kTicksPerDay - 1;  // 0x1800AF
+  o.ticks = pc::kTicksPerDay - 2;  // 0x1800AE
   MachineFixture f(o);
   auto read = [] {
     REGPACK r{};
@@ -315,6 +315,10 @@ TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   };
   REGPACK r = read();
   EXPECT_EQ(r.r_cx, 0x0018);
+  EXPECT_EQ(r.r_dx, 0x00AE);
+  EXPECT_EQ(r.r_ax, 0x0000);
+  kbhit();  // the day's last tick
+  r = read();
   EXPECT_EQ(r.r_dx, 0x00AF);
   EXPECT_EQ(r.r_ax, 0x0000);
   kbhit();  // midnight: the count runs on to 0x1800B0, the flag is set
