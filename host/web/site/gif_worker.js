@@ -2,13 +2,15 @@
 // thread as they come: each frame's colours as its palette when there are at most 256 (a
 // 256-colour mode's screen, exactly), else 256 of them chosen by the encoder's quantiser; a
 // frame equal to the last only lengthens it; each frame is shown for at least 1/50 s; the
-// frames' pixels and palettes stop at 64 MB, as a captured run's do.
+// frames' pixels and palettes stop at 64 MB, as a captured run's do; a frame of another size
+// than the first is left out.
 import {GIFEncoder, quantize, applyPalette} from './gifenc.js';
 
 const kMinCentiseconds = 2;
 const kMaxBytes = 64 << 20;
 const gif = GIFEncoder();
 let held = null;  // the last frame, written once the next one says how long it lasts
+let first = null;  // the first frame: its size is the file's
 let frames = 0, bytes = 0, full = false;
 
 // The frame as palette indices and its palette: its own colours when they are few enough.
@@ -53,6 +55,10 @@ function same(a, b) {
 onmessage = ({data}) => {
   try {
     if (data.type === 'frame') {
+      // One size for the whole file, the first frame's: another mode's screen (the text
+      // screen a program leaves at its end) is left out.
+      if (first && (data.width !== first.width || data.height !== first.height)) return;
+      first = first || data;
       if (full || (held && same(held, data))) return;
       const cost = data.width * data.height + 768;
       if (bytes + cost > kMaxBytes) {

@@ -664,7 +664,9 @@ gifButton.addEventListener('click', () => (recorder.worker ? recorder.stop() : r
 let updatedElsewhere = false;
 if ('serviceWorker' in navigator) {
   const workers = navigator.serviceWorker;
-  const hadController = workers.controller !== null;
+  // Whether this page has had a service worker in charge: the first to take charge of a
+  // page of a first visit is its own build's, any later one another build's.
+  let controlled = workers.controller !== null;
   let asked = false;
   const offer = (waiting) => {
     el('update').hidden = false;
@@ -678,10 +680,11 @@ if ('serviceWorker' in navigator) {
   workers.addEventListener('controllerchange', () => {
     if (asked) {
       location.reload();
-    } else if (hadController) {
+    } else if (controlled) {
       updatedElsewhere = true;
       offer(null);
     }
+    controlled = true;
   });
   const watch = (worker) => {
     if (!worker) return;
