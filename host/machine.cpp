@@ -221,8 +221,9 @@ std::string with_commas(uint64_t n) {
 
 }  // namespace
 
-// "palshapes1 — 320×200 256 colours — 1,000/s (limit 1,000) — paused": the program, the
-// screen mode, the polls a second it makes (when it polls) and the limit, and a pause.
+// "palshapes1 — 320×200 256 colours — 1,000 passes a second (limit 1,000) — paused": the
+// program, the screen mode, the polls a second it makes (when it polls: a pass of its loop
+// each) and the limit, and a pause; on a filter demo's screen, what a key does there.
 void Machine::update_title(bool measure) {
   if (!front_end_) return;
   auto now = std::chrono::steady_clock::now();
@@ -248,11 +249,14 @@ void Machine::update_title(bool measure) {
   }
   std::string limit = speed_ ? "limit " + with_commas(*speed_) : "";
   if (polls_per_second_)
-    title += " \u2014 " + with_commas(*polls_per_second_) + "/s" +
+    title += " \u2014 " + with_commas(*polls_per_second_) + " passes a second" +
              (limit.empty() ? "" : " (" + limit + ")");
   else if (!limit.empty())
     title += " \u2014 " + limit;
   if (paused_) title += " \u2014 paused";
+  const int screen = getch_taken_ + 1;
+  if (screen <= int(screens_.size()) && vga_.mode() != DisplayMode::text80x25)
+    title += screen < int(screens_.size()) ? " \u2014 any key: next" : " \u2014 any key: end";
   if (title != title_) {
     title_ = title;
     front_end_->set_title(title_);

@@ -94,7 +94,7 @@ test('the keyboard alone: Tab and Shift+Tab move the focus from the screen, runn
                                               document.activeElement.dataset.key || '');
     assert.equal(await focused(), 'screen');
     await page.keyboard.press('Tab');
-    assert.equal(await focused(), 'Tab');  // the key bar's first key (rowedge has none of its own)
+    assert.equal(await focused(), ' ');  // the key bar's first key: rowedge's "next" (Space)
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), 'screen');
     // The program got neither: it has taken no key (a screenshot comes with each).
