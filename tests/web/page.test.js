@@ -487,11 +487,24 @@ test('GIF: the screen recorded in the page from one press to the next decodes to
     await page.click('#gif');
     assert.equal(await page.locator('#gif').getAttribute('aria-pressed'), 'true');
     await page.focus('#screen');
-    for (const [n, key] of [[1, 'a'], [2, 'b']]) {
+    // Each screen on the canvas, then taken by the recorder twice, before the next key.
+    const shownAndTaken = async (screen) => {
+      await page.waitForFunction((bytes) => {
+        const c = document.getElementById('screen');
+        const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const want = atob(bytes);
+        if (now.length !== want.length) return false;
+        for (let i = 0; i < now.length; ++i) if (now[i] !== want.charCodeAt(i)) return false;
+        return true;
+      }, screen.toString('base64'), {timeout: 30000});
+      const taken = await page.evaluate(() => window.vgakit.gifSamples);
+      await page.waitForFunction((n) => window.vgakit.gifSamples >= n, taken + 2);
+    };
+    for (const [n, key] of [[0, 'a'], [1, 'b']]) {
+      await shownAndTaken(native.screens[n].data);
       await page.keyboard.press(key);
-      await page.waitForFunction((count) => window.vgakit.screens.length === count, n);
     }
-    await moreTurns(page, 5);
+    await shownAndTaken(native.screens[2].data);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#gif')]);
     assert.equal(download.suggestedFilename(), 'rowedge.gif');
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-gif-'));

@@ -52,10 +52,11 @@ loaded.catch(() => {});  // shown by the run that needs it
 
 // What the page offers the tests and the curious: the current run and its screenshots.
 // firstFrame: milliseconds from the page's start to the first frame drawn; shared: the
-// address the Share button made last. A run counts the frames its worker sent (run.frames),
+// address the Share button made last; gifSamples: the times the GIF recorder took the screen. A run counts the frames its worker sent (run.frames),
 // and run.progress() gives the turns its worker's event loop has had and the program's
 // keyboard polls: a test waits for the run's progress by them, not by the clock.
-const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: null};
+const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: null,
+                gifSamples: 0};
 window.vgakit = vgakit;
 
 // The machine options of the address, as the programs take them on the command line.
@@ -621,6 +622,7 @@ const recorder = {
   },
   sample() {
     if (!this.worker) return;
+    ++vgakit.gifSamples;
     draw();
     const image = context.getImageData(0, 0, canvas.width, canvas.height);
     this.worker.postMessage({type: 'frame', width: image.width, height: image.height,
