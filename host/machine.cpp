@@ -237,6 +237,8 @@ void Machine::update_title(bool measure) {
     rate_polls_ = timer_.polls();
   }
   std::string title = screen_title() + " \u2014 ";
+  const std::string mode = mode_title();
+  if (!mode.empty()) title += mode + " \u2014 ";
   switch (vga_.mode()) {
     case DisplayMode::text80x25: title += "80\u00D725 text"; break;
     case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
@@ -261,6 +263,19 @@ void Machine::update_title(bool measure) {
     title_ = title;
     front_end_->set_title(title_);
   }
+}
+
+std::string Machine::mode_title() const {
+  if (modes_.empty() || vga_.mode() == DisplayMode::text80x25) return "";
+  if (!last_code_) return modes_.front().second;
+  const char c = char(*last_code_ & 0xFF);
+  for (const auto& [key, mode] : modes_)
+    if (key.size() == 1 && key[0] == c) return mode;
+  return other_mode_;
+}
+
+void Machine::set_legend(const std::vector<std::pair<std::string, std::string>>& legend) {
+  if (front_end_) front_end_->set_legend(legend);
 }
 
 std::string Machine::screen_title() const {
@@ -337,7 +352,9 @@ int Machine::getch() {
   // Headless, the screen a program waits on goes by at once: the capture holds it a second.
   if (capture_ && !front_end_) capture_->add(vga_.compose(), timer_.host_seconds(), 1.0);
   ++getch_taken_;
-  return keyboard_.take_code();
+  const int code = keyboard_.take_code();
+  last_code_ = code;
+  return code;
 }
 
 void Machine::interrupt(int number, REGPACK& regs) {
