@@ -184,7 +184,7 @@ test('Pause stops a shape demo until pressed again; Ctrl+F11 and Ctrl+F12 halve 
     const titleIs = (pattern) => page.waitForFunction(
         (source) => new RegExp(source).test(document.getElementById('title').textContent),
         pattern.source, {timeout: 30000});
-    await titleIs(/^palshapes1 — 320×200 256 colours — .*limit 200/);
+    await titleIs(/^palshapes1 — as drawn — 320×200 256 colours — .*limit 200/);
     await page.focus('#screen');
 
     await page.keyboard.press('Pause');
