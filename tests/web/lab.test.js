@@ -310,9 +310,11 @@ test('the differences add up: each pixel counted once, under the colour it is sh
     const value = Number(sumText) / Number(divisor);
     assert.equal(shown.exactByte, `exact: ${Math.min(255, Math.max(0, Math.round(value)))}`);
     assert.match(shown.shownAs, /^shown as (wrapped|low eight bits|clamped at zero|truncated)/);
-    // At 1280 px the panel is beside the filtered screen, and starts within the window.
+    // At 1280 x 800 the panel is beside the filtered screen, which is in the window, and
+    // starts within it.
     assert.ok(shown.panel.left >= shown.screen.right, JSON.stringify(shown));
-    assert.ok(shown.panel.top < 800, JSON.stringify(shown));
+    assert.ok(shown.panel.top < 800 && shown.screen.top >= 0 && shown.screen.bottom <= 800,
+              JSON.stringify(shown));
   } finally {
     await page.close();
   }
