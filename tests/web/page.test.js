@@ -462,6 +462,14 @@ test('the layout at 1280 x 800 and 390 x 844: the screen, its lines, the key bar
           assert.equal(await page.evaluate(() => window.scrollY), 0, `${program}: ${key}`);
         }
         assert.deepEqual((await boxes()).screen, before.screen, program);
+        // On the phone what the program shows and its keys are one tap from the screen.
+        if (contextOptions.hasTouch) {
+          assert.equal(await page.evaluate(() => document.getElementById('keys').open), false);
+          await page.tap('#keys summary');
+          assert.equal(await page.locator('#about').isVisible(), true);
+          assert.equal(await page.locator('#about').innerText(), guideOf(program).shows);
+          assert.equal(await page.locator('#legend tr').first().isVisible(), true);
+        }
       }
     });
   }

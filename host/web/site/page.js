@@ -499,7 +499,10 @@ canvas.addEventListener('click', () => {
   if (vgakit.run && takesAnyKey(vgakit.run.program)) typeKey(' ');
 });
 
-// The Keys panel: what the program shows and the guide's legend of its keys.
+// The Keys panel: what the program shows and the guide's legend of its keys; on a phone it
+// starts folded under the screen's controls, one tap from open, so the list stays near.
+if (window.matchMedia('(max-width: 760px)').matches) el('keys').open = false;
+// What the Keys panel shows for the program.
 function showKeys(program) {
   const p = guide.get(program);
   el('about').textContent = p ? p.shows : '';
