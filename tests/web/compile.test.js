@@ -9,10 +9,8 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
-const {site, top} = require('./serve_site');
+const {startCompileServer, top} = require('./serve_site');
 
 // Instantiates A*B*C templates, each with three of its own, with no end in reach: no
 // compiler finishes it within a time limit of seconds.
@@ -28,22 +26,8 @@ const tiny = '#include <vgakit/dos.h>\nint dos_main() { return 3; }\n';
 
 const servers = [];
 
-// The server on a free port, its builds in a scratch directory of their own.
 async function startServer(...options) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-server-test-'));
-  const child = spawn('python3', [path.join(top, 'host/web/server.py'), '--site', site,
-                                  '--port', '0', '--quiet', '--scratch', scratch, ...options],
-                      {stdio: ['ignore', 'pipe', 'inherit']});
-  const line = await new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (data) => {
-      text += data;
-      if (text.includes('\n')) resolve(text);
-    });
-    child.on('exit', (status) => reject(new Error(`the server ended with ${status}`)));
-  });
-  const port = Number(/127\.0\.0\.1:(\d+)\//.exec(line)[1]);
-  const server = {child, scratch, port, host: `127.0.0.1:${port}`, line};
+  const server = await startCompileServer(...options);
   servers.push(server);
   return server;
 }
@@ -102,10 +86,7 @@ before(async () => {
 });
 
 after(() => {
-  for (const s of servers) {
-    s.child.kill();
-    fs.rmSync(s.scratch, {recursive: true, force: true});
-  }
+  for (const s of servers) s.stop();
 });
 
 test('the server says it compiles when the site comes from a web build', () => {

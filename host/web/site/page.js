@@ -183,9 +183,10 @@ class Run {
   }
   // picture: the user's own ({name, bytes}) or null; quantised: the colours of the last one
   // the runs converted (worker.js).
-  start(module, data, args, picture, quantised) {
+  // glue: the script of a module compiled by the editor's server (else the site's own).
+  start(module, data, args, picture, quantised, glue) {
     this.worker.postMessage({type: 'start', module, data, program: this.program, args,
-                             picture, quantised}, [data]);
+                             picture, quantised, glue}, [data]);
     const seconds = timeoutSeconds();
     if (seconds !== null) {
       this.timer = setTimeout(() => {
@@ -334,10 +335,13 @@ el('samples').addEventListener('click', () => choosePicture(null));
 // The guide's texts of each program (guide/programs.json), once fetched.
 const guide = new Map();
 
-async function start(program) {
+// compiled: a module of one program ({module, glue}, from readModule) run in place of the
+// site's own.
+async function start(program, compiled = null) {
   if (vgakit.run) vgakit.run.stop();
   const run = new Run(program);
   run.picture = ownPicture;
+  run.compiled = compiled;
   vgakit.run = run;
   vgakit.screens = [];
   vgakit.ended = null;
@@ -392,7 +396,8 @@ async function start(program) {
     run.ended(70);
     return;
   }
-  run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised);
+  run.start(compiled ? compiled.module : module, data.slice(0), [...args, ...machineArguments()],
+            picture, quantised, compiled ? compiled.glue : undefined);
   canvas.focus({preventScroll: true});
 }
 
@@ -438,7 +443,7 @@ canvas.addEventListener('keydown', (event) => {
 });
 el('fullscreen').addEventListener('click', toggleFullscreen);
 el('shot').addEventListener('click', saveScreenshot);
-againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
+againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program, vgakit.run.compiled));
 
 // The key bar: the program's own keys from the guide's text of them (the characters that
 // stand alone in it, not a kernel's number), then Tab, Esc, Enter and the arrows. A key
@@ -576,6 +581,7 @@ const list = el('programs');
 fetchOk('programs.json').then((r) => r.json()).then((texts) => {
   for (const p of texts.programs) {
     guide.set(p.name, p);
+    if (!list) continue;  // the editor's page lists no programs
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
@@ -705,5 +711,38 @@ if ('serviceWorker' in navigator) {
     registration.addEventListener('updatefound', () => watch(registration.installing));
   }).catch(() => {});
 }
+
+// A module file (the editor's Download; host/web/server.py makes them): "vgakit module", a
+// line of JSON {name, version, glue, wasm} (the lengths in bytes), the glue script, the wasm.
+// {name, version, glue, module} for start, or {refused} in one line.
+const kModuleMagic = 'vgakit module\n';
+const kitVersion = fetchOk('kit.json').then((r) => r.json()).then((kit) => kit.version);
+kitVersion.catch(() => {});
+async function readModule(bytes) {
+  const text = new TextDecoder();
+  const magic = new TextEncoder().encode(kModuleMagic);
+  if (bytes.length < magic.length || text.decode(bytes.subarray(0, magic.length)) !== kModuleMagic)
+    return {refused: 'vgakit: not a vgakit module file'};
+  const end = bytes.indexOf(10, magic.length);
+  let header;
+  try {
+    header = JSON.parse(text.decode(bytes.subarray(magic.length, end)));
+  } catch {
+    return {refused: 'vgakit: the module file\'s header is damaged'};
+  }
+  const version = await kitVersion;
+  if (header.version !== version) {
+    return {refused: `vgakit: ${escapedName(String(header.name))} was built with vgakit ` +
+                     `${escapedName(String(header.version))}; this page runs ${version}: build it again`};
+  }
+  const body = end + 1;
+  if (end < 0 || body + header.glue + header.wasm !== bytes.length)
+    return {refused: 'vgakit: the module file is cut short or too long'};
+  return {name: header.name, version: header.version,
+          glue: text.decode(bytes.subarray(body, body + header.glue)),
+          module: await WebAssembly.compile(bytes.subarray(body + header.glue))};
+}
+vgakit.readModule = readModule;
+vgakit.start = start;
 
 if (query.get('program')) start(query.get('program'));
