@@ -7,6 +7,7 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const {nativeRun, ended, assertSameScreens, terminalText, moreFrames} = require('./run_support');
 const {serveSite, launchChromium, startCompileServer, top, site} = require('./serve_site');
 
@@ -126,5 +127,86 @@ test('a static copy of the site shows the editor read-only, saying compiling nee
   } finally {
     await page.close();
     statics.close();
+  }
+});
+
+test('a shared address holds the source, keys and clock: it opens the editor and replays the run', async () => {
+  const page = await browser.newPage({permissions: ['clipboard-read', 'clipboard-write']});
+  let shared;
+  try {
+    await openEditor(page, server.base, ['--clock=virtual']);
+    // Ends with the second key it is given as its status.
+    const source = '#include <vgakit/dos.h>\nint dos_main() {\n  getch();\n  return getch();\n}\n';
+    assert.equal((await typeAndRun(page, 'second-key', source)).ok, true);
+    await page.waitForFunction(() => window.vgakit.run && window.vgakit.run.live);
+    await page.focus('#screen');
+    await page.keyboard.press('a');
+    await page.keyboard.press('q');
+    assert.equal((await ended(page)).status, 'q'.charCodeAt(0));
+    await page.click('#share');
+    shared = new URL(await page.evaluate(() => window.vgakit.shared));
+  } finally {
+    await page.close();
+  }
+  assert.equal(shared.pathname, '/editor.html');
+  assert.equal(shared.searchParams.get('program'), 'second-key');
+  const fragment = new URLSearchParams(shared.hash.slice(1));
+  assert.match(fragment.get('keys'), /^(\d+:)?a (\d+:)?q$/);
+  // Deflated, in base64url.
+  assert.equal(zlib.inflateRawSync(Buffer.from(fragment.get('source'), 'base64url')).toString(),
+               '#include <vgakit/dos.h>\nint dos_main() {\n  getch();\n  return getch();\n}\n');
+  const again = await browser.newPage();
+  try {
+    await again.goto(shared.href);
+    const replay = await ended(again, 90000);
+    assert.equal(replay.status, 'q'.charCodeAt(0));
+    assert.equal(await again.evaluate(() => window.vgakitEditor.view.state.doc.toString()),
+                 '#include <vgakit/dos.h>\nint dos_main() {\n  getch();\n  return getch();\n}\n');
+    assert.equal(await again.inputValue('#name'), 'second-key');
+  } finally {
+    await again.close();
+  }
+});
+
+test('a downloaded module runs on a static copy of the site; another kit version is refused', async () => {
+  const page = await browser.newPage({acceptDownloads: true});
+  let file;
+  try {
+    await openEditor(page, server.base);
+    const source = '#include <stdio.h>\n#include <vgakit/dos.h>\n' +
+                   'int dos_main() {\n  puts("from a file");\n  return 0;\n}\n';
+    assert.equal((await typeAndRun(page, 'from-file', source)).ok, true);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'from-file.vgakit');
+    file = path.join(server.scratch, '..', `vgakit-download-${process.pid}.vgakit`);
+    await download.saveAs(file);
+  } finally {
+    await page.close();
+  }
+  const {server: statics, base} = await serveSite();
+  const other = `${file}.other`;
+  try {
+    const bytes = fs.readFileSync(file);
+    const version = JSON.parse(fs.readFileSync(path.join(site, 'kit.json'))).version;
+    const header = `"version": "${version}"`;
+    assert.ok(bytes.includes(header));
+    fs.writeFileSync(other, Buffer.from(bytes.toString('latin1').replace(header, '"version": "9.9.9"'), 'latin1'));
+    const page = await browser.newPage();
+    try {
+      await page.goto(base);
+      await page.setInputFiles('#module-file', file);
+      const run = await ended(page);
+      assert.deepEqual([run.status, run.console, run.messages], [0, 'from a file\n', '']);
+      await page.setInputFiles('#module-file', other);
+      await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+      assert.equal(await page.textContent('#messages'),
+                   `vgakit: from-file was built with vgakit 9.9.9; this page runs ${version}: build it again\n`);
+    } finally {
+      await page.close();
+    }
+  } finally {
+    statics.close();
+    fs.rmSync(file, {force: true});
+    fs.rmSync(other, {force: true});
   }
 });

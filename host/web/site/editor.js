@@ -16,6 +16,21 @@
   const editor = {answer: null, building: false, built: 0, token: null};
   window.vgakitEditor = editor;
 
+  // A source in an address (Share): deflated, in base64url, after the # as source=.
+  async function squeezed(text) {
+    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    let binary = '';
+    for (const b of bytes) binary += String.fromCharCode(b);
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  async function unsqueezed(text) {
+    const bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')),
+                                  (c) => c.charCodeAt(0));
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Response(stream).text();
+  }
+
   // The index page's screen and what is under it, then page.js, which works them.
   const index = new DOMParser().parseFromString(await (await fetch('index.html')).text(),
                                                 'text/html');
@@ -70,11 +85,12 @@
     runButton.disabled = true;
     buildLine.textContent = 'compiling…';
     const started = performance.now();
+    const source = view.state.doc.toString();
     let answer;
     try {
       const response = await fetch(`compile?name=${encodeURIComponent(nameInput.value)}`, {
         method: 'POST', headers: {'X-Vgakit-Token': editor.token},
-        body: view.state.doc.toString(), cache: 'no-store'});
+        body: source, cache: 'no-store'});
       answer = await response.json();
     } catch (error) {
       answer = {ok: false, refused: `the server did not answer: ${error.message}`};
@@ -92,6 +108,7 @@
         downloadButton.disabled = false;
         buildLine.textContent = `built in ${seconds} s`;
         ++editor.built;
+        window.vgakit.shareFragment = {source: await squeezed(source)};
         window.vgakit.start(compiled.name, compiled);
       }
     } else {
@@ -139,6 +156,19 @@
     $('compile-note').hidden = false;
     runButton.disabled = true;
   }
+  // A shared address: its source (and its program's name), run at once where there is a
+  // compiler, with the keys and clock of the address replayed.
+  const shared = new URLSearchParams(location.hash.slice(1)).get('source');
+  if (shared !== null) {
+    try {
+      const text = await unsqueezed(shared);
+      view.dispatch({changes: {from: 0, insert: text}});
+      nameInput.value = new URLSearchParams(location.search).get('program') || 'program';
+    } catch {
+      diagnosticsText.textContent = 'The address\'s source is damaged.';
+    }
+  }
   if (!view.state.doc.length && kit.examples.length) await load(kit.examples[0]);
   editor.ready = true;
+  if (shared !== null && editor.token && view.state.doc.length) build();
 })();

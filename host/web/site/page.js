@@ -62,7 +62,9 @@ window.vgakit = vgakit;
 // The machine options of the address, as the programs take them on the command line.
 function machineArguments() {
   const args = [];
-  for (const [name, value] of options) if (name !== 'program') args.push(`--${name}=${value}`);
+  // (source: the editor's, in a shared address.)
+  for (const [name, value] of options)
+    if (name !== 'program' && name !== 'source') args.push(`--${name}=${value}`);
   return args;
 }
 
@@ -546,13 +548,16 @@ window.addEventListener('resize', fitScreen);
 function shareAddress(run) {
   const q = new URLSearchParams({program: run.program});
   for (const [name, value] of options)
-    if (!['program', 'keys', 'clock', 'ticks', 'timeout'].includes(name)) q.append(name, value);
+    if (!['program', 'keys', 'clock', 'ticks', 'timeout', 'source'].includes(name)) q.append(name, value);
   q.set('clock', 'virtual');
   if (run.ticks !== null) q.set('ticks', String(run.ticks));
   // Spaces as %20 and the key script's colons as they are, for a reader of the address.
   const readable = (params) => params.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
+  // The editor's page adds the source of the run's build (vgakit.shareFragment).
+  const fragment = new URLSearchParams(run.keys ? {keys: run.keys} : {});
+  for (const [name, value] of Object.entries(vgakit.shareFragment || {})) fragment.set(name, value);
   return `${location.origin}${location.pathname}?${readable(q)}` +
-         (run.keys ? `#${readable(new URLSearchParams({keys: run.keys}))}` : '');
+         ([...fragment].length ? `#${readable(fragment)}` : '');
 }
 async function share() {
   const run = vgakit.run;
@@ -745,4 +750,31 @@ async function readModule(bytes) {
 vgakit.readModule = readModule;
 vgakit.start = start;
 
-if (query.get('program')) start(query.get('program'));
+// A module file opened with the picker or dropped on the page runs at once; one of another
+// kit version, or no module, is refused in one line.
+async function openModule(file) {
+  const compiled = await readModule(new Uint8Array(await file.arrayBuffer()));
+  if (compiled.refused) {
+    messageText.clear();
+    messageText.write(compiled.refused + '\n');
+    messageText.show();
+    return;
+  }
+  start(compiled.name, compiled);
+}
+el('module-file').addEventListener('change', (event) => {
+  if (event.target.files[0]) openModule(event.target.files[0]);
+  event.target.value = '';
+});
+document.addEventListener('dragover', (event) => {
+  if ([...event.dataTransfer.items].some((i) => i.kind === 'file')) event.preventDefault();
+});
+document.addEventListener('drop', (event) => {
+  const file = [...event.dataTransfer.files].find((f) => f.name.endsWith('.vgakit'));
+  if (!file) return;
+  event.preventDefault();
+  openModule(file);
+});
+
+// (The editor's page runs what it compiles, not the site's program of that name.)
+if (query.get('program') && !document.body.classList.contains('editor')) start(query.get('program'));
