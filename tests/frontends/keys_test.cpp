@@ -71,6 +71,34 @@ TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
   for (const Case& c : cases) EXPECT_EQ(pc::bios_char_key(c.c, c.mods), c.word) << c.c;
 }
 
+// The key behind a word, for a front end that hears only words: its make code from the
+// keyboard's scan-code table, and the shift keys the word needs.
+TEST(BiosKeys, TheKeyAWordComesFrom) {
+  struct Case {
+    KeyWord word;
+    uint8_t scan;
+    KeyMods mods;
+  } cases[] = {
+      {0x1E61, 0x1E, kNone},  {0x1E41, 0x1E, kShift}, {0x0221, 0x02, kShift},
+      {0x092A, 0x09, kShift}, {0x372A, 0x37, kNone},  // Shift+8, then the keypad's *
+      {0x1E01, 0x1E, kCtrl},  {0x0300, 0x03, kCtrl},  {0x071E, 0x07, kCtrl},
+      {0x7800, 0x02, kAlt},   {0x8200, 0x0C, kAlt},   {0x2D00, 0x2D, kAlt},
+      {0x4B00, 0x4B, kNone},  {0x7300, 0x4B, kCtrl},  {0x9B00, 0x4B, kAlt},
+      {0x5400, 0x3B, kShift}, {0x6700, 0x44, kCtrl},  {0x8500, 0x57, kNone},
+      {0x8C00, 0x58, kAlt},   {0x0F00, 0x0F, kShift}, {0xA500, 0x0F, kAlt},
+      {0x011B, 0x01, kNone},  {0x1C0D, 0x1C, kNone},  {0x1C0A, 0x1C, kCtrl},
+      {0x0E08, 0x0E, kNone},  {0x3920, 0x39, kNone},  {0x5300, 0x53, kNone},
+      {0, 0, kNone},          {0x1234, 0, kNone},
+  };
+  for (const Case& c : cases) {
+    pc::KeyOrigin origin = pc::key_origin(c.word);
+    EXPECT_EQ(int(origin.scan), int(c.scan)) << std::hex << c.word;
+    EXPECT_EQ(origin.mods.shift, c.mods.shift) << std::hex << c.word;
+    EXPECT_EQ(origin.mods.ctrl, c.mods.ctrl) << std::hex << c.word;
+    EXPECT_EQ(origin.mods.alt, c.mods.alt) << std::hex << c.word;
+  }
+}
+
 TEST(TerminalKeys, BytesAndSequences) {
   struct Case {
     const char* bytes;
@@ -120,6 +148,83 @@ TEST(TerminalKeys, BytesAndSequences) {
     EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
     EXPECT_FALSE(keys.interrupt);
   }
+}
+
+// Mouse reports among the keys: the cell from 0, and the driver's buttons (1 left, 2 right,
+// 4 middle) pressed or let go; the terminal's button numbers are 0 left, 1 middle, 2 right.
+TEST(TerminalKeys, MouseReports) {
+  using pc::MouseReport;
+  struct Case {
+    const char* bytes;
+    std::vector<MouseReport> reports;
+    std::vector<KeyWord> words = {};
+  } cases[] = {
+      {"\x1b[<0;10;5M", {{9, 4, 1, 0}}},
+      {"\x1b[<0;10;5m", {{9, 4, 0, 1}}},
+      {"\x1b[<2;1;1M", {{0, 0, 2, 0}}},
+      {"\x1b[<1;80;25M", {{79, 24, 4, 0}}},
+      {"\x1b[<1;80;25m", {{79, 24, 0, 4}}},
+      {"\x1b[<35;300;120M", {{299, 119, 0, 0}}},  // motion, no button
+      {"\x1b[<32;7;8M", {{6, 7, 0, 0}}},          // motion, left held
+      {"\x1b[<16;3;4M", {{2, 3, 1, 0}}},          // Ctrl+click: still the left button
+      {"\x1b[<64;3;4M\x1b[<65;3;4M", {}},         // the wheel
+      {"\x1b[<128;3;4M", {}},                     // a button past the third
+      {"\x1b[<0;3M", {}},                         // not a report
+      // X10: three bytes of value + 32; a release (3) lets go of every button.
+      {"\x1b[M !!", {{0, 0, 1, 0}}},
+      {"\x1b[M\x22\x2a\x25", {{9, 4, 2, 0}}},
+      {"\x1b[M#**", {{9, 9, 0, 7}}},
+      {"\x1b[MC**", {{9, 9, 0, 0}}},                 // motion
+      {"a\x1b[<0;2;2Mb", {{1, 1, 1, 0}}, {0x1E61, 0x3062}},
+  };
+  for (const Case& c : cases) {
+    std::string pending = c.bytes;
+    pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+    EXPECT_EQ(keys.mouse, c.reports) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(keys.words, c.words) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
+  }
+  // Half an X10 report waits for its bytes, which may look like keys.
+  std::string pending = "\x1b[M ";
+  EXPECT_TRUE(pc::decode_terminal_keys(pending, false).mouse.empty());
+  EXPECT_EQ(pending, "\x1b[M ");
+  pending += "ab";
+  pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+  EXPECT_EQ(keys.mouse, (std::vector<MouseReport>{{64, 65, 1, 0}}));
+  EXPECT_TRUE(keys.words.empty());
+}
+
+// The terminal's keys held until their repeats stop, on a clock of the test's own.
+TEST(TerminalKeys, AKeyIsHeldUntilItsRepeatsStop) {
+  using std::chrono::milliseconds;
+  pc::HeldKeys held;
+  const pc::HeldKeys::Clock::time_point t0{};
+  auto at = [&](int ms) { return t0 + milliseconds(ms); };
+  EXPECT_FALSE(held.next_release());
+  EXPECT_FALSE(held.press(0x1E, 0, at(0)));
+  EXPECT_FALSE(held.press(0x4B, 0x04, at(100)));  // Ctrl+Left, another key
+  EXPECT_EQ(held.shift_flags(), 0x04);
+  EXPECT_EQ(held.next_release(), at(500));
+  EXPECT_EQ(held.release_due(at(499)), std::vector<uint8_t>{});
+  EXPECT_EQ(held.release_due(at(500)), std::vector<uint8_t>{0x1E});
+  // Left's repeats: each holds it another 200 ms; 'a' again is a press of its own.
+  EXPECT_TRUE(held.press(0x4B, 0x04, at(560)));
+  EXPECT_TRUE(held.press(0x4B, 0x04, at(600)));
+  EXPECT_FALSE(held.press(0x1E, 0x02, at(610)));
+  EXPECT_EQ(held.shift_flags(), 0x06);
+  EXPECT_EQ(held.next_release(), at(800));
+  EXPECT_EQ(held.release_due(at(799)), std::vector<uint8_t>{});
+  EXPECT_EQ(held.release_due(at(800)), std::vector<uint8_t>{0x4B});
+  EXPECT_EQ(held.shift_flags(), 0x02);
+  // Several due at once: in the order their times ran out, not the order they came.
+  EXPECT_FALSE(held.press(0x30, 0, at(700)));
+  EXPECT_TRUE(held.press(0x1E, 0, at(900)));  // due at 1100, 0x30 at 1200
+  EXPECT_EQ(held.release_due(at(5000)), (std::vector<uint8_t>{0x1E, 0x30}));
+  EXPECT_FALSE(held.next_release());
+  EXPECT_EQ(held.shift_flags(), 0);
+  EXPECT_FALSE(held.press(0x10, 0, at(6000)));
+  EXPECT_EQ(held.release_all(), std::vector<uint8_t>{0x10});
+  EXPECT_FALSE(held.next_release());
 }
 
 TEST(TerminalKeys, CutShortSequencesWaitUnlessFlushed) {
