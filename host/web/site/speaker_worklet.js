@@ -9,11 +9,15 @@
 class SpeakerQueue {
   // inRate: the machine's samples a second; outRate: the audio context's.
   constructor(inRate, outRate) {
-    this.step = inRate / outRate;  // input samples a played frame
+    this.inRate = inRate;
+    this.outRate = outRate;
     this.startAt = Math.round(inRate * 0.1);
     this.dropAt = Math.round(inRate * 0.4);
     this.chunks = [];  // Int16Arrays, oldest first
-    this.offset = 0;   // the first chunk's next sample, and a fraction of one
+    this.index = 0;    // the first chunk's next sample
+    // How far the next frame is past that sample, in 1/outRate of a sample: integers, so
+    // that no rounding drifts.
+    this.phase = 0;
     this.queued = 0;   // samples in the queue from there
     this.playing = false;
     // What the page's tests read: samples received and how many of them were not silent,
@@ -26,16 +30,18 @@ class SpeakerQueue {
     this.queued += samples.length;
     this.stats.received += samples.length;
     for (let i = 0; i < samples.length; ++i) if (samples[i] !== 0) ++this.stats.nonSilent;
-    if (this.queued > this.dropAt) this.skip(this.queued - this.startAt);
+    if (this.queued > this.dropAt) {
+      const count = this.queued - this.startAt;
+      this.stats.dropped += count;
+      this.advance(count);
+    }
   }
-  // Drops the oldest `count` samples.
-  skip(count) {
-    this.stats.dropped += count;
+  // Moves past the next `count` samples.
+  advance(count) {
     this.queued -= count;
-    let at = Math.floor(this.offset) + count;
-    const fraction = this.offset - Math.floor(this.offset);
-    while (this.chunks.length && at >= this.chunks[0].length) at -= this.chunks.shift().length;
-    this.offset = at + fraction;
+    this.index += count;
+    while (this.chunks.length && this.index >= this.chunks[0].length)
+      this.index -= this.chunks.shift().length;
   }
   // Fills `out` (floats from -1 to 1) with what is queued, each played frame the queued sample
   // it falls on; silence where there is none.
@@ -48,22 +54,18 @@ class SpeakerQueue {
         ++this.stats.underruns;
         break;
       }
-      out[i++] = this.chunks[0][Math.floor(this.offset)] / 32768;
-      const next = this.offset + this.step;
-      const used = Math.floor(next) - Math.floor(this.offset);
-      this.offset = next;
-      this.queued -= used;
+      out[i++] = this.chunks[0][this.index] / 32768;
+      this.phase += this.inRate;
+      const used = Math.min(Math.floor(this.phase / this.outRate), this.queued);
+      this.phase %= this.outRate;
       this.stats.played += used;
-      while (this.chunks.length && this.offset >= this.chunks[0].length)
-        this.offset -= this.chunks.shift().length;
-      if (!this.chunks.length) this.offset = this.queued = 0;
+      this.advance(used);
     }
     out.fill(0, i);
   }
   clear() {
     this.chunks = [];
-    this.offset = 0;
-    this.queued = 0;
+    this.index = this.phase = this.queued = 0;
     this.playing = false;
   }
 }
