@@ -206,6 +206,15 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
   return out;
 }
 
+ScreenPixel screen_pixel_at(const ScreenCells& cells, int col, int row) {
+  auto at = [](int cell, int first, int count, int pixels) {
+    if (count <= 0 || pixels <= 0) return 0;
+    int i = std::clamp(cell - first, 0, count - 1);
+    return int((int64_t(i) * 2 + 1) * pixels / (int64_t(count) * 2));
+  };
+  return {at(col, cells.left, cells.cols, cells.width), at(row, cells.top, cells.rows, cells.height)};
+}
+
 bool HeldKeys::press(uint8_t scan, uint8_t shift_flags, Clock::time_point now) {
   for (Held& h : held_) {
     if (h.scan != scan) continue;
@@ -228,10 +237,6 @@ std::vector<uint8_t> HeldKeys::release_due(Clock::time_point now) {
   std::vector<uint8_t> scans;
   for (const Held& h : due) scans.push_back(h.scan);
   return scans;
-}
-
-std::vector<uint8_t> HeldKeys::release_all() {
-  return release_due(Clock::time_point::max());
 }
 
 std::optional<HeldKeys::Clock::time_point> HeldKeys::next_release() const {

@@ -19,6 +19,19 @@ struct MouseReport {
   bool operator==(const MouseReport&) const = default;
 };
 
+// Where the screen is drawn on the terminal: its top-left cell, its size in cells, and the
+// screen pixels those cells show (the whole screen, scaled; in text mode 8 x 16 a cell).
+struct ScreenCells {
+  int left = 0, top = 0, cols = 0, rows = 0;
+  int width = 0, height = 0;
+};
+struct ScreenPixel {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPixel&) const = default;
+};
+// The screen pixel under the middle of cell (col, row), kept within what is shown.
+ScreenPixel screen_pixel_at(const ScreenCells& cells, int col, int row);
+
 // What came from the terminal: the keys and the mouse reports, each in the order it came.
 struct DecodedKeys {
   std::vector<KeyWord> words;
@@ -49,8 +62,6 @@ class HeldKeys {
   bool press(uint8_t scan, uint8_t shift_flags, Clock::time_point now);
   // The keys let go by `now`, in the order their times ran out; they are held no more.
   std::vector<uint8_t> release_due(Clock::time_point now);
-  // Every key still held, let go at once.
-  std::vector<uint8_t> release_all();
   // When the next key is let go; nothing while none is held.
   std::optional<Clock::time_point> next_release() const;
   // The shift keys held for the keys held.

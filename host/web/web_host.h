@@ -19,6 +19,7 @@ void web_host_yield(double polls);
 // Sleeps in the browser until a key arrives or `ms` pass; `polls` as for a yield.
 void web_host_wait(int ms, double polls);
 bool web_host_key_waiting();
+bool web_host_mouse_waiting();
 // The next key the person pressed or let go of: its KeyboardEvent key and code, and returns
 // its modifiers (1 Shift, 2 Ctrl, 4 Alt) and 8 for a release; -1 when there is none.
 int web_host_next_key(char* key, int key_size, char* code, int code_size);
@@ -42,6 +43,9 @@ namespace pc {
 
 // The BIOS word for a KeyboardEvent's key and code with `mods`; 0 for none.
 KeyWord bios_word_for(const std::string& key, const std::string& code, KeyMods mods);
+// The make code of the key a KeyboardEvent's code names (its place on the keyboard), or when
+// the code says none (the key bar's keys), of the key that gives `word`; 0 for none.
+uint8_t make_code_for(const std::string& code, KeyWord word);
 // The frame as the canvas takes it: RGBA, 320 x 200 or 640 x 400 (text).
 void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* height);
 

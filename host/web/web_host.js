@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) { Module.host.wait(ms, polls, wakeUp); });
   },
   web_host_key_waiting: function() { return Module.host.keys.length > 0; },
+  web_host_mouse_waiting: function() { return Module.host.mice.length > 0; },
   web_host_next_key: function(key, keySize, code, codeSize) {
     var k = Module.host.keys.shift();
     if (!k) return -1;
