@@ -40,9 +40,10 @@ class Speaker {
     uint64_t at;
     uint32_t divisor;
     bool gate, data;
+    uint64_t phase;  // where the wave's current period count started
   };
   mutable std::mutex mutex_;
-  std::vector<Change> changes_{{0, 65536, false, false}};
+  std::vector<Change> changes_{{0, 65536, false, false, 0}};
   uint64_t reached_ = 0;
   bool keep_all_ = false;
 };
