@@ -444,12 +444,23 @@ TEST_F(TerminalOnAPty, AKeyIsLetGoOnceItsRepeatsStop) {
   fe_->pump(keyboard_);
   EXPECT_EQ(scan_codes(), (std::vector<int>{0x2D, 0x2D}));
 
-  // A program waiting for a key is woken for the break on the host's time, not a minute on.
-  host_time_ = true;
-  Clock::time_point start = Clock::now();
-  for (int i = 0; i < 3 && !keyboard_.has_scan_code(); ++i) fe_->wait(keyboard_, 60.0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  later(200);
+  fe_->pump(keyboard_);
   EXPECT_EQ(scan_codes(), std::vector<int>{0xAD});
+
+  // A program waiting for a key is woken for the break half a second of host time after the
+  // press, not a minute on.
+  host_time_ = true;
+  type("z");
+  std::vector<int> got;
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < 6 && got.size() < 2; ++i) {
+    fe_->wait(keyboard_, 60.0);
+    for (int code : scan_codes()) got.push_back(code);
+  }
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(got, (std::vector<int>{0x2C, 0xAC}));
 }
 
 // The mouse's reports as the screen pixel under the cell: text mode's 80 x 25 cells centred in
