@@ -25,12 +25,19 @@ class PageSpeaker {
       if (this.context.state === 'suspended') this.context.resume().catch(() => {});
       return;
     }
-    try {
-      this.context = new AudioContext({sampleRate: this.rate, latencyHint: 'interactive'});
-    } catch (e) {
-      this.context = new AudioContext({latencyHint: 'interactive'});  // resampled in the worklet
+    for (const options of [{sampleRate: this.rate}, {}]) {  // else resampled in the worklet
+      try {
+        this.context = new AudioContext({...options, latencyHint: 'interactive'});
+        break;
+      } catch (e) {
+        // the next, or no sound at all
+      }
     }
+    if (!this.context) return;
     this.context.resume().catch(() => {});
+    // A browser without audio worklets (or refusing them on an insecure origin) plays nothing;
+    // the keys still go to the program.
+    if (!this.context.audioWorklet) return;
     this.context.audioWorklet.addModule('speaker_worklet.js').then(() => {
       this.node = new AudioWorkletNode(this.context, 'vgakit-speaker',
                                        {numberOfInputs: 0, outputChannelCount: [1],
