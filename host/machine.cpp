@@ -185,13 +185,8 @@ void Machine::raise_interrupts() {
     }
     if (next_timer_interrupt_ <= now) next_timer_interrupt_ = now + d - (now - next_timer_interrupt_) % d;
   }
-  if (!keyboard_.has_scan_code()) return;
-  if (!vectors_[1]) {
-    // No handler of the program's: port 0x60 moves on by one code at each sync point, so
-    // that a program polling it sees each press and release.
-    keyboard_.deliver_scan_code();
-    return;
-  }
+  // Without a handler of the program's, the codes wait for reads of port 0x60.
+  if (!keyboard_.has_scan_code() || !vectors_[1]) return;
   HandlerScope scope(in_handler_);
   while (keyboard_.has_scan_code() && vectors_[1]) {
     delivered_word_ = keyboard_.deliver_scan_code();
@@ -396,6 +391,7 @@ bool Machine::kbhit() {
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
     capture_->add(compose(), timer_.host_seconds());
   keyboard_.release_script(timer_.polls());
+  raise_interrupts();  // a handler of the program's on int 09h sees the keys first
   note_keys_seen(false);
   return keyboard_.has_code();
 }
@@ -412,6 +408,7 @@ void Machine::wait_for_key() {
   sync();
   update_title(false);  // the screen it waits on is the next of a filter demo's
   keyboard_.release_script(timer_.polls());
+  raise_interrupts();
   note_keys_seen(true);
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
@@ -553,6 +550,8 @@ uint8_t Machine::in(uint16_t port) {
     case 0x42:
       return pit_.read_port(port, clocks());
     case 0x60:
+      // A program polling the port without a handler of its own sees each code in turn.
+      if (!vectors_[1] && keyboard_.has_scan_code()) keyboard_.deliver_scan_code();
       return keyboard_.port60();
     case 0x61: {
       // Bit 4 toggles with each memory refresh (every 15 microseconds or so, 18 clocks),
