@@ -7,10 +7,9 @@
 #include <mutex>
 #include <vector>
 
-namespace pc {
+#include "machine/timer.h"  // kPitHz: machine time is counted in its clocks
 
-// The PIT's input clock: machine time is counted in periods of it.
-inline constexpr uint64_t kPitHz = 1193182;
+namespace pc {
 
 class Speaker {
  public:
