@@ -35,4 +35,9 @@ struct KeyOrigin {
 };
 KeyOrigin key_origin(KeyWord word);
 
+// The make code a PC keyboard sends for the key with USB HID usage `usage` (keyboard page;
+// SDL's scan codes and the browser's key codes name keys by it); 0 for a key it does not
+// have. The grey keys give their codes without the E0h prefix.
+uint8_t pc_scan_code(int usage);
+
 }  // namespace pc

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/messages.h"
+#include "machine/time_bios.h"
 #include "machine/video_bios.h"
 #include "util/pending_file.h"
 #include "util/printable.h"
@@ -86,6 +87,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   speaker_.set_keep_all(!options.sound_out_path.empty());
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
+  timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
   if (front_end_ && options.audio) front_end_->start_audio(speaker_);
@@ -94,6 +96,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
 Machine::~Machine() {
   restore_host();
   g_current = previous_;
+  if (!g_current) timer_bytes_hook = nullptr;
 }
 
 void Machine::restore_host() {
@@ -122,7 +125,7 @@ void Machine::sync() {
   raise_interrupts();
 }
 
-uint64_t Machine::clocks() { return timer_.display_periods(kPitHz); }
+uint64_t Machine::clocks() { return timer_.pit_clocks(); }
 
 Frame Machine::compose() {
   Frame frame = vga_.compose();
@@ -185,13 +188,8 @@ void Machine::raise_interrupts() {
     }
     if (next_timer_interrupt_ <= now) next_timer_interrupt_ = now + d - (now - next_timer_interrupt_) % d;
   }
-  if (!keyboard_.has_scan_code()) return;
-  if (!vectors_[1]) {
-    // No handler of the program's: port 0x60 moves on by one code at each sync point, so
-    // that a program polling it sees each press and release.
-    keyboard_.deliver_scan_code();
-    return;
-  }
+  // Without a handler of the program's, the codes wait for reads of port 0x60.
+  if (!keyboard_.has_scan_code() || !vectors_[1]) return;
   HandlerScope scope(in_handler_);
   while (keyboard_.has_scan_code() && vectors_[1]) {
     delivered_word_ = keyboard_.deliver_scan_code();
@@ -213,12 +211,17 @@ void Machine::not_emulated(int number, const REGPACK& regs, bool by_ax) {
 }
 
 void Machine::present_if_due() {
-  // On the host's clock, a frame's time is looked at only as often as SparseClock says.
+  // On the host's clock, the clock is read only as often as SparseClock says; in between, the
+  // latest time the machine knows (a status read, a wait may have read it since) tells
+  // whether a frame is due.
+  double now;
   if (timer_.kind() == ClockKind::real) {
-    if (!display_clock_.due()) return;
-    display_clock_.read(SparseClock::Clock::now());
+    SparseClock::Clock::time_point host = timer_.latest_host_time();
+    if (display_clock_.due(host)) display_clock_.read(host = timer_.read_host_clock());
+    now = timer_.display_seconds_at(host);
+  } else {
+    now = timer_.display_seconds();
   }
-  double now = timer_.display_seconds();
   if (now < next_frame_) return;
   next_frame_ = now + 1.0 / kRefreshHz;
   // Programs write the frame buffer directly, so what changed is found by comparing the
@@ -306,7 +309,7 @@ void Machine::wait_while_paused() {
 void Machine::pace_poll() {
   if (!speed_) return;
   using Clock = std::chrono::steady_clock;
-  auto now = Clock::now();
+  auto now = timer_.read_host_clock();
   if (next_poll_ + std::chrono::milliseconds(100) < now) next_poll_ = now;
   while (now < next_poll_) {
     double left = std::min(0.05, std::chrono::duration<double>(next_poll_ - now).count());
@@ -317,7 +320,7 @@ void Machine::pace_poll() {
     tick_clock_.read_at_next_call();
     sync();
     if (!speed_) return;  // raised to max meanwhile
-    now = Clock::now();
+    now = timer_.read_host_clock();
   }
   next_poll_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *speed_));
 }
@@ -396,6 +399,7 @@ bool Machine::kbhit() {
   if (capture_ && !front_end_ && timer_.polls() % options_.capture_every == 0)
     capture_->add(compose(), timer_.host_seconds());
   keyboard_.release_script(timer_.polls());
+  raise_interrupts();  // a handler of the program's on int 09h sees the keys first
   note_keys_seen(false);
   return keyboard_.has_code();
 }
@@ -412,6 +416,7 @@ void Machine::wait_for_key() {
   sync();
   update_title(false);  // the screen it waits on is the next of a filter demo's
   keyboard_.release_script(timer_.polls());
+  raise_interrupts();
   note_keys_seen(true);
   if (!keyboard_.has_code()) {
     timer_.on_waited_read();
@@ -523,6 +528,10 @@ void Machine::interrupt(int number, REGPACK& regs) {
     case 0x16:
       keyboard_interrupt(regs);
       break;
+    case 0x1A:
+      read_tick_count();
+      time_bios_interrupt(timer_, regs);
+      break;
     case 0x33: {
       mouse_.set_mode(vga_.mode());
       const REGPACK asked = regs;
@@ -553,6 +562,8 @@ uint8_t Machine::in(uint16_t port) {
     case 0x42:
       return pit_.read_port(port, clocks());
     case 0x60:
+      // A program polling the port without a handler of its own sees each code in turn.
+      if (!vectors_[1] && keyboard_.has_scan_code()) keyboard_.deliver_scan_code();
       return keyboard_.port60();
     case 0x61: {
       // Bit 4 toggles with each memory refresh (every 15 microseconds or so, 18 clocks),
@@ -604,20 +615,35 @@ void Machine::out(uint16_t port, uint8_t value) {
 uint16_t Machine::tick_word() {
   sync();
   blocking_point();
+  read_tick_count();
+  return timer_.stored_tick_word();
+}
+
+// A far pointer reached the timer's bytes: a read of the tick count like my_clock's, except
+// that it gives the front end no turn (in the browser a turn suspends the program, and the
+// code that dereferences far pointers is not made to be suspended).
+void Machine::timer_bytes_read() {
+  if (!has_current()) return;
+  Machine& m = current();
+  m.sync();
+  m.read_tick_count();
+}
+
+void Machine::read_tick_count() {
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  // On the host's clock the count is brought up to date only as often as SparseClock says:
-  // a program may read the word on every pass, and in the browser each read of the host
-  // clock costs more than the rest of the pass's tick read (a tick is 55 ms, the word at
-  // most about a millisecond behind).
+  // On the host's clock the host clock is read only as often as SparseClock says: a program
+  // may read the word on every pass, and in the browser each read of the host clock costs
+  // more than the rest of the pass's tick read. In between, the count follows the latest
+  // host time the machine knows, which status reads and waits keep fresh, so the word is at
+  // most about a millisecond behind however the reads mix with other calls.
   if (timer_.kind() != ClockKind::real) {
     timer_.update();
-  } else if (tick_clock_.due()) {
-    const SparseClock::Clock::time_point now = SparseClock::Clock::now();
-    tick_clock_.read(now);
+  } else {
+    SparseClock::Clock::time_point now = timer_.latest_host_time();
+    if (tick_clock_.due(now)) tick_clock_.read(now = timer_.read_host_clock());
     timer_.update(now);
   }
-  uint16_t word = timer_.stored_tick_word();
   if (!replay_ticks_) {
     const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
     const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;
@@ -625,7 +651,6 @@ uint16_t Machine::tick_word() {
     if (front_end_ && *replay_ticks_ != timer_.start_ticks())
       front_end_->keys_taken(keyboard_.taken(), *replay_ticks_);
   }
-  return word;
 }
 
 far_ptr<void> Machine::data_block(uint16_t bytes) {

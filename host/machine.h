@@ -147,6 +147,10 @@ class Machine {
   // The speaker's input after a write to its ports.
   void update_speaker();
   void present_if_due();
+  // A read of the tick count, however the program made it: counted, and the count brought
+  // up to date. The far pointers' way in (timer_bytes_hook).
+  void read_tick_count();
+  static void timer_bytes_read();
   void end_if_front_end_ended();
   // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
   void take_commands();

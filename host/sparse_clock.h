@@ -2,8 +2,11 @@
 // the poll itself (in the browser each read is a call out to the page): the clock is read at
 // only one call in `calls_per_read`, a number that doubles while reads come less than 0.25 ms
 // apart and falls back to one as soon as a read comes more than 1 ms after the last (the calls
-// grew slow). So the time the caller works with is at most about 1 ms old, except once, right
-// after the calls slow down.
+// grew slow). A count of calls alone cannot see calls slow down: so the caller also says the
+// latest time anyone read (the machine's other readers: status reads, frames, waits), and a
+// call more than 1 ms after this clock's last read by that measure reads at once. So the
+// time the caller works with is at most about 1 ms old, except once, right after calls that
+// nobody else times slow down (at most kMostCallsPerRead of them).
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -17,6 +20,13 @@ class SparseClock {
   // True when this call should read the clock (and then pass what it read to `read`).
   bool due() {
     if (++calls_ < calls_per_read_) return false;
+    calls_ = 0;
+    return true;
+  }
+  // The same, where `latest` is the latest time the caller's other readers saw.
+  bool due(Clock::time_point latest) {
+    if (++calls_ < calls_per_read_ && latest - last_ <= std::chrono::microseconds(1000))
+      return false;
     calls_ = 0;
     return true;
   }

@@ -230,21 +230,22 @@ bool Keyboard::push_word(KeyWord word) {
   return true;
 }
 
+void Keyboard::queue_code(uint8_t code, KeyWord word) {
+  // The codes nobody reads (no handler of the program's, no read of port 0x60) are kept
+  // only as far back as the keyboard's own buffer would: the oldest go.
+  constexpr size_t kKeptCodes = 16;
+  if (!hooked_ && scan_codes_.size() >= kKeptCodes) scan_codes_.pop_front();
+  scan_codes_.push_back({code, word});
+}
+
 bool Keyboard::key_down(uint8_t scan, KeyWord word) {
-  // The keyboard controller holds a few codes; beyond them, a press or release is lost.
-  constexpr size_t kControllerCodes = 32;
   bool fits = true;
   if (word != 0 && !hooked_) fits = push_word(word);
-  if (scan_codes_.size() < kControllerCodes)
-    scan_codes_.push_back({uint8_t(scan & ~kBreakBit), hooked_ ? word : KeyWord(0)});
+  queue_code(uint8_t(scan & ~kBreakBit), hooked_ ? word : KeyWord(0));
   return fits;
 }
 
-void Keyboard::key_up(uint8_t scan) {
-  constexpr size_t kControllerCodes = 32;
-  if (scan_codes_.size() < kControllerCodes)
-    scan_codes_.push_back({uint8_t(scan | kBreakBit), 0});
-}
+void Keyboard::key_up(uint8_t scan) { queue_code(uint8_t(scan | kBreakBit), 0); }
 
 bool Keyboard::type(KeyWord word) {
   if (!hooked_ && buffer_.size() >= kBufferSize) return false;
@@ -292,11 +293,14 @@ bool Keyboard::apply(const ScriptedKey& step) {
       key_down(step.word);
       return true;
     case ScriptAction::up:
-      key_up(make_code(step.word));
-      return true;
     case ScriptAction::mouse:
     case ScriptAction::buttons:
-      if (pointer_sink_) pointer_sink_(pointer_context_, step);
+      // What comes after keys waits until the program has seen them, read from the buffer
+      // or their codes from port 0x60: a key is held until then, the mouse moves on once
+      // the keys before it are seen.
+      if ((!buffer_.empty() || pending_scan_ >= 0) && !scan_codes_.empty()) return false;
+      if (step.action == ScriptAction::up) key_up(make_code(step.word));
+      else if (pointer_sink_) pointer_sink_(pointer_context_, step);
       return true;
   }
   return true;

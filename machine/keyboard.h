@@ -76,16 +76,21 @@ class Keyboard {
   // Port 0x60: the last scan code delivered.
   uint8_t port60() const { return port60_; }
   // The codes of presses and releases not yet delivered to port 0x60 and int 09h, oldest
-  // first. With the program's own int 09h handler installed (set_hooked), a press's word
-  // goes into the buffer only when the BIOS's handler runs for it (the program chains to
-  // it); without, it goes in at once.
+  // first. With the program's own int 09h handler installed (set_hooked), each goes to the
+  // handler at the next sync point, and a press's word goes into the buffer only when the
+  // BIOS's handler runs for it (the program chains to it); without, the word goes in at
+  // once and each read of port 0x60 takes the next code.
   bool has_scan_code() const { return !scan_codes_.empty(); }
   // Delivers the next code to port 0x60; returns the word the BIOS's handler buffers for it
   // (0: none).
   KeyWord deliver_scan_code();
   // The BIOS's int 09h handler for a delivered code's word: into the buffer.
   void bios_buffer(KeyWord word);
-  void set_hooked(bool hooked) { hooked_ = hooked; }
+  // A handler of the program's comes or goes; the codes before it were the BIOS's.
+  void set_hooked(bool hooked) {
+    if (hooked && !hooked_) scan_codes_.clear();
+    hooked_ = hooked;
+  }
   // Where the key script's mouse steps go (mouse=, buttons=).
   void set_pointer_sink(void (*sink)(void* context, const ScriptedKey& step), void* context) {
     pointer_sink_ = sink, pointer_context_ = context;
@@ -123,6 +128,7 @@ class Keyboard {
   // A script step: typed, held, let go, or to the mouse.
   bool apply(const ScriptedKey& step);
   bool push_word(KeyWord word);
+  void queue_code(uint8_t code, KeyWord word);
 
   struct ScanCode {
     uint8_t code;
