@@ -226,13 +226,14 @@ class WebFrontEnd : public FrontEnd {
   }
 
   // The speaker's samples up to the machine time reached, to the page while it plays them
-  // (else let go); what is behind them is forgotten. Past half a second at once (the
-  // virtual clock far ahead of the host's), only the last half second goes.
+  // (else let go), once the program has first sounded it; what is behind them is forgotten.
+  // Past half a second at once (the virtual clock far ahead of the host's), only the last
+  // half second goes.
   void send_speaker() {
     if (!speaker_) return;
     uint64_t reached = speaker_->reached();
     uint64_t end = reached * kSpeakerRate / kPitHz;
-    if (!started_speaker_ || !web_host_speaker_wanted()) {
+    if (!started_speaker_ || !web_host_speaker_wanted() || !speaker_->has_sounded()) {
       started_speaker_ = true;
       next_sample_ = end;
       sounding_ = false;

@@ -6,7 +6,8 @@
 // file "wake_ups": how many times the host's program thread and front-end thread have woken.
 // 'm' writes "mouse X Y B": the mouse driver's position and buttons (int 33h AX=0003h); 'r'
 // waits until port 0x60 gives the break code of 'r' itself (93h: the key let go) and then
-// writes "released 93"; 's' sounds the speaker at 880 Hz, and silences it the next time.
+// writes "released 93"; 's' sounds the speaker at 880 Hz, and silences it the next time; 'b'
+// waits for the next key through the BIOS (int 16h AH=00h) and writes "bios XXXX", its word.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,6 +66,12 @@ int dos_main() {
       uint8_t code;
       while ((code = inp(0x60)) != 0x93) kbhit();
       cprintf("released %02X\r\n", code);
+    }
+    if (c == 'b') {
+      REGPACK k{};
+      k.r_ax = 0x0000;
+      intr(0x16, &k);
+      cprintf("bios %04X\r\n", k.r_ax);
     }
     if (c == 's') {
       static bool sounding = false;

@@ -1,7 +1,8 @@
 // Browser tests of what the page gives a program beyond its keys' words: the pointer on the
-// screen as the mouse (int 33h), a key let go as its break code at port 0x60, and the
-// speaker's samples played through Web Audio. frontend_probe reports what it sees: "mouse X Y
-// B" at each 'm', "released 93" once 'r' is let go, and 's' turns its 880 Hz tone on and off.
+// screen as the mouse (int 33h), a key let go as its break code at port 0x60, a wait for a key
+// in int 16h, and the speaker's samples played through Web Audio. frontend_probe reports what
+// it sees: "mouse X Y B" at each 'm', "released 93" once 'r' is let go, "bios XXXX" for the
+// key after 'b', and 's' turns its 880 Hz tone on and off.
 // (Whether the tone sounds right is for a person to hear; here the audio context must be
 // running and the audio thread given samples that are not silence.)
 // Run by ./test: node --test tests/web
@@ -62,7 +63,8 @@ async function pointOver(page, x, y) {
 }
 
 test('the pointer on the screen is the mouse: text mode\'s pixel (324, 200) of 640 x 400 is ' +
-     'the driver\'s (320, 96), with the buttons held; a key is let go when released', async () => {
+     'the driver\'s (320, 96), with the buttons held; a key is let go when released; int 16h ' +
+     'waits for a key', async () => {
   for (const size of [{width: 1280, height: 800}, {width: 390, height: 844}]) {
     await withPage({viewport: size}, async (page) => {
       await probeReady(page);
@@ -98,6 +100,11 @@ test('the pointer on the screen is the mouse: text mode\'s pixel (324, 200) of 6
       assert.deepEqual(await lines(page, 'released '), [], `${size.width}: not let go yet`);
       await page.keyboard.up('r');
       await waitForLines(page, 'released ', ['released 93']);
+      // A wait for a key inside int 16h suspends the run as getch's does.
+      await page.keyboard.press('b');
+      await moreTurns(page, 5);
+      await page.keyboard.press('Shift+A');
+      await waitForLines(page, 'bios ', ['bios 1E41']);
     });
   }
 });

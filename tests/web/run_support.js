@@ -101,9 +101,18 @@ async function progressUntil(page, done, what) {
   }
 }
 // {turns, polls, samplesSent, nonSilentSent}: the worker's turns, the program's keyboard polls
-// and the speaker's samples the worker sent to the page's audio thread so far.
-function progress(page) {
-  return page.evaluate(() => window.vgakit.run.progress());
+// and the speaker's samples the worker sent to the page's audio thread so far. A worker that
+// does not answer within 30 s (stuck, or ended) fails the test rather than holding it.
+async function progress(page) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error("the run's worker did not answer in 30 s")), 30000);
+  });
+  try {
+    return await Promise.race([page.evaluate(() => window.vgakit.run.progress()), late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 // The same screenshots, by name, size and every pixel; `except` names some left out.
