@@ -152,6 +152,7 @@ void Machine::set_vector(int number, InterruptHandler handler) {
   if (slot < 0) return;
   const bool timer_was_hooked = vectors_[0] || vectors_[2];
   vectors_[slot] = handler;
+  handlers_set_ = vectors_[0] || vectors_[1] || vectors_[2];
   if (slot == 1) keyboard_.set_hooked(handler != nullptr);
   if (!timer_was_hooked && (vectors_[0] || vectors_[2])) {
     // The next interrupt comes at the end of the timer's current period.
@@ -173,7 +174,7 @@ void Machine::bios_keyboard_interrupt() {
   keyboard_.bios_buffer(std::exchange(delivered_word_, 0));
 }
 
-void Machine::raise_interrupts() {
+void Machine::raise_due_interrupts() {
   if (in_handler_) return;
   if (vectors_[0] || vectors_[2]) {
     // The timer's interrupts due since the last sync point, each at its period; a sync point
