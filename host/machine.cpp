@@ -295,7 +295,7 @@ void Machine::wait_while_paused() {
     end_if_asked();
     take_commands();
   }
-  auto now = std::chrono::steady_clock::now();
+  auto now = timer_.read_host_clock();
   timer_.hold(std::chrono::duration<double>(now - start).count());
   tick_clock_.read_at_next_call();
   next_poll_ += now - start;
