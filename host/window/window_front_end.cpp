@@ -546,6 +546,7 @@ class WindowFrontEnd : public FrontEnd {
       if (stop) break;
       if (new_frame) {
         dirty = true;
+        show_host_pointer();
         if (shot_asked_) save_screenshot();
       }
       open_audio_if_sounded();
@@ -622,6 +623,13 @@ class WindowFrontEnd : public FrontEnd {
     have_pending_ = false;
     have_shown_ = true;
     return true;
+  }
+
+  // The host's pointer is hidden over a fullscreen picture, and while the program's mouse
+  // driver draws its own cursor (one pointer, not two).
+  void show_host_pointer() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_ShowCursor(full || shown_.mouse_cursor ? SDL_DISABLE : SDL_ENABLE);
   }
 
   void upload_and_draw() {
@@ -737,7 +745,7 @@ class WindowFrontEnd : public FrontEnd {
     if (hotkey == Hotkey::fullscreen) {
       bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);  // no pointer over a fullscreen picture
+      show_host_pointer();
     } else if (hotkey == Hotkey::screenshot) {
       save_screenshot();
     } else if (std::optional<MachineCommand> command = command_for(hotkey)) {
