@@ -90,7 +90,8 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
-  if (front_end_ && options.audio) front_end_->start_audio(speaker_);
+  speaker_heard_ = !options.sound_out_path.empty() ||
+                   (front_end_ && options.audio && front_end_->start_audio(speaker_));
 }
 
 Machine::~Machine() {
@@ -583,7 +584,10 @@ uint8_t Machine::in(uint16_t port) {
 }
 
 void Machine::update_speaker() {
-  speaker_.set(clocks(), pit_.divisor(2), port61_ & 1, port61_ & 2);
+  const uint64_t now = clocks();
+  speaker_.set(now, pit_.divisor(2), port61_ & 1, port61_ & 2);
+  // Nobody plays or writes the sound: only the state in force is kept.
+  if (!speaker_heard_) speaker_.forget_before(now);
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
