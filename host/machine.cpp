@@ -487,9 +487,12 @@ void Machine::keyboard_interrupt(REGPACK& regs) {
       memory_.write8(kBiosDataSeg, kShiftFlagsOff, keyboard_.shift_flags());
       regs.r_ax = uint16_t((regs.r_ax & 0xFF00) | keyboard_.shift_flags());
       break;
-    case 0x12:  // AL as 02h; AH the extended flags, none kept
-      regs.r_ax = keyboard_.shift_flags();
+    case 0x12: {  // AL as 02h; AH the extended flags: Ctrl and Alt, taken as the left ones
+      const uint8_t flags = keyboard_.shift_flags();
+      const uint8_t extended = uint8_t((flags & kShiftCtrl ? 0x01 : 0) | (flags & kShiftAlt ? 0x02 : 0));
+      regs.r_ax = uint16_t(extended << 8 | flags);
       break;
+    }
     default:
       not_emulated(0x16, regs, false);
       break;
