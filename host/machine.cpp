@@ -90,7 +90,8 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
-  if (front_end_ && options.audio) front_end_->start_audio(speaker_);
+  speaker_heard_ = !options.sound_out_path.empty() ||
+                   (front_end_ && options.audio && front_end_->start_audio(speaker_));
 }
 
 Machine::~Machine() {
@@ -152,6 +153,7 @@ void Machine::set_vector(int number, InterruptHandler handler) {
   if (slot < 0) return;
   const bool timer_was_hooked = vectors_[0] || vectors_[2];
   vectors_[slot] = handler;
+  handlers_set_ = vectors_[0] || vectors_[1] || vectors_[2];
   if (slot == 1) keyboard_.set_hooked(handler != nullptr);
   if (!timer_was_hooked && (vectors_[0] || vectors_[2])) {
     // The next interrupt comes at the end of the timer's current period.
@@ -173,7 +175,7 @@ void Machine::bios_keyboard_interrupt() {
   keyboard_.bios_buffer(std::exchange(delivered_word_, 0));
 }
 
-void Machine::raise_interrupts() {
+void Machine::raise_due_interrupts() {
   if (in_handler_) return;
   if (vectors_[0] || vectors_[2]) {
     // The timer's interrupts due since the last sync point, each at its period; a sync point
@@ -294,7 +296,7 @@ void Machine::wait_while_paused() {
     end_if_asked();
     take_commands();
   }
-  auto now = std::chrono::steady_clock::now();
+  auto now = timer_.read_host_clock();
   timer_.hold(std::chrono::duration<double>(now - start).count());
   tick_clock_.read_at_next_call();
   next_poll_ += now - start;
@@ -338,8 +340,9 @@ std::string with_commas(uint64_t n) {
 
 }  // namespace
 
-// "palshapes1 — 320×200 256 colours — 1,000/s (limit 1,000) — paused": the program, the
-// screen mode, the polls a second it makes (when it polls) and the limit, and a pause.
+// "palshapes1 — 320×200 256 colours — 1,000 passes a second (limit 1,000) — paused": the
+// program, the screen mode, the polls a second it makes (when it polls: a pass of its loop
+// each) and the limit, and a pause; on a filter demo's screen, what a key does there.
 void Machine::update_title(bool measure) {
   if (!front_end_) return;
   auto now = std::chrono::steady_clock::now();
@@ -353,6 +356,8 @@ void Machine::update_title(bool measure) {
     rate_polls_ = timer_.polls();
   }
   std::string title = screen_title() + " \u2014 ";
+  const std::string mode = mode_title();
+  if (!mode.empty()) title += mode + " \u2014 ";
   switch (vga_.mode()) {
     case DisplayMode::text80x25: title += "80\u00D725 text"; break;
     case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
@@ -365,15 +370,31 @@ void Machine::update_title(bool measure) {
   }
   std::string limit = speed_ ? "limit " + with_commas(*speed_) : "";
   if (polls_per_second_)
-    title += " \u2014 " + with_commas(*polls_per_second_) + "/s" +
+    title += " \u2014 " + with_commas(*polls_per_second_) + " passes a second" +
              (limit.empty() ? "" : " (" + limit + ")");
   else if (!limit.empty())
     title += " \u2014 " + limit;
   if (paused_) title += " \u2014 paused";
+  const int screen = getch_taken_ + 1;
+  if (screen <= int(screens_.size()) && vga_.mode() != DisplayMode::text80x25)
+    title += screen < int(screens_.size()) ? " \u2014 any key: next" : " \u2014 any key: end";
   if (title != title_) {
     title_ = title;
     front_end_->set_title(title_);
   }
+}
+
+std::string Machine::mode_title() const {
+  if (modes_.empty() || vga_.mode() == DisplayMode::text80x25) return "";
+  if (!last_code_) return modes_.front().second;
+  const char c = char(*last_code_ & 0xFF);
+  for (const auto& [key, mode] : modes_)
+    if (key.size() == 1 && key[0] == c) return mode;
+  return other_mode_;
+}
+
+void Machine::set_legend(const std::vector<std::pair<std::string, std::string>>& legend) {
+  if (front_end_) front_end_->set_legend(legend);
 }
 
 std::string Machine::screen_title() const {
@@ -457,7 +478,9 @@ void Machine::wait_for_key() {
 
 int Machine::getch() {
   wait_for_key();
-  return keyboard_.take_code();
+  const int code = keyboard_.take_code();
+  last_code_ = code;
+  return code;
 }
 
 void Machine::keyboard_interrupt(REGPACK& regs) {
@@ -485,9 +508,12 @@ void Machine::keyboard_interrupt(REGPACK& regs) {
       memory_.write8(kBiosDataSeg, kShiftFlagsOff, keyboard_.shift_flags());
       regs.r_ax = uint16_t((regs.r_ax & 0xFF00) | keyboard_.shift_flags());
       break;
-    case 0x12:  // AL as 02h; AH the extended flags, none kept
-      regs.r_ax = keyboard_.shift_flags();
+    case 0x12: {  // AL as 02h; AH the extended flags: Ctrl and Alt, taken as the left ones
+      const uint8_t flags = keyboard_.shift_flags();
+      const uint8_t extended = uint8_t((flags & kShiftCtrl ? 0x01 : 0) | (flags & kShiftAlt ? 0x02 : 0));
+      regs.r_ax = uint16_t(extended << 8 | flags);
       break;
+    }
     default:
       not_emulated(0x16, regs, false);
       break;
@@ -582,7 +608,10 @@ uint8_t Machine::in(uint16_t port) {
 }
 
 void Machine::update_speaker() {
-  speaker_.set(clocks(), pit_.divisor(2), port61_ & 1, port61_ & 2);
+  const uint64_t now = clocks();
+  speaker_.set(now, pit_.divisor(2), port61_ & 1, port61_ & 2);
+  // Nobody plays or writes the sound: only the state in force is kept.
+  if (!speaker_heard_) speaker_.forget_before(now);
 }
 
 void Machine::out(uint16_t port, uint8_t value) {

@@ -42,7 +42,10 @@ class SparseClock {
   void read_at_next_call() { calls_ = calls_per_read_ - 1; }
   uint32_t calls_per_read() const { return calls_per_read_; }
 
-  static constexpr uint32_t kMostCallsPerRead = 1024;
+  // Bounds the calls that go by before a slowdown nobody else timed is seen: 64 passes of a
+  // loop that reads once a frame is under a second, and a read in 64 calls costs the
+  // browser's quickest loops (about a microsecond a call) under half a percent.
+  static constexpr uint32_t kMostCallsPerRead = 64;
 
  private:
   uint32_t calls_ = 0, calls_per_read_ = 1;

@@ -85,6 +85,9 @@ void Timer::write_elapsed(uint64_t elapsed) {
     base_ += in_memory - last_count_;
     last_count_ = in_memory;
   }
+  // The host time a caller passes may be older than the last (the latest a reader saw, from
+  // before a pause was held out): the count does not go back.
+  if (elapsed <= last_elapsed_ && kind_ == ClockKind::real) return;
   if (elapsed == last_elapsed_) return;
   // The count runs on past midnight instead of going back to 0, so that the tick word only
   // ever grows by one and wraps from 65535 to 0; passing the midnight count sets the flag.

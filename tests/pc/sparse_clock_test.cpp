@@ -73,7 +73,8 @@ TEST(SparseClock, CallsThatSlowDownUnderAnotherReaderAreReadWithinAMillisecond) 
   Simulation quick;
   quick.read_gaps(2.0, 100000);
   std::vector<double> quick_gaps = quick.read_gaps(2.0, 100000, true);
-  EXPECT_GE(*std::min_element(quick_gaps.begin(), quick_gaps.end()), 250.0 - 1e-6);
+  const double fewest = std::min(250.0, SparseClock::kMostCallsPerRead * 2.0);
+  EXPECT_GE(*std::min_element(quick_gaps.begin(), quick_gaps.end()), fewest - 1e-6);
 }
 
 TEST(SparseClock, ReadsAtTheCallAfterAWait) {

@@ -82,6 +82,20 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   a.render(1000, 44100, wa.data(), wa.size());
   b.render(1000, 44100, wb.data(), wb.size());
   EXPECT_EQ(wa, wb);
+  // What is forgotten is only what no rendering from there on needs: the change in force
+  // at the time stays.
+  pc::Speaker kept, forgetful;
+  for (pc::Speaker* sp : {&kept, &forgetful}) {
+    sp->set(1000, 2711, true, true);
+    sp->set(50000, 1355, true, true);
+    sp->set(90000, 1355, true, false);
+  }
+  forgetful.forget_before(60000);
+  std::vector<int16_t> k(100), g(100);
+  kept.render(60000ull * 44100 / pc::kPitHz + 1, 44100, k.data(), k.size());
+  forgetful.render(60000ull * 44100 / pc::kPitHz + 1, 44100, g.data(), g.size());
+  EXPECT_EQ(k, g);
+  EXPECT_TRUE(std::any_of(g.begin(), g.end(), [](int16_t v) { return v != 0; }));
 }
 
 TEST(Speaker, APlayerFollowsTheProgramAndForgetsWhatIsPlayed) {
@@ -113,10 +127,38 @@ TEST(Pit, CountsAndReadBack) {
   pit.write_port(0x43, 0x26, 0);  // channel 0, high byte only
   pit.write_port(0x40, 0x40, 0);
   EXPECT_EQ(pit.divisor(0), 0x4000u);
+  EXPECT_EQ(pit.read_port(0x40, 0x1000), 0x30) << "high byte only: 4000h - 1000h";
+  pit.write_port(0x43, 0x16, 0);  // channel 0, low byte only
+  pit.write_port(0x40, 0x64, 0);
+  EXPECT_EQ(pit.divisor(0), 0x64u);
+  EXPECT_EQ(pit.read_port(0x40, 10), 0x64 - 10);
   pit.write_port(0x43, 0x36, 0);
   pit.write_port(0x40, 0, 0);
   pit.write_port(0x40, 0, 0);
   EXPECT_EQ(pit.divisor(0), 65536u) << "a count of 0 is 65536";
+}
+
+TEST(Speaker, Port61ReadsBackItsBitsTheRefreshToggleAndTheChannelsOutput) {
+  MachineFixture f;
+  outp(0x43, 0xB6);
+  outp(0x42, 100);  // a period of 100 clocks, about 84 microseconds
+  outp(0x42, 0);
+  outp(0x61, 0x02);  // the data line alone: the channel's output rests high
+  int refresh_changes = 0, out_low = 0;
+  uint8_t last = inp(0x61);
+  EXPECT_EQ(last & 0x0F, 0x02);
+  for (int i = 0; i < 150; ++i) {  // each read a microsecond of the virtual clock
+    const uint8_t v = inp(0x61);
+    refresh_changes += ((v ^ last) & 0x10) != 0;
+    out_low += (v & 0x20) == 0;
+    last = v;
+  }
+  EXPECT_NEAR(refresh_changes, 150 * 1193182 / 18 / 1000000, 2) << "every 18 clocks";
+  EXPECT_EQ(out_low, 0);
+  outp(0x61, 0x03);  // gate on: a square wave, low half the time
+  out_low = 0;
+  for (int i = 0; i < 1000; ++i) out_low += (inp(0x61) & 0x20) == 0;
+  EXPECT_NEAR(out_low, 500, 30);
 }
 
 TEST(Speaker, SoundAndNosoundDriveThePorts) {

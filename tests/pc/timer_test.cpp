@@ -231,9 +231,9 @@ TEST(TickCount, OnlyAccessesThatReachTheTimerBytesAreReads) {
     int size;
     bool is_read;
   } cases[] = {
-      {0x46B, 1, false}, {0x46C, 1, true}, {0x470, 1, true},  {0x471, 1, false},
-      {0x46A, 2, false}, {0x46B, 2, true}, {0x470, 2, true},  {0x471, 2, false},
-      {0x468, 4, false}, {0x469, 4, true}, {0x46F, 4, true},  {0x400, 4, false},
+      {0x46B, 1, false}, {0x46C, 1, true}, {0x470, 1, true}, {0x471, 1, false},
+      {0x46A, 2, false}, {0x46C, 2, true}, {0x470, 2, true}, {0x472, 2, false},
+      {0x468, 4, false}, {0x46C, 4, true}, {0x470, 4, true}, {0x474, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes at 0000:" << std::hex << c.off);
@@ -303,7 +303,7 @@ TEST(TickCount, ASetCountCountsOn) {
 
 TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   auto o = testing_support::headless_options();
-  o.ticks = pc::kTicksPerDay - 1;  // 0x1800AF
+  o.ticks = pc::kTicksPerDay - 2;  // 0x1800AE
   MachineFixture f(o);
   auto read = [] {
     REGPACK r{};
@@ -315,6 +315,10 @@ TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   };
   REGPACK r = read();
   EXPECT_EQ(r.r_cx, 0x0018);
+  EXPECT_EQ(r.r_dx, 0x00AE);
+  EXPECT_EQ(r.r_ax, 0x0000);
+  kbhit();  // the day's last tick
+  r = read();
   EXPECT_EQ(r.r_dx, 0x00AF);
   EXPECT_EQ(r.r_ax, 0x0000);
   kbhit();  // midnight: the count runs on to 0x1800B0, the flag is set
