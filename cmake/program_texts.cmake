@@ -12,6 +12,10 @@
 #   VGAKIT_PROGRAM_SHOWS, VGAKIT_PROGRAM_KEYS   the texts
 #   VGAKIT_PROGRAM_ENTRY                        the entry as JSON
 #
+#   vgakit_program_entry(OUT NAME SHOWS KEYS)
+#
+# sets OUT to the guide entry {"name": NAME, "shows": SHOWS, "keys": KEYS} as JSON.
+#
 #   vgakit_program_text_definitions(TARGET SHOWS KEYS)
 #
 # gives TARGET's main() (kit/main.cpp) the texts, as VGAKIT_PROGRAM_SHOWS and
@@ -55,13 +59,7 @@ function(vgakit_program_texts name shows keys)
                       "and KEYS.")
       set(shows "${name}, a program of your own (no guide entry yet).")
     endif()
-    set(entry "{}")
-    foreach(field name shows keys)
-      set(text "${${field}}")
-      string(REPLACE "\\" "\\\\" text "${text}")
-      string(REPLACE "\"" "\\\"" text "${text}")
-      string(JSON entry SET "${entry}" ${field} "\"${text}\"")
-    endforeach()
+    vgakit_program_entry(entry ${name} "${shows}" "${keys}")
   endif()
   set(VGAKIT_PROGRAM_SHOWS "${shows}" PARENT_SCOPE)
   set(VGAKIT_PROGRAM_KEYS "${keys}" PARENT_SCOPE)
@@ -77,4 +75,15 @@ function(vgakit_program_text_definitions target shows keys)
     string(TOUPPER ${field} upper)
     target_compile_definitions(${target} PRIVATE VGAKIT_PROGRAM_${upper}="${text}")
   endforeach()
+endfunction()
+
+function(vgakit_program_entry out name shows keys)
+  set(entry "{}")
+  foreach(field name shows keys)
+    set(text "${${field}}")
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(JSON entry SET "${entry}" ${field} "\"${text}\"")
+  endforeach()
+  set(${out} "${entry}" PARENT_SCOPE)
 endfunction()
