@@ -405,9 +405,9 @@ el('shot').addEventListener('click', saveScreenshot);
 againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
 
 // The key bar: the program's own keys from the guide's text of them (the characters that
-// stand alone in it, not a kernel's number), then Tab, Esc, Enter and the arrows. A key
-// pressed with a mouse or a finger leaves the focus where it was; from the keyboard, the
-// focus stays on the key. Programs that take any key also take a tap on the screen (Space).
+// stand alone in it, not a kernel's number, and Space where it is named), then Tab, Esc,
+// Enter and the arrows. A key pressed with a mouse or a finger leaves the focus where it was;
+// from the keyboard, the focus stays on the key. Programs that take any key also take a tap on the screen (Space).
 const kCommonKeys = [
   {label: 'Tab', key: 'Tab'}, {label: 'Esc', key: 'Escape'}, {label: 'Enter', key: 'Enter'},
   {label: '←', key: 'ArrowLeft', name: 'Left'}, {label: '↑', key: 'ArrowUp', name: 'Up'},
@@ -429,9 +429,15 @@ function takesAnyKey(program) {
 function typeKey(key) {
   if (vgakit.run && vgakit.run.live) vgakit.run.key({key, code: '', shift: false, ctrl: false, alt: false});
 }
+// Keys a guide names by a word (a game's "Space launches the ball") that the common keys do
+// not hold: each gets a button where the program's keys name it.
+const kNamedKeys = [{word: 'Space', label: 'Space', key: ' '}];
 function makeKeyBar(program) {
   keyBar.textContent = '';
-  const own = programKeys((guide.get(program) || {}).keys).map((k) => ({label: k, key: k}));
+  const text = (guide.get(program) || {}).keys || '';
+  const own = programKeys(text).map((k) => ({label: k, key: k}));
+  for (const {word, label, key} of kNamedKeys)
+    if (new RegExp(`\\b${word}\\b`).test(text) && !own.some((k) => k.key === key)) own.push({label, key});
   for (const {label, key, name} of [...own, ...kCommonKeys]) {
     const button = document.createElement('button');
     button.type = 'button';
