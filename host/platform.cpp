@@ -329,6 +329,13 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
           output_lost = true;
         }
       }
+      if (!options.sound_out_path.empty()) {
+        std::string sound_error;
+        if (!machine.write_sound(&sound_error)) {
+          std::fprintf(err, "%s: %s\n", program.c_str(), sound_error.c_str());
+          output_lost = true;
+        }
+      }
       if (options.status_note.value_or(!options.picture_path.empty()))
         status_note = load_status_note(machine, program_status);
       line_open = machine.console().host_line_open();

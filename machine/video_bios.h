@@ -18,6 +18,7 @@ struct VideoBiosDevices {
   VbeConfig vbe;
 };
 
-void video_bios_interrupt(const VideoBiosDevices& devices, REGPACK& regs);
+// False for a function the BIOS does not answer.
+bool video_bios_interrupt(const VideoBiosDevices& devices, REGPACK& regs);
 
 }  // namespace pc
