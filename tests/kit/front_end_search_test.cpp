@@ -68,3 +68,38 @@ TEST(FrontEndSearch, AMovedProgramFindsItsModulesOrSaysWhereItLookedAndWhy) {
 }
 
 }  // namespace
+
+// --display=auto on a terminal (a pty of script(1)) with a display named but no window
+// module: the window's line, then the terminal it chose instead.
+TEST(FrontEndSearch, AutomaticSaysWhichFrontEndItChoseInstead) {
+#if !defined(VGAKIT_HAVE_WINDOW) || !defined(VGAKIT_HAVE_TERMINAL)
+  GTEST_SKIP() << "the window or the terminal front end was not built";
+#endif
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is missing";
+  if (fs::exists("/usr/lib/vgakit/vgakit-window.so") ||
+      fs::exists("/usr/local/lib/vgakit/vgakit-window.so"))
+    GTEST_SKIP() << "an installed window front end would be found after the moved one";
+  const fs::path prefix = testing_support::make_temp_dir();
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib/vgakit");
+  fs::copy_file(fs::path(VGAKIT_BIN_DIR) / "drawcalls", prefix / "bin/drawcalls");
+  fs::copy_file(fs::path(VGAKIT_BIN_DIR) / "../lib/vgakit/vgakit-terminal.so",
+                prefix / "lib/vgakit/vgakit-terminal.so");
+  testing_support::RunOptions how;
+  how.machine_options = false;
+  how.env = {"DISPLAY=:99", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM=xterm-256color",
+             "ASAN_OPTIONS=detect_leaks=0"};
+  auto r = run_program("/usr/bin/script",
+                       {"-qec", (prefix / "bin/drawcalls").string() + " --keys='a b'", "/dev/null"},
+                       {}, how);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string said = "drawcalls: the window front end cannot be loaded: " +
+                           (prefix / "lib/vgakit/vgakit-window.so").string() +
+                           ": cannot open shared object file: No such file or directory";
+  const size_t at = r.out.find(said);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const size_t end = r.out.find('\n', at);
+  EXPECT_NE(r.out.substr(at, end - at).find("; --display=auto chose the terminal front end"),
+            std::string::npos)
+      << r.out.substr(at, end - at);
+}
