@@ -51,7 +51,21 @@ void row(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
     _fmemset(VGA + uint16_t(y * kScreenWidth + x1), uint8_t(colour), uint32_t(x2 - x1 + 1));
     return;
   }
-  for (int32_t x = x1; x <= x2; ++x) put(x, y, colour);
+  // The true-colour screen: blue, green, red over and over, a bank's stretch at a time (the
+  // window moved where a byte needs it, as Draw24PixelRaw moves it).
+  const uint8_t bytes[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
+  uint32_t pos = uint32_t(y * kScreenWidth + x1) * 3;
+  const uint32_t end = uint32_t(y * kScreenWidth + x2 + 1) * 3;
+  for (int k = 0; pos < end;) {
+    const uint16_t bank = uint16_t(pos >> 16);
+    if (int16_t(CurBank) != int16_t(bank)) VESASwitchBank(bank);
+    // The stretch lies inside window A's 64 KB, which the host holds in one piece.
+    uint8_t* window = &VGA[uint16_t(pos)];
+    for (const uint32_t stop = std::min(end, (uint32_t(bank) + 1) << 16); pos < stop; ++pos) {
+      *window++ = bytes[k];
+      k = k == 2 ? 0 : k + 1;
+    }
+  }
 }
 
 // The whole number nearest to sqrt(v), v >= 0 (never halfway: v is whole).
