@@ -43,7 +43,7 @@ void plot(int32_t x, int32_t y, uint32_t colour) {
 
 // Row y from x1 to x2, both included, clipped.
 void row(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
-  if (y < 0 || y >= kScreenHeight) return;
+  if (g_screen == Screen::text || y < 0 || y >= kScreenHeight) return;
   x1 = std::max<int32_t>(x1, 0);
   x2 = std::min<int32_t>(x2, kScreenWidth - 1);
   if (x1 > x2) return;

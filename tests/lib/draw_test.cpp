@@ -297,6 +297,42 @@ INSTANTIATE_TEST_SUITE_P(Screens, Draw,
                                          ScreenCase{"mode10Fh_granularity4", 0x10F, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SetScreen sets the three modes it knows and refuses others, and 0x10F where the BIOS has
+// no such mode, leaving the screen it draws on as it was; on the text screen nothing is drawn.
+TEST(Screens, SetScreenRefusesWhatItCannotSetAndTheTextScreenTakesNoDrawing) {
+  const struct {
+    pc::VbeKind vbe;
+    uint16_t mode;
+    int8_t set;
+    uint16_t after;
+  } cases[] = {{pc::VbeKind::present, 0x13, 1, 0x13}, {pc::VbeKind::present, 0x10F, 1, 0x10F},
+               {pc::VbeKind::present, 0x03, 1, 0x03},  {pc::VbeKind::no_10f, 0x10F, 0, 0x13},
+               {pc::VbeKind::absent, 0x10F, 0, 0x13},  {pc::VbeKind::present, 0x12, 0, 0x13},
+               {pc::VbeKind::present, 0x113, 0, 0x13}};
+  for (const auto& c : cases) {
+    MachineFixture f(testing_support::vbe_options(c.vbe));
+    testing_support::reset_vesa_globals();
+    ASSERT_EQ(SetScreen(0x13), 1);
+    EXPECT_EQ(SetScreen(c.mode), c.set) << std::hex << c.mode;
+    EXPECT_EQ(ScreenMode(), c.after) << std::hex << c.mode;
+  }
+  MachineFixture f;
+  ASSERT_EQ(SetScreen(0x03), 1);
+  std::vector<uint8_t> window(0x10000), text(4000);
+  for (uint32_t i = 0; i < window.size(); ++i) window[i] = far_ptr<uint8_t>(0xA000, 0)[uint16_t(i)];
+  for (uint16_t i = 0; i < text.size(); ++i) text[i] = far_ptr<uint8_t>(0xB800, 0)[i];
+  FillRect(-5, -5, 400, 300, 7);
+  FillCircle(100, 100, 50, 7);
+  DrawLine(0, 0, 319, 199, 7);
+  DrawText(0, 0, "text", 7, 1, 8);
+  PutPixel(3, 3, 7);
+  EXPECT_EQ(GetPixel(3, 3), 0u);
+  for (uint32_t i = 0; i < window.size(); ++i)
+    ASSERT_EQ(far_ptr<uint8_t>(0xA000, 0)[uint16_t(i)], window[i]) << "window byte " << i;
+  for (uint16_t i = 0; i < text.size(); ++i)
+    ASSERT_EQ(far_ptr<uint8_t>(0xB800, 0)[i], text[i]) << "text byte " << i;
+}
+
 // The palette calls, through the DAC's ports: what each leaves in the DAC, and each step of
 // a fade as the DAC receives it.
 class Palette : public testing::Test {
