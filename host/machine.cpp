@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/messages.h"
+#include "machine/time_bios.h"
 #include "machine/video_bios.h"
 #include "util/pending_file.h"
 #include "util/printable.h"
@@ -86,6 +87,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   speaker_.set_keep_all(!options.sound_out_path.empty());
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
+  timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
   if (front_end_ && options.audio) front_end_->start_audio(speaker_);
@@ -94,6 +96,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
 Machine::~Machine() {
   restore_host();
   g_current = previous_;
+  if (!g_current) timer_bytes_hook = nullptr;
 }
 
 void Machine::restore_host() {
@@ -122,7 +125,7 @@ void Machine::sync() {
   raise_interrupts();
 }
 
-uint64_t Machine::clocks() { return timer_.display_periods(kPitHz); }
+uint64_t Machine::clocks() { return timer_.pit_clocks(); }
 
 Frame Machine::compose() {
   Frame frame = vga_.compose();
@@ -149,6 +152,7 @@ void Machine::set_vector(int number, InterruptHandler handler) {
   if (slot < 0) return;
   const bool timer_was_hooked = vectors_[0] || vectors_[2];
   vectors_[slot] = handler;
+  handlers_set_ = vectors_[0] || vectors_[1] || vectors_[2];
   if (slot == 1) keyboard_.set_hooked(handler != nullptr);
   if (!timer_was_hooked && (vectors_[0] || vectors_[2])) {
     // The next interrupt comes at the end of the timer's current period.
@@ -170,7 +174,7 @@ void Machine::bios_keyboard_interrupt() {
   keyboard_.bios_buffer(std::exchange(delivered_word_, 0));
 }
 
-void Machine::raise_interrupts() {
+void Machine::raise_due_interrupts() {
   if (in_handler_) return;
   if (vectors_[0] || vectors_[2]) {
     // The timer's interrupts due since the last sync point, each at its period; a sync point
@@ -208,12 +212,17 @@ void Machine::not_emulated(int number, const REGPACK& regs, bool by_ax) {
 }
 
 void Machine::present_if_due() {
-  // On the host's clock, a frame's time is looked at only as often as SparseClock says.
+  // On the host's clock, the clock is read only as often as SparseClock says; in between, the
+  // latest time the machine knows (a status read, a wait may have read it since) tells
+  // whether a frame is due.
+  double now;
   if (timer_.kind() == ClockKind::real) {
-    if (!display_clock_.due()) return;
-    display_clock_.read(SparseClock::Clock::now());
+    SparseClock::Clock::time_point host = timer_.latest_host_time();
+    if (display_clock_.due(host)) display_clock_.read(host = timer_.read_host_clock());
+    now = timer_.display_seconds_at(host);
+  } else {
+    now = timer_.display_seconds();
   }
-  double now = timer_.display_seconds();
   if (now < next_frame_) return;
   next_frame_ = now + 1.0 / kRefreshHz;
   // Programs write the frame buffer directly, so what changed is found by comparing the
@@ -286,7 +295,7 @@ void Machine::wait_while_paused() {
     end_if_asked();
     take_commands();
   }
-  auto now = std::chrono::steady_clock::now();
+  auto now = timer_.read_host_clock();
   timer_.hold(std::chrono::duration<double>(now - start).count());
   tick_clock_.read_at_next_call();
   next_poll_ += now - start;
@@ -301,7 +310,7 @@ void Machine::wait_while_paused() {
 void Machine::pace_poll() {
   if (!speed_) return;
   using Clock = std::chrono::steady_clock;
-  auto now = Clock::now();
+  auto now = timer_.read_host_clock();
   if (next_poll_ + std::chrono::milliseconds(100) < now) next_poll_ = now;
   while (now < next_poll_) {
     double left = std::min(0.05, std::chrono::duration<double>(next_poll_ - now).count());
@@ -312,7 +321,7 @@ void Machine::pace_poll() {
     tick_clock_.read_at_next_call();
     sync();
     if (!speed_) return;  // raised to max meanwhile
-    now = Clock::now();
+    now = timer_.read_host_clock();
   }
   next_poll_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *speed_));
 }
@@ -520,6 +529,10 @@ void Machine::interrupt(int number, REGPACK& regs) {
     case 0x16:
       keyboard_interrupt(regs);
       break;
+    case 0x1A:
+      read_tick_count();
+      time_bios_interrupt(timer_, regs);
+      break;
     case 0x33: {
       mouse_.set_mode(vga_.mode());
       const REGPACK asked = regs;
@@ -603,20 +616,35 @@ void Machine::out(uint16_t port, uint8_t value) {
 uint16_t Machine::tick_word() {
   sync();
   blocking_point();
+  read_tick_count();
+  return timer_.stored_tick_word();
+}
+
+// A far pointer reached the timer's bytes: a read of the tick count like my_clock's, except
+// that it gives the front end no turn (in the browser a turn suspends the program, and the
+// code that dereferences far pointers is not made to be suspended).
+void Machine::timer_bytes_read() {
+  if (!has_current()) return;
+  Machine& m = current();
+  m.sync();
+  m.read_tick_count();
+}
+
+void Machine::read_tick_count() {
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  // On the host's clock the count is brought up to date only as often as SparseClock says:
-  // a program may read the word on every pass, and in the browser each read of the host
-  // clock costs more than the rest of the pass's tick read (a tick is 55 ms, the word at
-  // most about a millisecond behind).
+  // On the host's clock the host clock is read only as often as SparseClock says: a program
+  // may read the word on every pass, and in the browser each read of the host clock costs
+  // more than the rest of the pass's tick read. In between, the count follows the latest
+  // host time the machine knows, which status reads and waits keep fresh, so the word is at
+  // most about a millisecond behind however the reads mix with other calls.
   if (timer_.kind() != ClockKind::real) {
     timer_.update();
-  } else if (tick_clock_.due()) {
-    const SparseClock::Clock::time_point now = SparseClock::Clock::now();
-    tick_clock_.read(now);
+  } else {
+    SparseClock::Clock::time_point now = timer_.latest_host_time();
+    if (tick_clock_.due(now)) tick_clock_.read(now = timer_.read_host_clock());
     timer_.update(now);
   }
-  uint16_t word = timer_.stored_tick_word();
   if (!replay_ticks_) {
     const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
     const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;
@@ -624,7 +652,6 @@ uint16_t Machine::tick_word() {
     if (front_end_ && *replay_ticks_ != timer_.start_ticks())
       front_end_->keys_taken(keyboard_.taken(), *replay_ticks_);
   }
-  return word;
 }
 
 far_ptr<void> Machine::data_block(uint16_t bytes) {

@@ -136,8 +136,12 @@ class Machine {
 
  private:
   void blocking_point();
-  // The interrupts due, in the order a PC raises them: the timer's, then the keyboard's.
-  void raise_interrupts();
+  // The interrupts due, in the order a PC raises them: the timer's, then the keyboard's;
+  // nothing to look at (the common case, at every call) until a program sets a handler.
+  void raise_interrupts() {
+    if (handlers_set_) raise_due_interrupts();
+  }
+  void raise_due_interrupts();
   // int 16h, the BIOS keyboard.
   void keyboard_interrupt(REGPACK& regs);
   // Waits (as getch does) until a key is in the buffer; ends the run when none can come.
@@ -147,6 +151,10 @@ class Machine {
   // The speaker's input after a write to its ports.
   void update_speaker();
   void present_if_due();
+  // A read of the tick count, however the program made it: counted, and the count brought
+  // up to date. The far pointers' way in (timer_bytes_hook).
+  void read_tick_count();
+  static void timer_bytes_read();
   void end_if_front_end_ended();
   // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
   void take_commands();
@@ -178,6 +186,7 @@ class Machine {
   uint8_t port61_ = 0;
   // The program's handlers for 08h, 09h, 1Ch (null: the BIOS's).
   InterruptHandler vectors_[3] = {};
+  bool handlers_set_ = false;  // any of vectors_
   bool in_handler_ = false;
   uint64_t next_timer_interrupt_ = 0;
   KeyWord delivered_word_ = 0;  // the key the BIOS's int 09h handler buffers

@@ -127,7 +127,9 @@ const MachineOption kOptions[] = {
      "(`PREFIX/share/vgakit` beside `PREFIX/bin`)",
      "the current directory",
      [](V v, O o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
-    {"clock", "real|virtual", "real: host time; virtual: deterministic",
+    {"clock", "real|virtual",
+     "real: machine time is host time; virtual: machine time is counted from what the program "
+     "does (polls, waits for the tick word or the retrace, status reads), so a run repeats exactly",
      "virtual with `--display=none`, else real",
      [](V v, O o) { return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock}); }},
     {"ticks", "N", "the tick count at start", "virtual: 0; real: ticks since host midnight",
@@ -177,7 +179,7 @@ const MachineOption kOptions[] = {
      "writes what the speaker played, from the start of the run to its end, to FILE.wav "
      "(16-bit mono PCM at 44,100 Hz on machine time: a run on the virtual clock gives the same "
      "file every time), whole or not at all; a file that cannot be written is said in one "
-     "line and the run's status is 74",
+     "line, and a run that would have ended with status 0 ends with 74",
      "off", [](V v, O o) { return v.nonempty(&o->sound_out_path, "expected a file name"); }},
     {"aspect", "on|off", "window: 4:3 aspect correction", "on",
      [](V v, O o) { return v.choose(&o->aspect, {true, false}); }},

@@ -105,6 +105,7 @@ bool Mouse::interrupt(REGPACK& regs) {
 
 void Mouse::draw_cursor(Frame& frame) const {
   if (!cursor_shown()) return;
+  frame.mouse_cursor = true;
   if (frame.mode == DisplayMode::text80x25) {
     // The text cursor: the cell's attribute AND 77h XOR 77h, its character kept.
     const int col = std::clamp(x_ / 8, 0, 79), row = std::clamp(y_ / 8, 0, 24);

@@ -13,6 +13,7 @@ void Speaker::set(uint64_t at, uint32_t divisor, bool gate, bool data) {
   // gate starts its wave afresh.
   const bool counting_on = gate && last.gate && last.divisor == divisor;
   Change next{at, divisor, gate, data, counting_on ? last.phase : at};
+  if (data) sounded_.store(true, std::memory_order_relaxed);
   reached_ = std::max(reached_, at);
   if (!data && !last.data) {
     next.at = last.at;  // silent before and after: no change to the sound

@@ -2,14 +2,14 @@
 // gate, bit 1 the speaker's data line), kept as a time-stamped list of changes on machine
 // time and rendered as samples on request.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
-namespace pc {
+#include "machine/timer.h"  // kPitHz: machine time is counted in its clocks
 
-// The PIT's input clock: machine time is counted in periods of it.
-inline constexpr uint64_t kPitHz = 1193182;
+namespace pc {
 
 class Speaker {
  public:
@@ -20,6 +20,9 @@ class Speaker {
   void reach(uint64_t at);
   // Any thread: the latest machine time reached.
   uint64_t reached() const;
+  // Any thread: the data line has been high at some time (a front end opens its audio only
+  // for a program that makes a sound).
+  bool has_sounded() const { return sounded_.load(std::memory_order_relaxed); }
 
   // Any thread: `n` 16-bit samples at `rate` Hz starting with sample `first`; sample k is
   // the mean level over machine time [k * kPitHz / rate, (k + 1) * kPitHz / rate). Silence
@@ -46,6 +49,7 @@ class Speaker {
   std::vector<Change> changes_{{0, 65536, false, false, 0}};
   uint64_t reached_ = 0;
   bool keep_all_ = false;
+  std::atomic<bool> sounded_{false};
 };
 
 // A stream of the speaker's samples for a front end that plays in real time, pulled from its

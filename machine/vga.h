@@ -40,6 +40,7 @@ struct Frame {
   std::array<uint8_t, 768> dac{};        // indexed: the DAC, 6-bit values
   std::vector<uint16_t> text;            // text mode: 80 x 25 (attribute << 8 | character)
   int cursor_col = 0, cursor_row = 0;
+  bool mouse_cursor = false;             // the mouse driver's cursor is drawn in it
 };
 // True when the two frames show the same picture.
 bool same_picture(const Frame& a, const Frame& b);

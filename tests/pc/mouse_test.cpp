@@ -133,8 +133,10 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   EXPECT_EQ(shown.pixels[21 * 320 + 11], 0x0F);
   EXPECT_EQ(shown.pixels[21 * 320 + 14], under);
   EXPECT_EQ(vram[21 * 320 + 11], under) << "video memory untouched";
+  EXPECT_TRUE(shown.mouse_cursor) << "the front ends hide their own pointer then";
   int33(0x0002);
   EXPECT_EQ(m.compose().pixels[21 * 320 + 11], under);
+  EXPECT_FALSE(m.compose().mouse_cursor);
   int33(0x0001);
   EXPECT_EQ(m.compose().pixels[21 * 320 + 11], 0x0F) << "one show undoes one hide";
 

@@ -11,23 +11,13 @@
 #include "machine/speaker.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tone.h"
 
 namespace {
 
 using testing_support::MachineFixture;
 
-// The frequency of a wave, found independently of how it was made: the mean period between
-// its first and last rising crossings of zero.
-double rising_crossings_per_second(const std::vector<int16_t>& s, uint32_t rate) {
-  long first = -1, last = -1, n = 0;
-  for (size_t i = 1; i < s.size(); ++i)
-    if (s[i - 1] < 0 && s[i] >= 0) {
-      if (first < 0) first = long(i);
-      last = long(i), ++n;
-    }
-  if (n < 2) return 0;
-  return double(n - 1) * rate / double(last - first);
-}
+using testing_support::tone_frequency;
 
 TEST(Speaker, TheWaveIsTheDivisorsFrequency) {
   struct Case {
@@ -41,7 +31,7 @@ TEST(Speaker, TheWaveIsTheDivisorsFrequency) {
     std::vector<int16_t> s(44100);
     sp.render(44100ull * 1000 / pc::kPitHz + 1, 44100, s.data(), s.size());
     const double hz = double(pc::kPitHz) / c.divisor;
-    EXPECT_NEAR(rising_crossings_per_second(s, 44100), hz, hz * 0.01);
+    EXPECT_NEAR(tone_frequency(s, 44100), hz, hz * 0.01);
   }
 }
 
@@ -102,7 +92,7 @@ TEST(Speaker, APlayerFollowsTheProgramAndForgetsWhatIsPlayed) {
   std::vector<int16_t> s(4800);
   player.pull(s.data(), s.size());
   EXPECT_EQ(player.pulled(), 4800u);
-  EXPECT_NEAR(rising_crossings_per_second(s, 48000), 440.1, 440 * 0.03);
+  EXPECT_NEAR(tone_frequency(s, 48000), 440.1, 440 * 0.03);
   sp.set(pc::kPitHz + 10, 2711, true, false);  // silence from just past the second
   sp.reach(2 * pc::kPitHz);
   player.pull(s.data(), s.size());  // fell behind by more than a quarter second: skips on
@@ -123,10 +113,38 @@ TEST(Pit, CountsAndReadBack) {
   pit.write_port(0x43, 0x26, 0);  // channel 0, high byte only
   pit.write_port(0x40, 0x40, 0);
   EXPECT_EQ(pit.divisor(0), 0x4000u);
+  EXPECT_EQ(pit.read_port(0x40, 0x1000), 0x30) << "high byte only: 4000h - 1000h";
+  pit.write_port(0x43, 0x16, 0);  // channel 0, low byte only
+  pit.write_port(0x40, 0x64, 0);
+  EXPECT_EQ(pit.divisor(0), 0x64u);
+  EXPECT_EQ(pit.read_port(0x40, 10), 0x64 - 10);
   pit.write_port(0x43, 0x36, 0);
   pit.write_port(0x40, 0, 0);
   pit.write_port(0x40, 0, 0);
   EXPECT_EQ(pit.divisor(0), 65536u) << "a count of 0 is 65536";
+}
+
+TEST(Speaker, Port61ReadsBackItsBitsTheRefreshToggleAndTheChannelsOutput) {
+  MachineFixture f;
+  outp(0x43, 0xB6);
+  outp(0x42, 100);  // a period of 100 clocks, about 84 microseconds
+  outp(0x42, 0);
+  outp(0x61, 0x02);  // the data line alone: the channel's output rests high
+  int refresh_changes = 0, out_low = 0;
+  uint8_t last = inp(0x61);
+  EXPECT_EQ(last & 0x0F, 0x02);
+  for (int i = 0; i < 150; ++i) {  // each read a microsecond of the virtual clock
+    const uint8_t v = inp(0x61);
+    refresh_changes += ((v ^ last) & 0x10) != 0;
+    out_low += (v & 0x20) == 0;
+    last = v;
+  }
+  EXPECT_NEAR(refresh_changes, 150 * 1193182 / 18 / 1000000, 2) << "every 18 clocks";
+  EXPECT_EQ(out_low, 0);
+  outp(0x61, 0x03);  // gate on: a square wave, low half the time
+  out_low = 0;
+  for (int i = 0; i < 1000; ++i) out_low += (inp(0x61) & 0x20) == 0;
+  EXPECT_NEAR(out_low, 500, 30);
 }
 
 TEST(Speaker, SoundAndNosoundDriveThePorts) {
@@ -186,7 +204,7 @@ TEST(Speaker, SoundOutWritesWhatThePitPlayedTheSameEveryRun) {
   std::vector<int16_t> tone(s.begin() + long(first), s.begin() + long(last));
   EXPECT_NEAR(double(tone.size()) / 44100, 1.0, 0.01);
   const double hz = 1193182.0 / 2711;
-  EXPECT_NEAR(rising_crossings_per_second(tone, 44100), hz, hz * 0.01);
+  EXPECT_NEAR(tone_frequency(tone, 44100), hz, hz * 0.01);
   EXPECT_EQ(wavs[0], wavs[1]) << "the virtual clock gives the same file every run";
 }
 
