@@ -339,8 +339,9 @@ std::string with_commas(uint64_t n) {
 
 }  // namespace
 
-// "palshapes1 — 320×200 256 colours — 1,000/s (limit 1,000) — paused": the program, the
-// screen mode, the polls a second it makes (when it polls) and the limit, and a pause.
+// "palshapes1 — 320×200 256 colours — 1,000 passes a second (limit 1,000) — paused": the
+// program, the screen mode, the polls a second it makes (when it polls: a pass of its loop
+// each) and the limit, and a pause; on a filter demo's screen, what a key does there.
 void Machine::update_title(bool measure) {
   if (!front_end_) return;
   auto now = std::chrono::steady_clock::now();
@@ -354,6 +355,8 @@ void Machine::update_title(bool measure) {
     rate_polls_ = timer_.polls();
   }
   std::string title = screen_title() + " \u2014 ";
+  const std::string mode = mode_title();
+  if (!mode.empty()) title += mode + " \u2014 ";
   switch (vga_.mode()) {
     case DisplayMode::text80x25: title += "80\u00D725 text"; break;
     case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
@@ -366,15 +369,31 @@ void Machine::update_title(bool measure) {
   }
   std::string limit = speed_ ? "limit " + with_commas(*speed_) : "";
   if (polls_per_second_)
-    title += " \u2014 " + with_commas(*polls_per_second_) + "/s" +
+    title += " \u2014 " + with_commas(*polls_per_second_) + " passes a second" +
              (limit.empty() ? "" : " (" + limit + ")");
   else if (!limit.empty())
     title += " \u2014 " + limit;
   if (paused_) title += " \u2014 paused";
+  const int screen = getch_taken_ + 1;
+  if (screen <= int(screens_.size()) && vga_.mode() != DisplayMode::text80x25)
+    title += screen < int(screens_.size()) ? " \u2014 any key: next" : " \u2014 any key: end";
   if (title != title_) {
     title_ = title;
     front_end_->set_title(title_);
   }
+}
+
+std::string Machine::mode_title() const {
+  if (modes_.empty() || vga_.mode() == DisplayMode::text80x25) return "";
+  if (!last_code_) return modes_.front().second;
+  const char c = char(*last_code_ & 0xFF);
+  for (const auto& [key, mode] : modes_)
+    if (key.size() == 1 && key[0] == c) return mode;
+  return other_mode_;
+}
+
+void Machine::set_legend(const std::vector<std::pair<std::string, std::string>>& legend) {
+  if (front_end_) front_end_->set_legend(legend);
 }
 
 std::string Machine::screen_title() const {
@@ -458,7 +477,9 @@ void Machine::wait_for_key() {
 
 int Machine::getch() {
   wait_for_key();
-  return keyboard_.take_code();
+  const int code = keyboard_.take_code();
+  last_code_ = code;
+  return code;
 }
 
 void Machine::keyboard_interrupt(REGPACK& regs) {

@@ -54,7 +54,9 @@ TEST(TickProbe, TheVirtualClockKeepsTheBeamsTimeEveryWayTheCountIsRead) {
 // must not stand still for a second's frames: 70 retraces seen are 70 frames of host time.
 TEST(TickProbe, TheRealClockNeverFreezesWhateverWayTheCountIsRead) {
   const auto begin = std::chrono::steady_clock::now();
-  RunResult run = run_program("tick_probe", {"--keys=a", "--clock=real"});
+  // A loaded host misses many of the 63-microsecond retraces (24 such runs at once, load 48
+  // on 15 CPUs, took 45 to 60 s each): an hour rather than the headless minute.
+  RunResult run = run_program("tick_probe", {"--keys=a", "--clock=real", "--timeout=3600"});
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   ASSERT_EQ(run.status, 0) << run.err;
