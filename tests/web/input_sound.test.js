@@ -100,6 +100,14 @@ test('the pointer on the screen is the mouse: text mode\'s pixel (324, 200) of 6
       assert.deepEqual(await lines(page, 'released '), [], `${size.width}: not let go yet`);
       await page.keyboard.up('r');
       await waitForLines(page, 'released ', ['released 93']);
+      // Held when the screen loses the focus: let go then, as the page hears no more of it.
+      await page.keyboard.down('r');
+      await moreTurns(page, 20);
+      assert.deepEqual(await lines(page, 'released '), ['released 93']);
+      await page.focus('#shot');
+      await waitForLines(page, 'released ', ['released 93', 'released 93']);
+      await page.keyboard.up('r');
+      await page.focus('#screen');
       // A wait for a key inside int 16h suspends the run as getch's does.
       await page.keyboard.press('b');
       await moreTurns(page, 5);
