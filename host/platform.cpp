@@ -237,6 +237,12 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     front_end = make(kind, options, &why);
     if (front_end) {
       options.display = kind;
+      // A front end that --display=auto tried first did not start: which one it chose.
+      if (!front_end_error.empty())
+        for (const FrontEndEntry* entry : front_ends())
+          if (entry->kind == kind)
+            std::fprintf(err, "%s: %s; --display=auto chose the %s front end\n", program.c_str(),
+                         front_end_error.c_str(), entry->name);
       break;
     }
     if (front_end_error.empty()) front_end_error = why;

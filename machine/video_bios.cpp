@@ -1,5 +1,7 @@
 #include "machine/video_bios.h"
 
+#include <cstring>
+
 #include "machine/console.h"
 #include "machine/memory.h"
 #include "machine/vga.h"
@@ -51,6 +53,31 @@ bool dac_function(const VideoBiosDevices& d, REGPACK& regs) {
 // Bit 7 of 0040:0087: the last mode set kept video memory (AL bit 7 at the set).
 constexpr uint16_t kVideoOptionsOff = 0x0087;
 
+// AX = 1130h, the font information: ES:BP the table BH asks for (03h the 8 x 8 font's first
+// 128 characters, 04h its last 128, 06h the 8 x 16 font), CX the bytes per character of the
+// font the current mode draws with (16 in text mode, 8 in mode 13h), DL the screen's rows
+// less one. The tables lie in the video BIOS ROM; another BH (a font this BIOS does not have)
+// is not answered and leaves ES:BP as they were.
+constexpr uint16_t kFont8x16Off = 0x1000;  // 256 x 16 bytes
+constexpr uint16_t kFont8x8Off = 0x2000;   // 256 x 8 bytes, the second half at 0x2400
+
+bool font_information(const VideoBiosDevices& d, REGPACK& regs) {
+  for (int ch = 0; ch < 256; ++ch) {
+    const uint8_t c = uint8_t(ch);
+    std::memcpy(d.memory.at(kVideoBiosSeg, uint16_t(kFont8x16Off + ch * 16)), font8x16(c), 16);
+    std::memcpy(d.memory.at(kVideoBiosSeg, uint16_t(kFont8x8Off + ch * 8)), font8x8(c), 8);
+  }
+  switch (uint8_t(regs.r_bx >> 8)) {
+    case 0x03: regs.r_es = kVideoBiosSeg, regs.r_bp = kFont8x8Off; break;
+    case 0x04: regs.r_es = kVideoBiosSeg, regs.r_bp = kFont8x8Off + 128 * 8; break;
+    case 0x06: regs.r_es = kVideoBiosSeg, regs.r_bp = kFont8x16Off; break;
+    default: return false;
+  }
+  regs.r_cx = d.vga.mode() == DisplayMode::text80x25 ? 16 : 8;
+  regs.r_dx = uint16_t((regs.r_dx & 0xFF00) | 24);
+  return true;
+}
+
 }  // namespace
 
 bool video_bios_interrupt(const VideoBiosDevices& d, REGPACK& regs) {
@@ -90,6 +117,8 @@ bool video_bios_interrupt(const VideoBiosDevices& d, REGPACK& regs) {
       return true;
     case 0x10:
       return dac_function(d, regs);
+    case 0x11:
+      return al == 0x30 && font_information(d, regs);
     case 0x4F:
       return vbe_bios_interrupt(d.memory, d.vga, d.vbe, regs);
     default:

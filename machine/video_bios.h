@@ -1,6 +1,6 @@
 // Interrupt 0x10, the video BIOS: mode set, cursor, teletype output, the DAC's colour
-// registers (AH = 10h: AL = 10h, 12h, 15h, 17h); AH = 0x4F goes to the
-// VESA BIOS Extension. It reaches only the devices it drives.
+// registers (AH = 10h: AL = 10h, 12h, 15h, 17h), where the fonts are (AX = 1130h); AH = 0x4F
+// goes to the VESA BIOS Extension. It reaches only the devices it drives.
 #pragma once
 #include "machine/dos.h"
 #include "machine/vbe_bios.h"
