@@ -52,6 +52,11 @@ struct Source {
 // what is wrong with it.
 bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
             std::string* error);
+// `input` ("-": standard input) decoded and fitted to 320 x 200 (`screen`) and 160 x 120
+// (`small`) as `options` say, each when not null, without the whole picture ever held;
+// false with `error` naming the file and what is wrong with it.
+bool fit_picture(const std::string& input, const Options& options, RgbImage* screen,
+                 RgbImage* small, std::string* error);
 // The source resampled to width x height as `fit` asks (letterbox on the background).
 RgbImage fit_to(const Source& source, int width, int height, Fit fit,
                 const std::array<uint8_t, 3>& background, Crop crop = Crop::centre);

@@ -1,6 +1,8 @@
-// JPEG with libjpeg-turbo: scanlines go straight into the source. Baseline pictures need a
-// few MB besides; progressive ones keep every coefficient (2 bytes a sample) until the last
-// scan, within kJpegMemory. Nothing is allocated for a picture its data cannot fill.
+// JPEG with libjpeg-turbo: scanlines are handed on as they are decoded, at 1/2, 1/4 or 1/8 of
+// the size (libjpeg's own scaled decoding) when the fit needs no more. Baseline pictures need
+// a few MB besides the file; progressive ones keep every coefficient (2 bytes a sample) until
+// the last scan, within kJpegMemory. Nothing is allocated for a picture its data cannot fill,
+// and a file of more scans than kMaxScans is refused as it reaches one more.
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <jerror.h>
 
 #include "converter/decode.h"
+#include "converter/fit.h"
 
 namespace converter {
 
@@ -17,12 +20,26 @@ namespace {
 
 constexpr long kJpegMemory = 256L << 20;
 
+// Each scan costs a pass over its components' blocks, whatever few bytes it holds; encoders
+// write about ten for a progressive picture.
+constexpr int kMaxScans = 64;
+
 struct Errors {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   bool ended_early = false;  // the data ran out (libjpeg goes on with an invented end)
+  bool too_many_scans = false;
   std::string message;
 };
+
+// Called as libjpeg reads: a picture of more scans than the converter takes ends here.
+void on_progress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number <= kMaxScans) return;
+  auto* e = reinterpret_cast<Errors*>(cinfo->err);
+  e->too_many_scans = true;
+  std::longjmp(e->jump, 1);
+}
 
 void on_error(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<Errors*>(cinfo->err);
@@ -50,8 +67,9 @@ bool claims(const uint8_t* head, size_t n) {
 struct Job {
   Errors errors;
   jpeg_decompress_struct cinfo;
+  jpeg_progress_mgr progress;
   const Encoded* in;
-  Source* out;
+  RowSink* out;
   std::string* why;
   std::vector<uint8_t> row;
 };
@@ -74,6 +92,20 @@ bool holds_end(const uint8_t* data, size_t size) {
   return false;
 }
 
+}  // namespace
+
+void cmyk_to_rgb(const uint8_t* ink, size_t count, bool inverted, uint8_t* rgb) {
+  for (size_t x = 0; x < count; ++x, ink += 4, rgb += 3) {
+    unsigned k = inverted ? ink[3] : 255 - ink[3];
+    for (int i = 0; i < 3; ++i) {
+      unsigned v = inverted ? ink[i] : 255 - ink[i];
+      rgb[i] = uint8_t((v * k + 127) / 255);
+    }
+  }
+}
+
+namespace {
+
 bool read_jpeg(Job* job) {
   jpeg_decompress_struct* c = &job->cinfo;
   if (setjmp(job->errors.jump)) return false;
@@ -89,40 +121,44 @@ bool read_jpeg(Job* job) {
     return false;
   bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   c->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // libjpeg's own reduction by 1/2, 1/4, 1/8: it leaves out the finer coefficients, so a
+  // much smaller target costs a fraction of the decoding.
+  c->scale_num = 1;
+  c->scale_denom = unsigned(job->out->reduction(int(c->image_width), int(c->image_height)));
+  c->progress = &job->progress;
   jpeg_start_decompress(c);
   // A progressive picture's scans have all been read: one that ran out gets no picture.
   if (job->errors.ended_early) return false;
   int width = int(c->output_width), height = int(c->output_height);
-  make_source(width, height, false, job->out);
-  size_t out_row = size_t(width) * 3;
-  if (cmyk) job->row.resize(size_t(width) * 4);
+  if (!job->out->begin(width, height, false, true, job->why)) return false;
+  job->row.resize(size_t(width) * (cmyk ? 4 : 3));
+  std::vector<uint8_t> rgb(cmyk ? size_t(width) * 3 : 0);
   // Photoshop's CMYK (the Adobe marker) stores the inks inverted.
   bool inverted = c->saw_Adobe_marker;
   while (c->output_scanline < c->output_height) {
-    size_t y = c->output_scanline;
-    JSAMPROW rowp = cmyk ? job->row.data() : &job->out->bytes[y * out_row];
+    int y = int(c->output_scanline);
+    JSAMPROW rowp = job->row.data();
     jpeg_read_scanlines(c, &rowp, 1);
     if (job->errors.ended_early) return false;
     if (cmyk) {
-      uint8_t* to = &job->out->bytes[y * out_row];
-      for (int x = 0; x < width; ++x) {
-        const uint8_t* ink = &job->row[size_t(x) * 4];
-        unsigned k = inverted ? ink[3] : 255 - ink[3];
-        for (int i = 0; i < 3; ++i) {
-          unsigned v = inverted ? ink[i] : 255 - ink[i];
-          to[3 * x + i] = uint8_t((v * k + 127) / 255);
-        }
-      }
+      cmyk_to_rgb(job->row.data(), size_t(width), inverted, rgb.data());
+      put_row(job->out, y, width, rgb.data());
+    } else {
+      put_row(job->out, y, width, job->row.data());
     }
   }
   jpeg_finish_decompress(c);
   return !job->errors.ended_early;
 }
 
-bool decode_jpeg(const Encoded& in, const std::array<uint8_t, 3>&, Source* out,
+bool decode_jpeg(Input& input, const std::array<uint8_t, 3>&, RowSink* out,
                  std::string* why) {
+  Encoded in;
+  if (!input.whole(&in, why)) return false;
   auto job = std::make_unique<Job>();
   job->in = &in, job->out = out, job->why = why;
+  job->progress = jpeg_progress_mgr{};
+  job->progress.progress_monitor = on_progress;
   job->cinfo.err = jpeg_std_error(&job->errors.mgr);
   job->errors.mgr.error_exit = on_error;
   job->errors.mgr.emit_message = on_message;
@@ -131,7 +167,10 @@ bool decode_jpeg(const Encoded& in, const std::array<uint8_t, 3>&, Source* out,
   bool header_read = width > 0;
   jpeg_destroy_decompress(&job->cinfo);
   if (done || !why->empty()) return done;
-  if (job->errors.ended_early)
+  if (job->errors.too_many_scans)
+    *why = "a JPEG picture of more than " + std::to_string(kMaxScans) +
+           " scans, which is not read (encoders write about ten)";
+  else if (job->errors.ended_early)
     *why = header_read ? cut_short("JPEG", width, height)
                        : std::string("cut short: the JPEG file ends in its header");
   else if (job->errors.message == "memory")

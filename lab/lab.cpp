@@ -176,9 +176,9 @@ bool load_picture(const std::string& path, int depth, Screen* screen, std::strin
   converter::Options options;
   std::vector<uint8_t> bmp;
   if (depth == 24) {
-    converter::Source source;
-    if (!converter::decode(path, options.background, &source, error)) return false;
-    bmp = converter::bmp24(converter::fit_to(source, 160, 120, options.fit, options.background));
+    converter::RgbImage small;
+    if (!converter::fit_picture(path, options, nullptr, &small, error)) return false;
+    bmp = converter::bmp24(small);
   } else {
     std::vector<uint8_t> small;
     if (!converter::convert_to_bytes(path, options, &bmp, &small, error)) return false;
