@@ -88,25 +88,57 @@ namespace {
 bool fill(util::PendingFile& file, const std::vector<uint8_t>& bytes, std::string* error) {
   file.set_note("vgakit-picture: " + named(file.path()) +
                 " not written: the run ended while it was being written\n");
-  if (file.create() >= 0 && file.write_all(bytes.data(), bytes.size()) && file.close_file())
-    return true;
+  if (file.fill(bytes.data(), bytes.size())) return true;
   *error = named(file.path()) + ": cannot write: " + std::strerror(errno);
   return false;
 }
 
 }  // namespace
 
-bool fit_picture(const std::string& input, const Options& options, RgbImage* screen,
-                 RgbImage* small, std::string* error) {
+namespace {
+
+// Both fits from one decoding: `decode` hands the rows to the sink it is given.
+template <typename Decode>
+bool fit_both(const Options& options, RgbImage* screen, RgbImage* small, Decode decode) {
   Fitter large(320, 200, options.fit, options.crop, options.background);
   Fitter little(160, 120, options.fit, options.crop, options.background);
   std::vector<Fitter*> fits;
   if (screen) fits.push_back(&large);
   if (small) fits.push_back(&little);
   FitAll all(fits);
-  if (!decode_rows(input, options.background, &all, error)) return false;
+  if (!decode(&all)) return false;
   if (screen) *screen = large.result();
   if (small) *small = little.result();
+  return true;
+}
+
+}  // namespace
+
+bool fit_picture(const std::string& input, const Options& options, RgbImage* screen,
+                 RgbImage* small, std::string* error) {
+  return fit_both(options, screen, small, [&](RowSink* sink) {
+    return decode_rows(input, options.background, sink, error);
+  });
+}
+
+bool fit_bytes(const std::vector<uint8_t>& bytes, const std::string& name, const Options& options,
+               RgbImage* screen, RgbImage* small, std::string* error) {
+  return fit_both(options, screen, small, [&](RowSink* sink) {
+    Input in(bytes.data(), bytes.size());
+    if (decode_input(in, options.background, sink, error)) return true;
+    *error = name + ": " + *error;
+    return false;
+  });
+}
+
+bool screen_bytes(const RgbImage& screen, Dither dither, std::vector<uint8_t>* bmp,
+                  const std::string& name, std::string* error) {
+  IndexedImage indexed = quantise(screen, dither);
+  if (indexed.width == 0) {
+    *error = name + ": no palette could be made for the picture";
+    return false;
+  }
+  *bmp = bmp8(indexed);
   return true;
 }
 
@@ -115,12 +147,7 @@ bool convert_to_bytes(const std::string& input, const Options& options,
                       std::string* error) {
   RgbImage large, small;
   if (!fit_picture(input, options, &large, &small, error)) return false;
-  IndexedImage screen = quantise(large, options.dither);
-  if (screen.width == 0) {
-    *error = named(input) + ": no palette could be made for the picture";
-    return false;
-  }
-  *screen_bmp = bmp8(screen);
+  if (!screen_bytes(large, options.dither, screen_bmp, named(input), error)) return false;
   *small_bmp = bmp24(small);
   return true;
 }
@@ -146,10 +173,10 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
 }
 
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
-                 std::string* error) {
-  util::PendingFile file(path);
-  if (!fill(file, bytes, error)) return false;
-  if (file.commit()) return true;
+                 std::string* error, const char* tool) {
+  std::string note = std::string(tool) + ": " + named(path) +
+                     " not written: the run ended while it was being written\n";
+  if (util::write_whole_file(path, bytes.data(), bytes.size(), false, note)) return true;
   *error = named(path) + ": cannot write: " + std::strerror(errno);
   return false;
 }
