@@ -2,6 +2,7 @@
 // each with its own limits and reasons. A file goes to the one decoder its first bytes name,
 // so a failure's reason is always about the format the file claims to be.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,10 @@ void cmyk_to_rgb(const uint8_t* ink, size_t count, bool inverted, uint8_t* rgb);
 template <typename T>
 void composite_row(const T* in, int channels, size_t count, const std::array<uint8_t, 3>& background,
                    uint32_t max, T* out) {
+  if (channels == 3) {  // nothing to composite
+    std::copy(in, in + count * 3, out);
+    return;
+  }
   uint32_t scale = max / 255;  // 1 or 257: an 8-bit background in the source's range
   for (size_t i = 0; i < count; ++i, in += channels, out += 3) {
     bool grey = channels < 3;

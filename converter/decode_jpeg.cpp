@@ -2,7 +2,7 @@
 // the size (libjpeg's own scaled decoding) when the fit needs no more. Baseline pictures need
 // a few MB besides the file; progressive ones keep every coefficient (2 bytes a sample) until
 // the last scan, within kJpegMemory. Nothing is allocated for a picture its data cannot fill,
-// and a file of more scans than kMaxScans is refused as it reaches one more.
+// nor for a file of more scans than kMaxScans.
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -28,18 +28,8 @@ struct Errors {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   bool ended_early = false;  // the data ran out (libjpeg goes on with an invented end)
-  bool too_many_scans = false;
   std::string message;
 };
-
-// Called as libjpeg reads: a picture of more scans than the converter takes ends here.
-void on_progress(j_common_ptr cinfo) {
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number <= kMaxScans) return;
-  auto* e = reinterpret_cast<Errors*>(cinfo->err);
-  e->too_many_scans = true;
-  std::longjmp(e->jump, 1);
-}
 
 void on_error(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<Errors*>(cinfo->err);
@@ -67,7 +57,6 @@ bool claims(const uint8_t* head, size_t n) {
 struct Job {
   Errors errors;
   jpeg_decompress_struct cinfo;
-  jpeg_progress_mgr progress;
   const Encoded* in;
   RowSink* out;
   std::string* why;
@@ -106,6 +95,34 @@ void cmyk_to_rgb(const uint8_t* ink, size_t count, bool inverted, uint8_t* rgb) 
 
 namespace {
 
+// The scans of the file, counted through its markers: each segment skipped by its length, each
+// scan's entropy-coded data up to the next marker (a 0xFF byte there is followed by 0 or a
+// restart marker), before anything is decoded.
+int scans(const Encoded& in) {
+  const uint8_t* p = in.data;
+  size_t i = 2, n = in.size;
+  int count = 0;
+  while (i + 1 < n) {
+    if (p[i] != 0xFF || p[i + 1] == 0xFF) {
+      ++i;  // fill bytes, or bytes between segments
+      continue;
+    }
+    uint8_t marker = p[i + 1];
+    if (marker == 0xD9) break;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    if (i + 3 >= n) break;
+    i += 2 + (size_t(p[i + 2]) << 8 | p[i + 3]);
+    if (marker != 0xDA) continue;
+    ++count;
+    while (i + 1 < n && !(p[i] == 0xFF && p[i + 1] != 0 && (p[i + 1] < 0xD0 || p[i + 1] > 0xD7)))
+      ++i;
+  }
+  return count;
+}
+
 bool read_jpeg(Job* job) {
   jpeg_decompress_struct* c = &job->cinfo;
   if (setjmp(job->errors.jump)) return false;
@@ -125,7 +142,6 @@ bool read_jpeg(Job* job) {
   // much smaller target costs a fraction of the decoding.
   c->scale_num = 1;
   c->scale_denom = unsigned(job->out->reduction(int(c->image_width), int(c->image_height)));
-  c->progress = &job->progress;
   jpeg_start_decompress(c);
   // A progressive picture's scans have all been read: one that ran out gets no picture.
   if (job->errors.ended_early) return false;
@@ -157,8 +173,11 @@ bool decode_jpeg(Input& input, const std::array<uint8_t, 3>&, RowSink* out,
   if (!input.whole(&in, why)) return false;
   auto job = std::make_unique<Job>();
   job->in = &in, job->out = out, job->why = why;
-  job->progress = jpeg_progress_mgr{};
-  job->progress.progress_monitor = on_progress;
+  if (scans(in) > kMaxScans) {
+    *why = "a JPEG picture of more than " + std::to_string(kMaxScans) +
+           " scans, which is not read (encoders write about ten)";
+    return false;
+  }
   job->cinfo.err = jpeg_std_error(&job->errors.mgr);
   job->errors.mgr.error_exit = on_error;
   job->errors.mgr.emit_message = on_message;
@@ -167,10 +186,7 @@ bool decode_jpeg(Input& input, const std::array<uint8_t, 3>&, RowSink* out,
   bool header_read = width > 0;
   jpeg_destroy_decompress(&job->cinfo);
   if (done || !why->empty()) return done;
-  if (job->errors.too_many_scans)
-    *why = "a JPEG picture of more than " + std::to_string(kMaxScans) +
-           " scans, which is not read (encoders write about ten)";
-  else if (job->errors.ended_early)
+  if (job->errors.ended_early)
     *why = header_read ? cut_short("JPEG", width, height)
                        : std::string("cut short: the JPEG file ends in its header");
   else if (job->errors.message == "memory")

@@ -213,8 +213,16 @@ bool decode_stb(Input& input, const std::array<uint8_t, 3>& background, RowSink*
   if (got_w != w || got_h != h || channels < 1 || channels > 4)
     return *why = damaged(format, "its header reads two ways"), false;
   size_t count = size_t(w) * size_t(h);
-  if (pnm && wide)
-    scale_samples(static_cast<uint16_t*>(pixels.get()), count * channels, maxval, 65535);
+  if (pnm && wide) {
+    // stb hands a 16-bit PNM's samples over as the file stores them, most significant byte
+    // first: in host order here.
+    uint16_t* samples = static_cast<uint16_t*>(pixels.get());
+    for (size_t i = 0; i < count * channels; ++i) {
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(&samples[i]);
+      samples[i] = uint16_t(b[0] << 8 | b[1]);
+    }
+    scale_samples(samples, count * channels, maxval, 65535);
+  }
   else if (pnm)
     scale_samples(static_cast<uint8_t*>(pixels.get()), count * channels, maxval, 255);
   if (!out->begin(w, h, wide, true, why)) return false;
