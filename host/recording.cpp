@@ -213,6 +213,7 @@ void Recording::write(const std::string& name, const Frame& frame, const std::st
   if (ok && frame.mode == DisplayMode::text80x25) {
     file = name + ".txt";
     std::string lines = text_lines(frame);
+    util::FileSizeLimitAsError limit;
     ok = util::write_whole_file(dir_ + "/" + file, lines.data(), lines.size(), true);
   }
   if (ok) return;

@@ -109,6 +109,19 @@ PendingSignalsHeld::~PendingSignalsHeld() {
   errno = saved;
 }
 
+FileSizeLimitAsError::FileSizeLimitAsError() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &saved_);
+}
+
+FileSizeLimitAsError::~FileSizeLimitAsError() {
+  int saved = errno;
+  sigaction(SIGXFSZ, &saved_, nullptr);
+  errno = saved;
+}
+
 bool commit_together(const std::vector<PendingFile*>& files, const PendingFile** failed) {
   PendingSignalsHeld held;
   std::vector<std::string> kept(files.size());  // the earlier file's second name, if any

@@ -37,6 +37,20 @@ class PendingSignalsHeld {
   sigset_t saved_;
 };
 
+// For as long as it lives, a write beyond the file size limit (ulimit -f) fails with EFBIG,
+// as on a full disk, instead of ending the process by SIGXFSZ: for the files whose loss the
+// run reports and goes on (screenshots, the recording, the keys).
+class FileSizeLimitAsError {
+ public:
+  FileSizeLimitAsError();
+  ~FileSizeLimitAsError();
+  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
+
+ private:
+  struct sigaction saved_;
+};
+
 namespace pending_detail {
 // The slot a pending file's temporary name and note are kept in for the signal handler;
 // null when all are taken (the file is then not removed on a signal).
