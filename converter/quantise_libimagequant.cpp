@@ -1,7 +1,6 @@
 // converter::quantise with libimagequant (the native builds; the browser's is
 // quantise_browser.cpp).
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "converter/brightness_palette.h"
@@ -52,7 +51,6 @@ IndexedImage quantise(const RgbImage& image, Dither dither) {
   // The DAC keeps the top six bits of each channel: colours are chosen among the 64 levels a
   // channel can show.
   chosen.min_posterization = 2;
-  if (getenv("QS1")) chosen.speed = atoi(getenv("QS1"));
   imagequant::Result first;
   if (!imagequant::quantise(image.rgb.data(), image.width, image.height, chosen, &first)) {
     out.width = out.height = 0;  // libimagequant could not make a palette
@@ -77,7 +75,6 @@ IndexedImage quantise(const RgbImage& image, Dither dither) {
   std::map<std::array<uint8_t, 3>, int> index_of;
   imagequant::Settings mapped;
   mapped.dithering = dither == Dither::diffusion ? 1.0f : 0.0f;
-  if (getenv("QS2")) mapped.speed = atoi(getenv("QS2"));
   for (int i = 0; i < 256; ++i) {
     std::array<uint8_t, 3> c{out.palette[3 * i], out.palette[3 * i + 1], out.palette[3 * i + 2]};
     double y = luma(c.data()) / 1000.0;
@@ -85,7 +82,11 @@ IndexedImage quantise(const RgbImage& image, Dither dither) {
     if (fresh) mapped.fixed_palette.insert(mapped.fixed_palette.end(), c.begin(), c.end());
     else if (std::abs(i - y) < std::abs(at->second - y)) at->second = i;
   }
-  if (getenv("QM2")) mapped.max_colours = int(mapped.fixed_palette.size() / 3);
+  // Only the pixels are chosen now: libimagequant's fastest setting, and no colours of its
+  // own beside the fixed ones (their nearest entry would stand in for them). Both measured
+  // better than its defaults here (bench/picture_quality, bench/palette_edges).
+  mapped.speed = 10;
+  mapped.max_colours = int(mapped.fixed_palette.size() / 3);
   imagequant::Result second;
   if (!imagequant::quantise(image.rgb.data(), image.width, image.height, mapped, &second)) {
     out.width = out.height = 0;

@@ -5,9 +5,7 @@
 // decoders hand them on: interlaced PNG and GIF, a GIF's transparent colour, CMYK JPEG's
 // inks, top-down BMP, PNM's largest sample value.
 #include <fcntl.h>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,16 +104,6 @@ Bytes zero_png(int width, int height, int depth, int colour, bool interlaced) {
   return png + png_chunk("IDAT", packed) + png_chunk("IEND", {});
 }
 
-// A progressive grey JPEG of 8192 x 8192 whose one scan comes `count` times.
-Bytes many_scans(int count) {
-  Bytes one = jpeg(0xC2, {}, 0, Bytes(8, 0), 8192, 8192);
-  size_t sos = 0;
-  while (!(one[sos] == 0xFF && one[sos + 1] == 0xDA)) ++sos;
-  Bytes scan(one.begin() + long(sos), one.end() - 2), out(one.begin(), one.begin() + long(sos));
-  for (int i = 0; i < count; ++i) out = out + scan;
-  return out + Bytes{0xFF, 0xD9};
-}
-
 // A frame's data of two 3-bit codes (minimum code size 2): the clear code, 4, then colour 0,
 // and the end of its blocks.
 Bytes gif_clear_then_zeros() { return Bytes{2, 0x04, 0x00, 0}; }
@@ -148,7 +136,7 @@ TEST(Streamed, LargeAndCraftedPicturesStayWithin32MB) {
       {"GIF of 8192 x 8192 with a few bytes of data",
        [] { return gif_header(8192, 8192) + gif_clear_then_zeros() + Bytes{0x3B}; },
        false, gif_defect},
-      {"JPEG of 200 scans", [] { return many_scans(200); }, false,
+      {"JPEG of 200 scans", [] { return many_scans(200, 8192, 8192); }, false,
        "a JPEG picture of more than 64 scans, which is not read (encoders write about ten)"},
       {"64 MB of zeros", [] { return Bytes(64u << 20, 0); }, false,
        "not a picture that can be read (not PNG, JPEG, GIF, BMP, PSD, PNM or TGA)"},
@@ -181,31 +169,6 @@ Bytes small_rgb(const std::string& bmp) {
   return out;
 }
 
-// A painted picture as an interlaced PNG: each of Adam7's passes, its rows' pixels at their
-// columns, filter byte 0.
-Bytes interlaced_png(int width, int height, const test_pictures::Painter& paint) {
-  const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
-  const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
-  Bytes raw;
-  for (int p = 0; p < 7; ++p) {
-    if (width <= x0[p] || height <= y0[p]) continue;
-    for (int y = y0[p]; y < height; y += dy[p]) {
-      raw.push_back(0);
-      for (int x = x0[p]; x < width; x += dx[p]) {
-        test_pictures::Rgba c = paint(x, y);
-        raw.insert(raw.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
-      }
-    }
-  }
-  uLongf size = compressBound(uLong(raw.size()));
-  Bytes packed(size);
-  compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 6);
-  packed.resize(size);
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return png + png_chunk("IHDR", be(width, 4) + be(height, 4) + Bytes{8, 2, 0, 0, 1}) +
-         png_chunk("IDAT", packed) + png_chunk("IEND", {});
-}
-
 // An interlaced PNG converts as the same picture stored row by row, for sizes whose passes
 // are partly empty (3 x 2), enlarged, and shrunk.
 TEST(Streamed, InterlacedPngIsThePictureItHolds) {
@@ -216,7 +179,7 @@ TEST(Streamed, InterlacedPngIsThePictureItHolds) {
   };
   for (auto [w, h] : {std::pair{3, 2}, std::pair{97, 61}, std::pair{700, 500}}) {
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-    ASSERT_TRUE(testing_support::write_file(dir + "/interlaced.png", interlaced_png(w, h, paint)));
+    ASSERT_TRUE(testing_support::write_file(dir + "/interlaced.png", test_pictures::interlaced_png_bytes(w, h, paint)));
     ASSERT_TRUE(test_pictures::write_png(dir + "/rows.png", w, h, 8, false, paint));
     std::filesystem::remove_all(dir + "/out");
     ASSERT_EQ(convert(dir, dir + "/interlaced.png", false).status, 0);
@@ -241,43 +204,6 @@ converter::Source decoded(const Bytes& file, const std::array<uint8_t, 3>& backg
   return source;
 }
 
-// A GIF of `height` rows, row y all of colour index y, written in the order an interlaced
-// frame stores its rows (every 8th from 0, from 4, every 4th from 2, every 2nd from 1), with
-// a graphics control block making index `transparent` transparent when it is not -1.
-Bytes rows_gif(const std::string& path, int width, int height, bool interlaced, int transparent) {
-  int error = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-  std::vector<GifColorType> colours(256);
-  for (int i = 0; i < 256; ++i)
-    colours[size_t(i)] = {GifByteType(i), GifByteType(255 - i), GifByteType(i / 2)};
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
-  EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, width, height, 8, 0, map);
-  if (transparent >= 0) {
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = transparent;
-    GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
-  }
-  EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
-  std::vector<int> order;
-  if (interlaced) {
-    for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-      for (int y = start; y < height; y += step) order.push_back(y);
-  } else {
-    for (int y = 0; y < height; ++y) order.push_back(y);
-  }
-  std::vector<GifPixelType> line(static_cast<size_t>(width), 0);
-  for (int y : order) {
-    std::fill(line.begin(), line.end(), GifPixelType(y));
-    EGifPutLine(gif, line.data(), width);
-  }
-  GifFreeMapObject(map);
-  EGifCloseFile(gif, &error);
-  return text(testing_support::read_file(path));
-}
-
 TEST(Streamed, GifRowsComeInTheirPlacesAndTheTransparentColourIsTheBackground) {
   std::string dir = testing_support::make_temp_dir();
   std::array<uint8_t, 3> background{1, 2, 3};
@@ -288,8 +214,13 @@ TEST(Streamed, GifRowsComeInTheirPlacesAndTheTransparentColourIsTheBackground) {
   } cases[] = {{"in order", false, -1}, {"interlaced", true, -1}, {"transparent index 5", true, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    converter::Source s = decoded(rows_gif(dir + "/rows.gif", 3, 21, c.interlaced, c.transparent),
-                                  background);
+    // Row y all of colour index y, each index its own colour.
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+    ASSERT_TRUE(test_pictures::write_gif(dir + "/rows.gif", 3, 21, palette,
+                                         [](int, int y) { return uint8_t(y); }, c.interlaced,
+                                         c.transparent));
+    converter::Source s = decoded(text(testing_support::read_file(dir + "/rows.gif")), background);
     ASSERT_EQ(s.width, 3);
     ASSERT_EQ(s.height, 21);
     for (int y = 0; y < 21; ++y) {
@@ -299,33 +230,6 @@ TEST(Streamed, GifRowsComeInTheirPlacesAndTheTransparentColourIsTheBackground) {
       EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), want) << "row " << y;
     }
   }
-}
-
-// A CMYK JPEG of one ink value in all four channels, with or without Photoshop's marker.
-Bytes cmyk_jpeg(uint8_t stored, bool adobe) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 16, c.image_height = 16, c.input_components = 4, c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, JCS_CMYK);
-  jpeg_set_quality(&c, 100, TRUE);
-  c.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(16 * 4, stored);
-  while (c.next_scanline < 16) {
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
 }
 
 // Photoshop's files store each ink inverted (the Adobe marker says so): 200 stored is ink
@@ -339,7 +243,7 @@ TEST(Streamed, CmykJpegInksWithAndWithoutTheAdobeMarker) {
   } cases[] = {{200, true, 157}, {55, false, 157}, {255, true, 255}, {0, false, 255}, {0, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + (c.adobe ? " with the marker" : " without"));
-    converter::Source s = decoded(cmyk_jpeg(c.stored, c.adobe));
+    converter::Source s = decoded(test_pictures::cmyk_jpeg_bytes(c.stored, c.adobe));
     ASSERT_EQ(s.bytes.size(), size_t(16 * 16 * 3));
     for (uint8_t v : s.bytes) ASSERT_EQ(v, c.rgb);
   }
