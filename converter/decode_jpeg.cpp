@@ -3,6 +3,7 @@
 // a few MB besides the file; progressive ones keep every coefficient (2 bytes a sample) until
 // the last scan, within kJpegMemory. Nothing is allocated for a picture its data cannot fill,
 // nor for a file of more scans than kMaxScans.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -53,11 +54,67 @@ bool claims(const uint8_t* head, size_t n) {
   return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
+// libjpeg's source: the input as it is read, or from `rest` (the remaining bytes, in memory)
+// once they are all needed. At its end, an end marker, as libjpeg's own sources do.
+struct Source {
+  jpeg_source_mgr mgr;
+  Input* in = nullptr;
+  std::vector<uint8_t> buffer, rest;
+  bool in_memory = false;
+};
+
+void source_init(j_decompress_ptr) {}
+
+boolean source_fill(j_decompress_ptr c) {
+  auto* s = reinterpret_cast<Source*>(c->src);
+  size_t n = s->in_memory ? 0 : s->in->read(s->buffer.data(), s->buffer.size());
+  if (n == 0) {
+    static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+    WARNMS(c, JWRN_JPEG_EOF);
+    s->mgr.next_input_byte = kEnd;
+    s->mgr.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  s->mgr.next_input_byte = s->buffer.data();
+  s->mgr.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void source_skip(j_decompress_ptr c, long n) {
+  while (n > 0) {
+    if (c->src->bytes_in_buffer == 0) source_fill(c);
+    size_t step = std::min<size_t>(size_t(n), c->src->bytes_in_buffer);
+    c->src->next_input_byte += step;
+    c->src->bytes_in_buffer -= step;
+    n -= long(step);
+  }
+}
+
+void source_term(j_decompress_ptr) {}
+
+// The rest of the input in memory, from where libjpeg stands; false with `why`.
+bool rest_in_memory(Source* s, std::string* why) {
+  std::vector<uint8_t> rest(s->mgr.next_input_byte, s->mgr.next_input_byte + s->mgr.bytes_in_buffer);
+  std::vector<uint8_t> chunk(1 << 20);
+  while (size_t n = s->in->read(chunk.data(), chunk.size())) {
+    if (rest.size() + n > kJpegMemory * 2) {
+      *why = "a JPEG file larger than any picture accepted";
+      return false;
+    }
+    rest.insert(rest.end(), chunk.begin(), chunk.begin() + long(n));
+  }
+  s->rest = std::move(rest);
+  s->in_memory = true;
+  s->mgr.next_input_byte = s->rest.data();
+  s->mgr.bytes_in_buffer = s->rest.size();
+  return true;
+}
+
 // The state a longjmp leaves intact: in the caller of the function calling setjmp.
 struct Job {
   Errors errors;
   jpeg_decompress_struct cinfo;
-  const Encoded* in;
+  Source source;
   RowSink* out;
   std::string* why;
   std::vector<uint8_t> row;
@@ -95,32 +152,28 @@ void cmyk_to_rgb(const uint8_t* ink, size_t count, bool inverted, uint8_t* rgb) 
 
 namespace {
 
-// The scans of the file, counted through its markers: each segment skipped by its length, each
-// scan's entropy-coded data up to the next marker (a 0xFF byte there is followed by 0 or a
-// restart marker), before anything is decoded.
-int scans(const Encoded& in) {
-  const uint8_t* p = in.data;
-  size_t i = 2, n = in.size;
-  int count = 0;
-  while (i + 1 < n) {
-    if (p[i] != 0xFF || p[i + 1] == 0xFF) {
-      ++i;  // fill bytes, or bytes between segments
-      continue;
-    }
-    uint8_t marker = p[i + 1];
-    if (marker == 0xD9) break;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      i += 2;
-      continue;
-    }
-    if (i + 3 >= n) break;
-    i += 2 + (size_t(p[i + 2]) << 8 | p[i + 3]);
-    if (marker != 0xDA) continue;
-    ++count;
-    while (i + 1 < n && !(p[i] == 0xFF && p[i + 1] != 0 && (p[i + 1] < 0xD0 || p[i + 1] > 0xD7)))
+// The scans from here to the end: `p` starts inside a scan's entropy-coded data, which runs
+// to the next marker (a 0xFF byte there is followed by 0 or a restart marker); each segment
+// after it is skipped by its length.
+int scans_after(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  int count = 1;
+  for (;;) {
+    while (i + 1 < n && !(p[i] == 0xFF && p[i + 1] != 0 && p[i + 1] != 0xFF &&
+                          (p[i + 1] < 0xD0 || p[i + 1] > 0xD7)))
       ++i;
+    // A marker segment, or several, up to the next scan.
+    while (i + 3 < n && p[i] == 0xFF) {
+      uint8_t marker = p[i + 1];
+      if (marker == 0xD9) return count;
+      i += 2 + (size_t(p[i + 2]) << 8 | p[i + 3]);
+      if (marker == 0xDA) {
+        ++count;
+        break;
+      }
+    }
+    if (i + 3 >= n) return count;
   }
-  return count;
 }
 
 bool read_jpeg(Job* job) {
@@ -128,14 +181,33 @@ bool read_jpeg(Job* job) {
   if (setjmp(job->errors.jump)) return false;
   jpeg_create_decompress(c);
   c->mem->max_memory_to_use = kJpegMemory;
-  jpeg_mem_src(c, job->in->data, job->in->size);
+  Source& source = job->source;
+  source.mgr.init_source = source_init;
+  source.mgr.fill_input_buffer = source_fill;
+  source.mgr.skip_input_data = source_skip;
+  source.mgr.resync_to_restart = jpeg_resync_to_restart;
+  source.mgr.term_source = source_term;
+  source.buffer.resize(64 * 1024);
+  c->src = &source.mgr;
   jpeg_read_header(c, TRUE);
   if (job->errors.ended_early) return false;
   if (!size_accepted(c->image_width, c->image_height, job->why)) return false;
-  size_t held = c->src->bytes_in_buffer;
-  if (!jpeg_data_can_fill(c->image_width, c->image_height, blocks(*c), c->arith_code, held,
-                          holds_end(c->src->next_input_byte, held), job->why))
-    return false;
+  // A sequential Huffman-coded picture streams: one iMCU row of it at a time. A progressive,
+  // multi-scan or arithmetic-coded one is judged on all its data first (its scans, and
+  // whether the data can fill it), which libjpeg will hold anyway as coefficients.
+  if (c->progressive_mode || c->arith_code || c->comps_in_scan < c->num_components) {
+    if (!rest_in_memory(&source, job->why)) return false;
+    const uint8_t* rest = source.rest.data();
+    size_t held = source.rest.size();
+    if (scans_after(rest, held) > kMaxScans) {
+      *job->why = "a JPEG picture of more than " + std::to_string(kMaxScans) +
+                  " scans, which is not read (encoders write about ten)";
+      return false;
+    }
+    if (!jpeg_data_can_fill(c->image_width, c->image_height, blocks(*c), c->arith_code, held,
+                            holds_end(rest, held), job->why))
+      return false;
+  }
   bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   c->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   // libjpeg's own reduction by 1/2, 1/4, 1/8: it leaves out the finer coefficients, so a
@@ -169,15 +241,8 @@ bool read_jpeg(Job* job) {
 
 bool decode_jpeg(Input& input, const std::array<uint8_t, 3>&, RowSink* out,
                  std::string* why) {
-  Encoded in;
-  if (!input.whole(&in, why)) return false;
   auto job = std::make_unique<Job>();
-  job->in = &in, job->out = out, job->why = why;
-  if (scans(in) > kMaxScans) {
-    *why = "a JPEG picture of more than " + std::to_string(kMaxScans) +
-           " scans, which is not read (encoders write about ten)";
-    return false;
-  }
+  job->source.in = &input, job->out = out, job->why = why;
   job->cinfo.err = jpeg_std_error(&job->errors.mgr);
   job->errors.mgr.error_exit = on_error;
   job->errors.mgr.emit_message = on_message;
