@@ -159,7 +159,7 @@ void make_source(int width, int height, bool wide, Source* out) {
 size_t Input::read(void* to, size_t n) {
   uint8_t* p = static_cast<uint8_t*>(to);
   size_t done = std::min(n, size_ - at_);
-  std::memcpy(p, data_ + at_, done);
+  if (done) std::memcpy(p, data_ + at_, done);
   at_ += done;
   while (done < n && fd_ >= 0 && errno_ == 0) {
     ssize_t got = ::read(fd_, p + done, n - done);

@@ -109,6 +109,13 @@ Bytes zero_png(int width, int height, int depth, int colour, bool interlaced) {
 Bytes gif_clear_then_zeros() { return Bytes{2, 0x04, 0x00, 0}; }
 
 constexpr long kMostKb = 32 * 1024;
+// Under AddressSanitizer a process's size is its shadow memory's, and a child's peak starts
+// at the size of the test process it was forked from: the bound is not measured there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMeasured = false;
+#else
+constexpr bool kPeakMeasured = true;
+#endif
 
 TEST(Streamed, LargeAndCraftedPicturesStayWithin32MB) {
   std::string dir = testing_support::make_temp_dir();
@@ -152,7 +159,9 @@ TEST(Streamed, LargeAndCraftedPicturesStayWithin32MB) {
     std::string name = c.piped ? "standard input" : "'" + file + "'";
     EXPECT_EQ(r.status, c.why.empty() ? 0 : 1);
     EXPECT_EQ(r.err, c.why.empty() ? "" : "vgakit-picture: " + name + ": " + c.why + "\n");
-    EXPECT_LE(r.peak_kb, kMostKb);
+    if (kPeakMeasured) {
+      EXPECT_LE(r.peak_kb, kMostKb);
+    }
   }
 }
 
