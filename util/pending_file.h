@@ -78,8 +78,9 @@ class PendingFile {
   // Nothing said for this file should it be lost from now on (another file says it).
   void silence() { pending_detail::silence(slot_); }
 
-  // Makes the temporary file (mode 0666 less the umask, as a new file gets); its descriptor,
-  // or -1 with errno.
+  // Makes the temporary file (mode 0666 less the umask, as a new file gets, but always
+  // readable and writable by its owner: emscripten's umask is 0777); its descriptor, or -1
+  // with errno.
   int create() {
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) return -1;
@@ -87,7 +88,7 @@ class PendingFile {
     hold();
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    fchmod(fd_, (0666 & ~mask) | S_IRUSR | S_IWUSR);
     return fd_;
   }
   // Makes the temporary file, writes all of `bytes` and closes it; false with errno.
