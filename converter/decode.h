@@ -139,6 +139,10 @@ void composite_row(const T* in, int channels, size_t count, const std::array<uin
   for (size_t i = 0; i < count; ++i, in += channels, out += 3) {
     bool grey = channels < 3;
     uint64_t a = channels == 2 ? in[1] : channels == 4 ? in[3] : max;
+    if (a == max || a == 0) {  // the formula's result, without its divisions
+      for (int k = 0; k < 3; ++k) out[k] = a ? in[grey ? 0 : k] : T(background[k] * scale);
+      continue;
+    }
     for (int k = 0; k < 3; ++k) {
       uint64_t c = in[grey ? 0 : k];
       uint64_t bg = uint64_t(background[k]) * scale;
