@@ -156,6 +156,27 @@ void make_source(int width, int height, bool wide, Source* out) {
   out->bytes.assign(size_t(width) * size_t(height) * 3 * (wide ? 2 : 1), 0);
 }
 
+Input::Input(int fd, std::vector<uint8_t> head) : fd_(fd), head_(std::move(head)) {
+  data_ = head_.data(), size_ = head_.size();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
+    file_size_ = uint64_t(st.st_size);
+  }
+}
+
+size_t Input::look(uint64_t offset, void* to, size_t n) const {
+  if (fd_ < 0) {
+    if (offset >= size_) return 0;
+    n = std::min<uint64_t>(n, size_ - offset);
+    if (n) std::memcpy(to, data_ + offset, n);
+    return n;
+  }
+  if (!regular_) return 0;
+  ssize_t got = pread(fd_, to, n, off_t(offset));
+  return got > 0 ? size_t(got) : 0;
+}
+
 size_t Input::read(void* to, size_t n) {
   uint8_t* p = static_cast<uint8_t*>(to);
   size_t done = std::min(n, size_ - at_);

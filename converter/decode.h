@@ -24,9 +24,7 @@ struct Encoded {
 class Input {
  public:
   Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  Input(int fd, std::vector<uint8_t> head) : fd_(fd), head_(std::move(head)) {
-    data_ = head_.data(), size_ = head_.size();
-  }
+  Input(int fd, std::vector<uint8_t> head);
   // The bytes already in memory (all of them once whole() has been called).
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -36,6 +34,11 @@ class Input {
   bool whole(Encoded* out, std::string* why);
   // How many bytes have been read so far.
   uint64_t taken() const { return taken_; }
+  // For a regular file: its size, and up to n bytes at `offset` without moving on (fewer at
+  // its end); false for standard input or a pipe, whose bytes can only be read in turn.
+  bool can_look_ahead() const { return regular_ || fd_ < 0; }
+  uint64_t total_size() const { return fd_ < 0 ? size_ : file_size_; }
+  size_t look(uint64_t offset, void* to, size_t n) const;
   int read_error() const { return errno_; }
 
  private:
@@ -45,6 +48,8 @@ class Input {
   size_t size_ = 0, at_ = 0;
   uint64_t taken_ = 0;
   int errno_ = 0;
+  bool regular_ = false;
+  uint64_t file_size_ = 0;
 };
 
 class RowSink;

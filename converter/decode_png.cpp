@@ -97,6 +97,38 @@ bool read_png(png_structp png, png_infop info, Job* job) {
   return true;
 }
 
+// Whether the image data a file's chunks hold can fill its picture, looked at through the
+// chunks' headers before any is decoded (a file, not standard input): a file cut inside a
+// chunk, or whose data deflate could not unpack to the picture's rows, is cut short at once.
+bool data_can_fill(const Input& in, uint64_t width, uint64_t height, int depth, int colour,
+                   std::string* why) {
+  if (!in.can_look_ahead()) return true;
+  int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+  uint64_t raw = height * (1 + (width * channels * depth + 7) / 8);
+  uint64_t at = 8, size = in.total_size(), idat = 0;
+  // Deflate stores at most 258 bytes in a 2-bit code: no stream is smaller than 1/1032 of
+  // what it holds.
+  constexpr uint64_t kDeflateMaxRatio = 1032;
+  // Files of many small chunks are left to the decoding after this many.
+  for (int chunk = 0; chunk < (1 << 16); ++chunk) {
+    uint8_t header[8];
+    if (in.look(at, header, 8) < 8) break;
+    uint64_t length = uint64_t(header[0]) << 24 | uint64_t(header[1]) << 16 |
+                      uint64_t(header[2]) << 8 | header[3];
+    if (at + 12 + length > size) {
+      *why = cut_short("PNG", width, height);
+      return false;
+    }
+    if (std::memcmp(header + 4, "IDAT", 4) == 0) idat += length;
+    if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+    at += 12 + length;
+    if (chunk + 1 == (1 << 16)) return true;
+  }
+  if (idat * kDeflateMaxRatio >= raw) return true;
+  *why = cut_short("PNG", width, height);
+  return false;
+}
+
 bool decode_png(Input& in, const std::array<uint8_t, 3>& background, RowSink* out,
                 std::string* why) {
   // The header's size judged before libpng reads on (the first bytes are in memory).
@@ -109,6 +141,7 @@ bool decode_png(Input& in, const std::array<uint8_t, 3>& background, RowSink* ou
   Job job;
   job.width = be32(p + 16), job.height = be32(p + 20);
   if (!size_accepted(job.width, job.height, why)) return false;
+  if (!data_can_fill(in, job.width, job.height, p[24], p[25], why)) return false;
   uint8_t signature[8];
   in.read(signature, 8);
   job.reader.in = &in, job.background = &background, job.out = out, job.why = why;

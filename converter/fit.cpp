@@ -197,7 +197,7 @@ void Fitter::row(int y, int x0, int step, int count, const void* rgb, bool wide)
           float cw = p.xs.gather_weight[c];
           r += cw * s[0], g += cw * s[1], b += cw * s[2];
         }
-        out[3 * i] = r, out[3 * i + 1] = g, out[3 * i + 2] = b;
+        out[3 * i] += r, out[3 * i + 1] += g, out[3 * i + 2] += b;
       }
       p.spare.emplace_back();
       p.spare.back().swap(acc);

@@ -137,6 +137,13 @@ TEST(Streamed, LargeAndCraftedPicturesStayWithin32MB) {
       {"interlaced 16-bit RGBA PNG of 8192 x 8192", [] { return zero_png(8192, 8192, 16, 6, true); },
        false, ""},
       {"RGB PNG of 8192 x 8192", [] { return zero_png(8192, 8192, 8, 2, false); }, false, ""},
+      // Refused on its chunks' lengths, before its 64 megapixels are decoded.
+      {"interlaced 16-bit RGBA PNG of 8192 x 8192 cut 1000 bytes short",
+       [] {
+         Bytes png = zero_png(8192, 8192, 16, 6, true);
+         return cut(png, png.size() - 1000);
+       },
+       false, "cut short: the file ends before the PNG picture's 8192 x 8192 pixels"},
       {"RGB PNG of 8192 x 8192 on standard input", [] { return zero_png(8192, 8192, 8, 2, false); },
        true, ""},
       {"baseline JPEG of 4096 x 4096", [&] { return jpeg_4096; }, false, ""},
