@@ -158,6 +158,23 @@ int Fitter::reduction(int width, int height) const {
   return 1;
 }
 
+namespace {
+
+// A whole source row across to the target's width: each output the sum of its taps.
+void across_whole(const Fitter::Plan& p, const float* row, float* out) {
+  for (int i = 0; i < p.g.dw; ++i) {
+    float r = 0, g = 0, b = 0;
+    for (uint32_t c = p.xs.gather_at[size_t(i)]; c < p.xs.gather_at[size_t(i) + 1]; ++c) {
+      const float* s = &row[size_t(p.xs.gather_src[c]) * 3];
+      float cw = p.xs.gather_weight[c];
+      r += cw * s[0], g += cw * s[1], b += cw * s[2];
+    }
+    out[3 * i] = r, out[3 * i + 1] = g, out[3 * i + 2] = b;
+  }
+}
+
+}  // namespace
+
 void Fitter::row(int y, int x0, int step, int count, const void* rgb, bool wide) {
   Plan& p = *plan_;
   if (y < 0 || y >= p.sh || count <= 0) return;
@@ -190,31 +207,28 @@ void Fitter::row(int y, int x0, int step, int count, const void* rgb, bool wide)
       if (p.ys.last_src[size_t(o)] != y) continue;
       // The output row is whole: across into the target.
       float* out = &p.sums[size_t(o) * dw3];
-      for (int i = 0; i < p.g.dw; ++i) {
-        float r = 0, g = 0, b = 0;
-        for (uint32_t c = p.xs.gather_at[size_t(i)]; c < p.xs.gather_at[size_t(i) + 1]; ++c) {
-          const float* s = &a[size_t(p.xs.gather_src[c]) * 3];
-          float cw = p.xs.gather_weight[c];
-          r += cw * s[0], g += cw * s[1], b += cw * s[2];
-        }
-        out[3 * i] += r, out[3 * i + 1] += g, out[3 * i + 2] += b;
-      }
+      across_whole(p, a, p.across.data());
+      for (size_t i = 0; i < dw3; ++i) out[i] += p.across[i];
       p.spare.emplace_back();
       p.spare.back().swap(acc);
     }
     return;
   }
   // Across first, from whichever pixels came, then down into every output row they reach.
-  std::fill(p.across.begin(), p.across.end(), 0.0f);
   float* across = p.across.data();
-  for (int k = 0; k < count; ++k) {
-    int x = x0 + k * step;
-    if (x < 0 || x >= p.sw) continue;
-    const float* s = &line[size_t(k) * 3];
-    for (uint32_t c = p.xs.scatter_at[size_t(x)]; c < p.xs.scatter_at[size_t(x) + 1]; ++c) {
-      float* d = &across[size_t(p.xs.scatter_out[c]) * 3];
-      float w = p.xs.scatter_weight[c];
-      d[0] += w * s[0], d[1] += w * s[1], d[2] += w * s[2];
+  if (x0 == 0 && step == 1 && count == p.sw) {
+    across_whole(p, line, across);
+  } else {
+    std::fill(p.across.begin(), p.across.end(), 0.0f);
+    for (int k = 0; k < count; ++k) {
+      int x = x0 + k * step;
+      if (x < 0 || x >= p.sw) continue;
+      const float* s = &line[size_t(k) * 3];
+      for (uint32_t c = p.xs.scatter_at[size_t(x)]; c < p.xs.scatter_at[size_t(x) + 1]; ++c) {
+        float* d = &across[size_t(p.xs.scatter_out[c]) * 3];
+        float w = p.xs.scatter_weight[c];
+        d[0] += w * s[0], d[1] += w * s[1], d[2] += w * s[2];
+      }
     }
   }
   for (uint32_t k = from; k < to; ++k) {
