@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -307,6 +309,46 @@ TEST(Streamed, TopDownBmpAndPnmScaledByItsLargestValue) {
   EXPECT_FALSE(converter::decode_bytes(converter::Encoded{zero.data(), zero.size()}, {0, 0, 0},
                                        &none, &why));
   EXPECT_EQ(why, "a damaged PNM picture (a largest sample value of 0)");
+}
+
+}  // namespace
+
+namespace {
+
+// The fit's filter against the sums worked out here: Catmull-Rom, (1.5|x| - 2.5)x² + 1 within
+// 1 and ((-0.5|x| + 2.5)|x| - 4)|x| + 2 within 2, widened to the scale when shrinking, the
+// weights over the repeated edges summed and divided out; sample i of n over a source of m
+// is centred at (i + 0.5) m / n. Bytes of no pattern across a source two rows high, stretched.
+double catmull_rom(double x) {
+  x = std::fabs(x);
+  return x < 1 ? (1.5 * x - 2.5) * x * x + 1 : x < 2 ? ((-0.5 * x + 2.5) * x - 4) * x + 2 : 0;
+}
+
+TEST(Streamed, TheFitIsCatmullRomWidenedWhenShrinking) {
+  for (int source_width : {7, 1000}) {
+    SCOPED_TRACE(source_width);
+    converter::Source s;
+    s.width = source_width, s.height = 2;
+    auto value = [](int x) { return (x * x * 37 + x * 101) % 256; };  // no smooth ramp
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < source_width; ++x)
+        s.bytes.insert(s.bytes.end(), {uint8_t(value(x)), 0, 0});
+    converter::RgbImage out = converter::fit_to(s, 320, 200, converter::Fit::stretch, {0, 0, 0});
+    double scale = 320.0 / source_width, squeeze = std::min(scale, 1.0);
+    int worst = 0;
+    for (int i = 0; i < 320; ++i) {
+      double u = (i + 0.5) / scale, sum = 0, weights = 0;
+      for (int j = int(u - 3 / squeeze); j <= int(u + 3 / squeeze); ++j) {
+        double w = catmull_rom((j + 0.5 - u) * squeeze);
+        sum += w * value(std::clamp(j, 0, source_width - 1));
+        weights += w;
+      }
+      int want = int(std::lround(std::clamp(sum / weights, 0.0, 255.0)));
+      worst = std::max(worst, std::abs(out.rgb[size_t(i) * 3] - want));
+    }
+    // Float sums against double: at most a rounding apart.
+    EXPECT_LE(worst, 1);
+  }
 }
 
 }  // namespace
