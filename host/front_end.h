@@ -4,9 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/speaker.h"
 #include "machine/vga.h"
 
 namespace pc {
@@ -28,6 +31,15 @@ class FrontEnd {
   virtual void pump(Keyboard& keyboard) = 0;
   // Blocks until host input arrives or `seconds` pass, then pumps; burns no CPU meanwhile.
   virtual void wait(Keyboard& keyboard, double seconds) = 0;
+  // Moves the pointer's position (a screen pixel: mouse_screen_size of the mode the last
+  // frame presented shows) and buttons into the mouse; called on the program's thread right
+  // after each pump and wait. Nothing by default (no pointer).
+  virtual void pump_mouse(Mouse& mouse) { (void)mouse; }
+  // --audio=auto: plays `speaker` from now until restore(), pulling its samples (through a
+  // SpeakerPlayer) from the front end's own audio thread or callback. Called once, on the
+  // program's thread, before the program starts; false when the front end plays nothing
+  // (the default: headless).
+  virtual bool start_audio(Speaker& speaker) { (void)speaker; return false; }
   // True once the person asked to end the run (closed the window, Ctrl+C).
   virtual bool quit_requested() const = 0;
   // True once the display the front end shows on has gone (the window's connection to the
@@ -44,6 +56,12 @@ class FrontEnd {
   // A line about the run to show where the front end can (a window's or terminal's title);
   // called when it changes. Ignored by default.
   virtual void set_title(const std::string& title) { (void)title; }
+  // The program's keys, each row of keys and what they do, for the front end to show on
+  // request (the window and the terminal: F1, over the screen and never into video memory).
+  // Ignored by default.
+  virtual void set_legend(const std::vector<std::pair<std::string, std::string>>& legend) {
+    (void)legend;
+  }
   // True when `wait` may be called from any call into the platform; false when only from the
   // blocking points and getch (the browser's, which can suspend only on those paths): the
   // machine then keeps a pause there.

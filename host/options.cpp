@@ -83,7 +83,10 @@ const MachineOption kOptions[] = {
      }},
     {"keys", "SCRIPT",
      "keystrokes typed ahead of any the user types; a token `ticks=N` among them gives the "
-     "tick count at start where `--ticks` does not",
+     "tick count at start where `--ticks` does not; `down=KEY` and `up=KEY` hold a key down "
+     "and let it go, `mouse=X,Y` moves the mouse to a screen pixel (of 640 x 400 in text "
+     "mode, 320 x 200 in the graphics modes) and `buttons=N` sets the buttons held (1 left, 2 "
+     "right, 4 middle)",
      "none",
      [](V v, O o) {
        auto keys = parse_key_script(v.text, v.why, &o->script_ticks);
@@ -126,7 +129,9 @@ const MachineOption kOptions[] = {
      "(`PREFIX/share/vgakit` beside `PREFIX/bin`)",
      "the current directory",
      [](V v, O o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
-    {"clock", "real|virtual", "real: host time; virtual: deterministic",
+    {"clock", "real|virtual",
+     "real: machine time is host time; virtual: machine time is counted from what the program "
+     "does (polls, waits for the tick word or the retrace, status reads), so a run repeats exactly",
      "virtual with `--display=none`, else real",
      [](V v, O o) { return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock}); }},
     {"ticks", "N", "the tick count at start", "virtual: 0; real: ticks since host midnight",
@@ -167,6 +172,17 @@ const MachineOption kOptions[] = {
        o->timeout_seconds = t;
        return true;
      }},
+    {"audio", "auto|none",
+     "the PC speaker: auto, played where the front end can (the window through SDL audio, "
+     "the page through Web Audio after the first key or tap), silent headless; none, never "
+     "played",
+     "auto", [](V v, O o) { return v.choose(&o->audio, {true, false}); }},
+    {"sound-out", "FILE.wav",
+     "writes what the speaker played, from the start of the run to its end, to FILE.wav "
+     "(16-bit mono PCM at 44,100 Hz on machine time: a run on the virtual clock gives the same "
+     "file every time), whole or not at all; a file that cannot be written is said in one "
+     "line, and a run that would have ended with status 0 ends with 74",
+     "off", [](V v, O o) { return v.nonempty(&o->sound_out_path, "expected a file name"); }},
     {"aspect", "on|off", "window: 4:3 aspect correction", "on",
      [](V v, O o) { return v.choose(&o->aspect, {true, false}); }},
     {"speed", "N|max",

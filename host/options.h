@@ -44,6 +44,8 @@ struct MachineOptions {
   uint16_t vbe_granularity_kb = 64;
   uint32_t heap_bytes = kMaxHeapBytes;
   std::optional<double> timeout_seconds;  // default: 60 without a display, else none
+  bool audio = true;                      // --audio=auto: the speaker plays where it can
+  std::string sound_out_path;             // --sound-out: the speaker's sound as a WAV file
   bool aspect = true;                     // window: 4:3 aspect correction
   std::optional<uint32_t> speed;          // keyboard polls a second at most; none: as fast as it goes
   bool integer_scale = false;             // window: whole multiples only
@@ -130,6 +132,12 @@ struct ProgramGuide {
   std::string about;         // what it shows and the keys it takes
   std::string kernel_list;   // the text of --list-kernels; empty: the option is refused
   std::vector<std::string> screens;  // a filter demo's screens in order, for its title
+  // Each row of keys and what they do: the legend the front ends show (F1).
+  std::vector<std::pair<std::string, std::string>> legend;
+  // A shape demo's modes, for its title: each key and the mode it leaves the program in (the
+  // first: the mode it starts in), and the mode any other key leaves it in.
+  std::vector<std::pair<std::string, std::string>> modes;
+  std::string other_mode;
 };
 std::string usage(const std::string& program, const ProgramGuide& guide = {});
 
