@@ -337,3 +337,32 @@ test('share: the address the Share button puts in the clipboard replays a run ty
     });
   }
 });
+
+// The module's clock where it runs, a worker of the page on the browser's coarse clock: a
+// program reading the status port sees the VGA's 400 line blanks every frame, and 70 frames
+// paced by the retrace take the 18 or 19 ticks they do on a PC (70 / 70.09 s at 18.2065 a
+// second is 18.18 ticks, from wherever in a tick the first frame starts). Under the host's load a frame may be lost to a worker that was not run for a
+// while, so the frames are counted over sixty (the coarse clock alone shows about 29 line
+// blanks a frame) and the ticks are the best of three tries (alone: about 30).
+test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced frames in 18 ' +
+     'or 19 ticks of the real clock', async () => {
+  await withPage({}, async (page) => {
+    await page.goto(address(null, []));
+    const probe = await page.evaluate((base) => new Promise((resolve, reject) => {
+      const code = `importScripts('${base}vgakit.js');
+        createVgakit({noInitialRun: true, host: {}, locateFile: (f) => '${base}' + f,
+                      print() {}, printErr() {}}).then((m) => {
+          const full = m.ccall('vgakit_probe_full_frames', 'number', ['number'], [60]);
+          const ticks = [0, 1, 2].map(() => m.ccall('vgakit_probe_retrace_ticks', 'number',
+                                                     ['number'], [70]));
+          postMessage({full, ticks});
+        });`;
+      const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+      worker.onmessage = ({data}) => resolve(data);
+      worker.onerror = (e) => reject(new Error(e.message));
+    }), base);
+    assert.ok(probe.full >= 45, `${probe.full} of 60 frames showed 400 line blanks`);
+    const best = Math.min(...probe.ticks);
+    assert.ok(best >= 18 && best <= 19, `70 frames in ${probe.ticks.join(', ')} ticks`);
+  });
+});
