@@ -97,9 +97,10 @@ class WebFrontEnd : public FrontEnd {
   bool quit_requested() const override { return false; }
 
   std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
-  // The line describes the screen as it is now ("paused"): the frame waiting goes out first.
+  // The line describes the screen as it is now ("paused"): the frame waiting goes out first
+  // (in fast forward there is none to show).
   void set_title(const std::string& title) override {
-    show_waiting_frame();
+    if (!fast_) show_waiting_frame();
     web_host_title(title.c_str());
   }
   bool waits_at_any_call() const override { return false; }
@@ -135,12 +136,13 @@ class WebFrontEnd : public FrontEnd {
     if (fast_ || !web_host_fast() || !replaying()) return;
     fast_ = true;
     commands_.push_back(MachineCommand::full_speed);
+    web_host_fast_began();
   }
   void show_frames_again() {
     fast_ = false;
+    web_host_fast_ended();
     if (Machine::has_current()) present(Machine::current().vga().compose());
     show_waiting_frame();
-    web_host_fast_ended();
   }
   // The run as it was shared: the screen of this poll shown, and nothing more done until
   // the page lets the run go on (it sleeps meanwhile, keys kept for later).

@@ -28,9 +28,11 @@ void web_host_text(int stream, const char* text, int size);
 // far; the tick count at start; and the keys of the run's own key script (0: none).
 void web_host_keys(const char* script, int from, int count, int start_ticks, int script_keys);
 // A replay: the poll at which to hold the run (-1: none); the page's wish for fast forward;
-// fast forward over (the script taken); the run held at `polls`, and held still.
+// fast forward begun (no frames from here on), over (the script taken); the run held at
+// `polls`, and held still.
 double web_host_hold_at();
 bool web_host_fast();
+void web_host_fast_began();
 void web_host_fast_ended();
 void web_host_held(double polls);
 bool web_host_holding();

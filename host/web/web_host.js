@@ -31,6 +31,7 @@ mergeInto(LibraryManager.library, {
   },
   web_host_hold_at: function() { return Module.host.holdAt; },
   web_host_fast: function() { return Module.host.fast; },
+  web_host_fast_began: function() { postMessage({type: 'fast', on: true}); },
   web_host_fast_ended: function() { Module.host.fastEnded(); },
   web_host_held: function(polls) { Module.host.held(polls); },
   web_host_holding: function() { return Module.host.holding; },

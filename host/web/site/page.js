@@ -259,7 +259,10 @@ class Run {
         showReplay(this);
         break;
       case 'fast':
+        // From the worker: fast forward begun (every frame sent before it has come), or over.
         this.fast = message.on;
+        if (message.on) this.framesAtFast = this.frames;
+        else this.framesAtFastEnd = this.frames;
         showReplay(this);
         break;
       case 'ended':
