@@ -39,7 +39,7 @@ function nativeSeconds({program, keys}) {
 }
 
 async function pageSeconds(page, base, {program, keys}) {
-  const address = `${base}?program=${program}&clock=virtual&keys=${encodeURIComponent(keys)}`;
+  const address = `${base}?program=${program}&clock=virtual#keys=${encodeURIComponent(keys)}`;
   const start = process.hrtime.bigint();
   await page.goto(address);
   await page.waitForFunction(() => window.vgakit.ended !== null, null, {timeout: 600000, polling: 100});
@@ -49,7 +49,8 @@ async function pageSeconds(page, base, {program, keys}) {
   return seconds;
 }
 
-// A server for each site; a long address (the key scripts) in the request line is let in.
+// A server for each site; a long address (the key scripts, in the query for a site older
+// than the keys after the #) in the request line is let in.
 async function serve(site) {
   const types = {'.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html',
                  '.css': 'text/css', '.json': 'application/json'};

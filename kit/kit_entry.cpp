@@ -18,7 +18,9 @@ int run(int argc, char** argv, int (*entry)(), const char* shows, const char* ke
   if (!vgakit::guide::set_program_help(name) && shows && *shows) {
     std::string about = shows;
     if (keys && *keys) about += std::string(" Keys: ") + keys;
-    pc::set_program_guide({about, "", {}});
+    pc::ProgramGuide guide;
+    guide.about = about;
+    pc::set_program_guide(guide);
   }
   return pc::platform_main(argc, argv, entry);
 }
