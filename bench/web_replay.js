@@ -38,8 +38,10 @@ function nativeSeconds({program, keys}) {
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
-async function pageSeconds(page, base, {program, keys}) {
-  const address = `${base}?program=${program}&clock=virtual#keys=${encodeURIComponent(keys)}`;
+// The keys after the #, where the page reads them there (a site older than that: in the query).
+async function pageSeconds(page, {base, keysAfterHash}, {program, keys}) {
+  const script = `keys=${encodeURIComponent(keys)}`;
+  const address = `${base}?program=${program}&clock=virtual${keysAfterHash ? '#' : '&'}${script}`;
   const start = process.hrtime.bigint();
   await page.goto(address);
   await page.waitForFunction(() => window.vgakit.ended !== null, null, {timeout: 600000, polling: 100});
@@ -62,7 +64,8 @@ async function serve(site) {
     res.end(fs.readFileSync(file));
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return {server, base: `http://127.0.0.1:${server.address().port}/`};
+  const keysAfterHash = fs.readFileSync(path.join(site, 'page.js'), 'utf8').includes('location.hash');
+  return {server, base: `http://127.0.0.1:${server.address().port}/`, keysAfterHash};
 }
 
 (async () => {
@@ -75,7 +78,7 @@ async function serve(site) {
     const native = [], pages = sites.map(() => []);
     for (let round = 0; round < rounds; ++round) {
       native.push(nativeSeconds(c));
-      for (const [i, {base}] of servers.entries()) pages[i].push(await pageSeconds(page, base, c));
+      for (const [i, served] of servers.entries()) pages[i].push(await pageSeconds(page, served, c));
     }
     const line = [`${c.name}: native ${median(native).toFixed(2)} s`];
     for (const [i, times] of pages.entries()) {
