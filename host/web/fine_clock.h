@@ -9,7 +9,9 @@
 // event loop, the worker's thread not run for a moment) it catches up at a few times that
 // pace rather than at once, so that no read moves the time on by more than a few reads'
 // worth and the beam passes every line. A longer jump (the program was away: a wait, a
-// slow pass) is taken as it comes.
+// slow pass, or the worker's thread not run for longer on a loaded host) is taken as it
+// comes: a program that drew for a few milliseconds between two reads sees the beam a few
+// milliseconds on, as on a PC.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -27,10 +29,13 @@ class FineClock {
         if (span > kLeastStep) step_size_ = std::min(step_size_, span);
         // What a read takes: the time over the reads of the last steps, each step's weight
         // falling away by kAveraging (one step alone says little under jitter: its time
-        // may be anything up to two steps' worth).
-        spans_ = spans_ * (1 - kAveraging) + span;
-        reads_ = reads_ * (1 - kAveraging) + double(reads_in_step_ + 1);
-        per_read_ = spans_ / reads_;
+        // may be anything up to two steps' worth). A longer span is no read's time (the
+        // program was away) and is left out.
+        if (span <= 2 * step_size_) {
+          spans_ = spans_ * (1 - kAveraging) + span;
+          reads_ = reads_ * (1 - kAveraging) + double(reads_in_step_ + 1);
+          per_read_ = spans_ / reads_;
+        }
       }
       started_ = true;
       step_ = coarse;
@@ -42,8 +47,10 @@ class FineClock {
     if (step_size_ < std::numeric_limits<double>::infinity())
       target += std::min(double(reads_in_step_) * per_read_, step_size_ * kBelowNextStep);
     double next = target;
+    // A clock of fine steps (a cross-origin isolated page's 5 µs) needs no catching up: its
+    // jumps are the program's own gaps between reads.
     const double catch_up = std::max(kCatchUpSteps * step_size_, kCatchUpMs);
-    if (target > last_ && target - last_ <= catch_up && per_read_ > 0)
+    if (step_size_ >= kCoarseStep && target > last_ && target - last_ <= catch_up && per_read_ > 0)
       next = std::min(target, last_ + kCatchUpPace * per_read_);
     last_ = std::max(last_, next);
     return last_;
@@ -58,6 +65,7 @@ class FineClock {
   static constexpr double kCatchUpSteps = 4;
   static constexpr double kCatchUpPace = 4;
   static constexpr double kCatchUpMs = 1;
+  static constexpr double kCoarseStep = 0.02;  // 20 µs: coarser than this is caught up
 
  private:
   bool started_ = false;

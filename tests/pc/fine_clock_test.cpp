@@ -77,18 +77,35 @@ TEST(FineClock, ReadsInALoopMoveTheTimeInSmallStepsCloseToTheTruth) {
   }
 }
 
-TEST(FineClock, AJumpOfManyStepsIsTakenAtOnce) {
-  pc::FineClock clock;
-  double t = 1000;
-  run_clock(clock, t, 50000, [](int) { return 0.0002; });
-  t += 5.0;  // the program was away for 5 ms
-  const double fine = clock.now(coarse_at(t, kStepMs));
-  EXPECT_NEAR(fine, t, 2 * kStepMs);
+// The program away for a while between two reads: under a millisecond (the worker's thread
+// not run for a moment) is caught up at a few reads' pace, every line passed; more is
+// taken at once.
+TEST(FineClock, AJumpIsCaughtUpWithinAMillisecondAndTakenAtOnceBeyond) {
+  for (double away_ms : {0.6, 3.0, 20.0}) {
+    SCOPED_TRACE(away_ms);
+    pc::FineClock clock;
+    double t = 1000;
+    run_clock(clock, t, 50000, [](int) { return 0.0002; });
+    const double before = clock.now(coarse_at(t, kStepMs));
+    t += away_ms;
+    const double after = clock.now(coarse_at(t, kStepMs));
+    if (away_ms > pc::FineClock::kCatchUpMs) {
+      EXPECT_NEAR(after, t, 2 * kStepMs);
+      continue;
+    }
+    EXPECT_LE(after - before, 0.0002 * pc::FineClock::kCatchUpPace * 2);
+    // Caught up within the reads of a third of the time away, at four times their pace.
+    const Reading r = run_clock(clock, t, int(away_ms / 0.0002 / 2), [](int) { return 0.0002; }, 1);
+    EXPECT_LE(r.biggest_move, 0.0002 * pc::FineClock::kCatchUpPace * 2);
+    EXPECT_NEAR(clock.now(coarse_at(t, kStepMs)), t, 2 * kStepMs);
+  }
 }
 
+// A clock of fine steps, reads near and far apart: each time as it comes.
 TEST(FineClock, AFineClockIsPassedOnAsItIs) {
   pc::FineClock clock;
-  for (double t : {5.0, 5.000001, 5.25, 7.5, 7.500002}) EXPECT_DOUBLE_EQ(clock.now(t), t);
+  for (double t : {5.0, 5.000001, 5.25, 5.250005, 5.2501, 5.7, 5.700002, 7.5, 7.500002})
+    EXPECT_DOUBLE_EQ(clock.now(t), t);
 }
 
 }  // namespace

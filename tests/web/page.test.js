@@ -342,9 +342,11 @@ test('share: the address the Share button puts in the clipboard replays a run ty
 // program reading the status port sees the VGA's 400 line blanks every frame, and 70 frames
 // paced by the retrace take the 18 or 19 ticks they do on a PC (70 / 70.09 s at 18.2065 a
 // second is 18.18 ticks, from wherever in a tick the first frame starts). Under the host's
-// load a frame may be lost to a worker that was not run for a while, so the frames are
-// counted over sixty (the coarse clock alone shows about 29 line blanks a frame, 0 of 60
-// with 400) and the ticks are the best of three tries (alone: about 30).
+// load a frame may be lost to a worker thread that was not run for over a millisecond
+// (about half of them with the whole suite running at a load of 25 to 30 on 15 CPUs), so a
+// third of sixty frames must show all 400 (the coarse clock alone shows about 29 line
+// blanks a frame, 0 of 60 with 400), and the ticks are the best of three tries (alone:
+// about 30).
 test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced frames in 18 ' +
      'or 19 ticks of the real clock', async () => {
   await withPage({}, async (page) => {
@@ -362,7 +364,7 @@ test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced fr
       worker.onmessage = ({data}) => resolve(data);
       worker.onerror = (e) => reject(new Error(e.message));
     }), base);
-    assert.ok(probe.full >= 45, `${probe.full} of 60 frames showed 400 line blanks`);
+    assert.ok(probe.full >= 20, `${probe.full} of 60 frames showed 400 line blanks`);
     const best = Math.min(...probe.ticks);
     assert.ok(best >= 18 && best <= 19, `70 frames in ${probe.ticks.join(', ')} ticks`);
   });
@@ -669,6 +671,8 @@ test('share: the keys go after the # and the time-out stays behind; an address w
     await page.keyboard.press('a');
     await page.waitForFunction(() => window.vgakit.run.keys !== '');
     await page.click('#share');
+    // A running run's address waits for the worker's count of polls (until=).
+    await page.waitForFunction(() => window.vgakit.shared !== null);
     const shared = new URL(await page.evaluate(() => window.vgakit.shared));
     // The run still runs: its replay is held where it was shared (until=).
     assert.deepEqual([...shared.searchParams.keys()].sort(),
