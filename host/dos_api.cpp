@@ -27,6 +27,89 @@ void outp(uint16_t port, uint8_t value) { Machine::current().out(port, value); }
 int kbhit() { return Machine::current().kbhit() ? 1 : 0; }
 int getch() { return Machine::current().getch(); }
 
+namespace {
+// The BIOS's handlers, what getvect gives before a program sets its own: the timer's raises
+// 1Ch, the keyboard's buffers the key just delivered, 1Ch's does nothing.
+void bios_int08() { Machine::current().bios_timer_interrupt(); }
+void bios_int09() { Machine::current().bios_keyboard_interrupt(); }
+void bios_int1c() {}
+InterruptHandler bios_handler(int intno) {
+  switch (intno) {
+    case 0x08: return bios_int08;
+    case 0x09: return bios_int09;
+    case 0x1C: return bios_int1c;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+void setvect(int intno, InterruptHandler handler) {
+  Machine& m = Machine::current();
+  m.sync();
+  // Setting the BIOS's own handler back is taking the program's away.
+  m.set_vector(intno, handler == bios_handler(intno) ? nullptr : handler);
+}
+
+InterruptHandler getvect(int intno) {
+  Machine& m = Machine::current();
+  InterruptHandler h = m.vector(intno);
+  return h ? h : bios_handler(intno);
+}
+
+void sound(unsigned hz) {
+  // PIT channel 2 as a square wave of 1,193,182 / hz, let through to the speaker.
+  const uint32_t divisor = hz == 0 ? 0 : uint32_t(pc::kPitHz / hz);
+  outp(0x43, 0xB6);
+  outp(0x42, uint8_t(divisor));
+  outp(0x42, uint8_t(divisor >> 8));
+  outp(0x61, uint8_t(inp(0x61) | 0x03));
+}
+
+void nosound() { outp(0x61, uint8_t(inp(0x61) & 0xFC)); }
+
+void delay(unsigned ms) { Machine::current().delay(ms); }
+
+void gotoxy(int x, int y) {
+  Machine& m = Machine::current();
+  m.sync();
+  if (x < 1 || x > 80 || y < 1 || y > 25) return;  // off the screen: the cursor stays
+  m.console().set_cursor(x - 1, y - 1);
+}
+
+int wherex() { return Machine::current().console().column() + 1; }
+int wherey() { return Machine::current().console().row() + 1; }
+
+void textcolor(int colour) {
+  pc::Console& c = Machine::current().console();
+  c.set_text_attribute(uint8_t((c.text_attribute() & 0x70) | (colour & 0x8F)));
+}
+
+void textbackground(int colour) {
+  pc::Console& c = Machine::current().console();
+  c.set_text_attribute(uint8_t((c.text_attribute() & 0x8F) | (colour & 0x07) << 4));
+}
+
+void clrscr() {
+  Machine& m = Machine::current();
+  m.sync();
+  m.console().clear();
+}
+
+int putch(int c) {
+  Machine& m = Machine::current();
+  m.sync();
+  char ch = char(c);
+  m.console().write({&ch, 1});
+  return c & 0xFF;
+}
+
+int cputs(const char* text) {
+  Machine& m = Machine::current();
+  m.sync();
+  m.console().write(text);
+  return 0;
+}
+
 far_ptr<void> farmalloc(uint32_t bytes) { return Machine::current().heap().allocate(bytes); }
 void farfree(far_ptr<void> block) { Machine::current().heap().release(block); }
 far_ptr<void> farstatic(uint16_t bytes) { return Machine::current().data_block(bytes); }

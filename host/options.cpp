@@ -83,7 +83,10 @@ const MachineOption kOptions[] = {
      }},
     {"keys", "SCRIPT",
      "keystrokes typed ahead of any the user types; a token `ticks=N` among them gives the "
-     "tick count at start where `--ticks` does not",
+     "tick count at start where `--ticks` does not; `down=KEY` and `up=KEY` hold a key down "
+     "and let it go, `mouse=X,Y` moves the mouse to a screen pixel (of 640 x 400 in text "
+     "mode, 320 x 200 in the graphics modes) and `buttons=N` sets the buttons held (1 left, 2 "
+     "right, 4 middle)",
      "none",
      [](V v, O o) {
        auto keys = parse_key_script(v.text, v.why, &o->script_ticks);
@@ -95,7 +98,9 @@ const MachineOption kOptions[] = {
      "when the run ends, writes the keys the program saw (typed or scripted) to FILE as a key "
      "script, each with the poll it came at and the tick count at start first, so that "
      "`--keys=\"$(cat FILE)\" --display=none` replays the run's screens; only a rate "
-     "measured on the real clock and printed (the shape demos' last line) may differ",
+     "measured on the real clock and printed (the shape demos' last line) may differ. FILE is "
+     "only tried before the run (a run refused before it starts leaves it as it was), written "
+     "whole when the run ends (a device or pipe as it is), never through a symbolic link",
      "off", [](V v, O o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
     {"record", "DIR",
      "screenshots `DIR/0001.png`, `0002.png`, ... one each time the program reads a code from "
@@ -167,6 +172,17 @@ const MachineOption kOptions[] = {
        o->timeout_seconds = t;
        return true;
      }},
+    {"audio", "auto|none",
+     "the PC speaker: auto, played where the front end can (the window through SDL audio, "
+     "the page through Web Audio after the first key or tap), silent headless; none, never "
+     "played",
+     "auto", [](V v, O o) { return v.choose(&o->audio, {true, false}); }},
+    {"sound-out", "FILE.wav",
+     "writes what the speaker played, from the start of the run to its end, to FILE.wav "
+     "(16-bit mono PCM at 44,100 Hz on machine time: a run on the virtual clock gives the same "
+     "file every time), whole or not at all; a file that cannot be written is said in one "
+     "line, and a run that would have ended with status 0 ends with 74",
+     "off", [](V v, O o) { return v.nonempty(&o->sound_out_path, "expected a file name"); }},
     {"aspect", "on|off", "window: 4:3 aspect correction", "on",
      [](V v, O o) { return v.choose(&o->aspect, {true, false}); }},
     {"speed", "N|max",

@@ -10,14 +10,7 @@ namespace {
 
 using testing_support::MachineFixture;
 
-pc::MachineOptions with_keys(const std::string& script) {
-  auto o = testing_support::headless_options();
-  std::string error;
-  auto keys = pc::parse_key_script(script, &error);
-  EXPECT_TRUE(keys) << error;
-  if (keys) o.keys = *keys;
-  return o;
-}
+using testing_support::with_keys;
 
 TEST(Keyboard, CodesAsGetchGivesThem) {
   struct Case {
@@ -151,6 +144,68 @@ TEST(KeyScript, ErrorsSayWhatAKeyIs) {
     std::string error;
     EXPECT_FALSE(pc::parse_key_script(c.script, &error));
     EXPECT_EQ(error, c.error) << c.script;
+  }
+}
+
+// Held keys and mouse steps: parsed, and written back as the same text.
+TEST(KeyScript, HeldKeysAndMouseSteps) {
+  using A = pc::ScriptAction;
+  struct Step {
+    A action;
+    uint16_t word;
+    uint64_t gate;
+    int x, y;
+  };
+  struct Case {
+    const char* script;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"down=a up=a", {{A::down, 0x1E61, 0, 0, 0}, {A::up, 0x1E61, 0, 0, 0}}},
+      {"down=<left> 200:up=<left>", {{A::down, 0x4B00, 0, 0, 0}, {A::up, 0x4B00, 200, 0, 0}}},
+      {"down== up==", {{A::down, 0x0D3D, 0, 0, 0}, {A::up, 0x0D3D, 0, 0, 0}}},
+      {"mouse=0,0 mouse=639,399 5:mouse=160,100",
+       {{A::mouse, 0, 0, 0, 0}, {A::mouse, 0, 0, 639, 399}, {A::mouse, 0, 5, 160, 100}}},
+      {"buttons=0 buttons=7 9:buttons=1",
+       {{A::buttons, 0, 0, 0, 0}, {A::buttons, 0, 0, 7, 0}, {A::buttons, 0, 9, 1, 0}}},
+      {"= a", {{A::type, 0x0D3D, 0, 0, 0}, {A::type, 0x1E61, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string error;
+    auto keys = pc::parse_key_script(c.script, &error);
+    ASSERT_TRUE(keys) << error;
+    ASSERT_EQ(keys->size(), c.steps.size());
+    for (size_t i = 0; i < keys->size(); ++i) {
+      const pc::ScriptedKey& k = (*keys)[i];
+      const Step& want = c.steps[i];
+      EXPECT_EQ(k.action, want.action) << i;
+      if (want.action != A::mouse && want.action != A::buttons) {
+        EXPECT_EQ(k.word, want.word) << i;
+      }
+      EXPECT_EQ(k.not_before_poll, want.gate) << i;
+      EXPECT_EQ(k.x, want.x) << i;
+      EXPECT_EQ(k.y, want.y) << i;
+    }
+    EXPECT_EQ(pc::key_script_text(*keys), c.script);
+  }
+  struct Bad {
+    const char* script;
+    const char* says;
+  } bad[] = {
+      {"mouse=640,0", "mouse=X,Y with X 0-639 and Y 0-399, not 'mouse=640,0'"},
+      {"mouse=1,400", "not 'mouse=1,400'"},
+      {"mouse=1", "not 'mouse=1'"},
+      {"mouse=,1", "not 'mouse=,1'"},
+      {"mouse=-1,1", "not 'mouse=-1,1'"},
+      {"buttons=8", "buttons=N with N 0-7, not 'buttons=8'"},
+      {"buttons=", "not 'buttons='"},
+      {"down=ab", "unknown key 'down=ab'"},
+      {"up=<nope>", "unknown key 'up=<nope>'"},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script(b.script, &error)) << b.script;
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
   }
 }
 

@@ -1,8 +1,19 @@
 #include "tests/support/machine_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "lib/video_mode.h"
 
 namespace testing_support {
+
+pc::MachineOptions with_keys(const std::string& script) {
+  pc::MachineOptions o = headless_options();
+  std::string error;
+  auto keys = pc::parse_key_script(script, &error);
+  if (keys) o.keys = *keys;
+  else ADD_FAILURE() << script << ": " << error;
+  return o;
+}
 
 void MachineFixture::set_mode(uint8_t mode) { SetVideoMode(mode); }
 
