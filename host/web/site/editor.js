@@ -31,17 +31,20 @@
     return new Response(stream).text();
   }
 
-  // The index page's screen and what is under it, then page.js, which works them.
+  // The index page's screen and what is under it, then its scripts (page.js and what it
+  // uses), in their order, which work them.
   const index = new DOMParser().parseFromString(await (await fetch('index.html')).text(),
                                                 'text/html');
   $('pc').replaceWith(index.querySelector('section[aria-label="The emulated PC"]'));
-  await new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = 'page.js';
-    script.onload = resolve;
-    script.onerror = reject;
-    document.body.append(script);
-  });
+  for (const source of index.querySelectorAll('script[src]')) {
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = source.getAttribute('src');
+      script.onload = resolve;
+      script.onerror = reject;
+      document.body.append(script);
+    });
+  }
 
   const readOnly = new cm.Compartment();
   const run = () => {
