@@ -168,7 +168,7 @@ test('a shared address holds the source, keys and clock: it opens the editor and
   }
 });
 
-test('a downloaded module runs on a static copy of the site; another kit version is refused', async () => {
+test('a downloaded module runs on a static copy of the site, picked or dropped; another kit version is refused', async () => {
   const page = await browser.newPage({acceptDownloads: true});
   let file;
   try {
@@ -201,6 +201,17 @@ test('a downloaded module runs on a static copy of the site; another kit version
       await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
       assert.equal(await page.textContent('#messages'),
                    `vgakit: from-file was built with vgakit 9.9.9; this page runs ${version}: build it again\n`);
+      // Dropped on the page, it runs again.
+      await page.evaluate((base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes], 'from-file.vgakit'));
+        window.vgakit.ended = null;
+        document.getElementById('screen').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+      }, bytes.toString('base64'));
+      const dropped = await ended(page);
+      assert.deepEqual([dropped.status, dropped.console, dropped.messages], [0, 'from a file\n', '']);
     } finally {
       await page.close();
     }
