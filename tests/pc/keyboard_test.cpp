@@ -173,6 +173,9 @@ TEST(KeyScript, WrittenScriptsReadBack) {
       {{{0x1E61, 0}, {0x3920, 0}, {0x1C0D, 2}, {0x4800, 9}}, 0, "ticks=0 a <space> 2:<enter> 9:<up>"},
       // Ctrl+A, Shift+F1, keypad Enter: no name covers them.
       {{{0x1E01, 0}, {0x5400, 5}, {0xE00D, 6}}, std::nullopt, "<0x1E01> 5:<0x5400> 6:<0xE00D>"},
+      // Shift+Tab, a word below 0x1000, in four digits; keypad +, whose character the main
+      // keyboard's + would give another word.
+      {{{0x0F00, 0}, {0x4E2B, 3}}, std::nullopt, "<0x0F00> 3:<0x4E2B>"},
       {{{0x273A, 1}, {0x2B5C, 1}}, 1573039, "ticks=1573039 1:: 1:\\"},
   };
   for (const Case& c : cases) {
