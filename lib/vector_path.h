@@ -26,6 +26,20 @@ Path current_path();
 // path used before.
 Path set_path(Path path);
 
+// What of the host's instruction set the choice looks at.
+struct Features {
+  bool avx2 = false;
+  bool avx512bw = false;
+  bool splits_256 = false;  // AMD's first Zen cores (Zen and Zen+), which split 32-byte operations
+};
+
+// This host's.
+Features host_features();
+
+// The path chosen for a host with `features`: `asked` (VGAKIT_FILTER_PATH, or null) when it
+// names one that host runs, else the fastest it runs.
+Path choose_path(const Features& features, const char* asked);
+
 // True when the host has AVX-512 VBMI (byte permutes across the whole vector), which the
 // avx512 pixel reversal uses; without it that path reverses with the avx2 loop.
 bool has_vbmi();
