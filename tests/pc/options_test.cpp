@@ -175,28 +175,36 @@ TEST(Options, TheOptionsPageHoldsTheGeneratedTable) {
   EXPECT_EQ(table.find("list-kernels"), std::string::npos);
 }
 
-// --help lists every row of the table as plain text, in its order, each text once, the
-// flags without a text of their own on the last line.
-TEST(Options, HelpListsTheTableAsPlainText) {
+// --help names every option a user can give, in this order, each on a line of its own, as
+// plain text: the list typed out here, so that an option lost from --help, one it names
+// that is not listed here, or a syntax written otherwise shows.
+TEST(Options, HelpListsEveryOptionAsPlainText) {
+  const char* const options[] = {
+      "--display=auto|window|terminal|none", "--keys=SCRIPT", "--keys-out=FILE",
+      "--record=DIR", "--record-limit=N", "--screenshot=exact|scaled", "--dir=DIR",
+      "--clock=real|virtual", "--ticks=N", "--polls-per-tick=N",
+      "--vbe=present|absent|no-10f|no-info", "--vbe-granularity=KB", "--heap=BYTES",
+      "--timeout=SECONDS", "--aspect=on|off", "--speed=N|max", "--scale=fit|integer",
+      "--window=WxH", "--picture=FILE", "--status-note=on|off", "--capture=FILE.gif",
+      "--capture-every=N", "--capture-frames=N", "--help, --version"};
   const std::string help = pc::usage("program");
   EXPECT_EQ(help.find('`'), std::string::npos);
   size_t at = 0;
-  for (const pc::OptionHelp& h : pc::machine_option_help()) {
-    at = help.find("\n  " + std::string(h.option) + "\n", at);
-    ASSERT_NE(at, std::string::npos) << h.option;
+  for (const char* option : options) {
+    at = help.find("\n  " + std::string(option) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << option;
   }
-  EXPECT_NE(help.find("\n  --help, --version\n"), std::string::npos);
+  int named = 0;
+  for (size_t line = help.find("\n  --"); line != std::string::npos; line = help.find("\n  --", line + 1))
+    ++named;
+  EXPECT_EQ(named, int(std::size(options))) << help;
+  // A text written with Markdown's backticks reaches --help without them; each default is
+  // said once where its option is.
   const std::string plain_help = plain(help);
-  for (const pc::OptionHelp& h : pc::machine_option_help()) {
-    EXPECT_NE(plain_help.find(plain(h.meaning)), std::string::npos) << h.option;
-    if (*h.fallback) {
-      EXPECT_NE(plain_help.find("default: " + plain(h.fallback)), std::string::npos) << h.option;
-    }
-  }
-  // A text written with Markdown's backticks reaches --help without them.
   EXPECT_NE(plain_help.find("screenshots DIR/0001.png, 0002.png, ..."), std::string::npos);
   EXPECT_NE(plain_help.find("default: virtual with --display=none, else real"),
             std::string::npos);
+  EXPECT_NE(plain_help.find("default: 960x720 (960x600 with --aspect=off)"), std::string::npos);
 }
 
 // Each option of the table is taken by the parser under its own name, and a value its
