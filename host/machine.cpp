@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/files.h"
 #include "host/messages.h"
 #include "machine/video_bios.h"
 
@@ -69,12 +70,14 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   keyboard_.set_script(options.keys);
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
+  previous_backend_ = set_dos_backend(this);
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
 }
 
 Machine::~Machine() {
   restore_host();
+  set_dos_backend(previous_backend_);
   g_current = previous_;
 }
 
@@ -392,6 +395,21 @@ far_ptr<void> Machine::data_block(uint16_t bytes) {
   std::memset(memory_.at(kDataSeg, uint16_t(start)), 0, bytes);
   return {kDataSeg, uint16_t(start)};
 }
+
+void Machine::write_console(std::string_view text) {
+  sync();
+  console_.write(text);
+}
+
+std::FILE* Machine::open_file(const char* name, const char* mode) {
+  sync();
+  if (mode[0] == 'r') note_read(name);
+  if (pictures_)
+    if (std::FILE* f = pictures_->open(name, mode)) return f;
+  return open_program_file(options_.program_dir, name, mode);
+}
+
+void Machine::exit(int status) { end_run(status); }
 
 void Machine::record_exit() {
   if (recording_.active()) recording_.exit_shot(vga_.compose());

@@ -12,6 +12,7 @@
 #include "host/capture.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "machine/dos_backend.h"
 #include "host/front_end.h"
 #include "machine/heap.h"
 #include "machine/keyboard.h"
@@ -37,12 +38,13 @@ struct ProgramExit {
 [[noreturn]] void end_run(int status);
 void set_run_finisher(std::function<int(int)> finish);
 
-class Machine {
+class Machine final : public DosBackend {
  public:
   // `options.display` must be resolved (not automatic). The machine becomes the current one
   // for its lifetime; `host_out` receives console text (null: none). With `options.record_dir`
   // the screenshots go to `recording`, or, when that is not claimed, to the directory claimed
   // here (a directory that cannot be claimed throws std::runtime_error).
+  // It answers the calls of dos.h while it lives.
   explicit Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end = nullptr,
                    std::FILE* host_out = nullptr, Recording recording = {});
   ~Machine();
@@ -53,22 +55,27 @@ class Machine {
   static bool has_current();
 
   const MachineOptions& options() const { return options_; }
-  Memory& memory() { return memory_; }
+  Memory& memory() override { return memory_; }
   Timer& timer() { return timer_; }
   Vga& vga() { return vga_; }
   Keyboard& keyboard() { return keyboard_; }
   Console& console() { return console_; }
-  Heap& heap() { return heap_; }
+  Heap& heap() override { return heap_; }
   FrontEnd* front_end() { return front_end_.get(); }
 
   // The DOS-facing operations.
-  bool kbhit();
-  int getch();
-  void interrupt(int number, REGPACK& regs);
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
-  uint16_t tick_word();
-  far_ptr<void> data_block(uint16_t bytes);
+  bool kbhit() override;
+  int getch() override;
+  void interrupt(int number, REGPACK& regs) override;
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  uint16_t tick_word() override;
+  far_ptr<void> data_block(uint16_t bytes) override;
+  // At the sync point: on the console; the program's file, from --picture or its directory;
+  // the end of the run.
+  void write_console(std::string_view text) override;
+  std::FILE* open_file(const char* name, const char* mode) override;
+  [[noreturn]] void exit(int status) override;
 
   // Brings clock, screen and input up to date; ends the run on time-out or interrupt.
   void sync();
@@ -169,6 +176,7 @@ class Machine {
   std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
   uint64_t waits_ = 0;  // calls of the front end's wait
   Machine* previous_;
+  DosBackend* previous_backend_ = nullptr;
 };
 
 // Set asynchronously (signals, the time-out alarm); checked at every sync point.
