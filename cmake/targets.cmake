@@ -127,12 +127,11 @@ function(vgakit_fuzzer name)
 endfunction()
 
 # vgakit_front_end: the front end NAME's ENTRY (its FrontEndEntry NAME_front_end_entry, part
-# of host) in the table of front ends, in the order --display=auto tries them; it is there
-# whether the front end is built or not, to say what building it needs.
+# of host), which host/front_end_table.cpp lists; it is there whether the front end is built
+# or not, to say what building it needs.
 function(vgakit_front_end name)
   cmake_parse_arguments(F "" "ENTRY" "" ${ARGN})
   target_sources(host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${F_ENTRY})
-  set_property(GLOBAL APPEND PROPERTY VGAKIT_FRONT_END_ENTRIES ${name}_front_end_entry)
 endfunction()
 
 # vgakit_front_end_module: the front end NAME built from SOURCES as the object library
