@@ -66,8 +66,9 @@ int OptionValue::choice() const {
 
 namespace {
 
-using V = const OptionValue&;
-using O = MachineOptions*;
+// A row's parser: the value as given, and the options it sets.
+using Given = const OptionValue&;
+using Into = MachineOptions*;
 
 // Every machine option, in the order --help lists them. Adding one is adding a row (and its
 // field in MachineOptions): the parser, --help, the manual page and docs/options.md's table
@@ -77,7 +78,7 @@ const MachineOption kOptions[] = {
     {"display", "auto|window|terminal|none", "where the screen goes",
      "auto: window when a display server is reachable and the window front end is built, "
      "else terminal when stdout is a terminal, else none",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.choose(&o->display, {DisplayKind::automatic, DisplayKind::window,
                                      DisplayKind::terminal, DisplayKind::none});
      }},
@@ -85,7 +86,7 @@ const MachineOption kOptions[] = {
      "keystrokes typed ahead of any the user types; a token `ticks=N` among them gives the "
      "tick count at start where `--ticks` does not",
      "none",
-     [](V v, O o) {
+     [](Given v, Into o) {
        auto keys = parse_key_script(v.text, v.why, &o->script_ticks);
        if (!keys) return false;
        o->keys = std::move(*keys);
@@ -96,7 +97,7 @@ const MachineOption kOptions[] = {
      "script, each with the poll it came at and the tick count at start first, so that "
      "`--keys=\"$(cat FILE)\" --display=none` replays the run's screens; only a rate "
      "measured on the real clock and printed (the shape demos' last line) may differ",
-     "off", [](V v, O o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
+     "off", [](Given v, Into o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
     {"record", "DIR",
      "screenshots `DIR/0001.png`, `0002.png`, ... one each time the program reads a code from "
      "the keyboard (`getch`), showing the screen before the code is taken; `DIR/exit.png` at "
@@ -105,58 +106,64 @@ const MachineOption kOptions[] = {
      "there (a directory named like a screenshot too), another run recording into it, or a "
      "`DIR` that is a symbolic link refuses the run (one line, status 2) and changes nothing "
      "there. Each file is made new, never through a link",
-     "off", [](V v, O o) { return v.nonempty(&o->record_dir, "expected a directory"); }},
+     "off", [](Given v, Into o) { return v.nonempty(&o->record_dir, "expected a directory"); }},
     {"record-limit", "N",
      "write at most N numbered screenshots (0 to 1000000); `DIR/exit.png` is written all the "
      "same",
      "1000",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->record_limit, 0, 1000000, "expected 0 to 1000000 screenshots");
      }},
     {"screenshot", "exact|scaled",
      "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
      "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
      "the window shows it, for viewers that ignore pHYs",
-     "exact", [](V v, O o) { return v.choose(&o->scaled_screenshots, {false, true}); }},
+     "exact", [](Given v, Into o) { return v.choose(&o->scaled_screenshots, {false, true}); }},
     {"dir", "DIR",
      "the program's current directory: the files it opens are looked up there; a picture it "
      "reads that is not there comes from the sample pictures installed with the programs "
      "(`PREFIX/share/vgakit` beside `PREFIX/bin`)",
      "the current directory",
-     [](V v, O o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
+     [](Given v, Into o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
     {"clock", "real|virtual", "real: host time; virtual: deterministic",
      "virtual with `--display=none`, else real",
-     [](V v, O o) { return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock}); }},
+     [](Given v, Into o) {
+       return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock});
+     }},
     {"ticks", "N", "the tick count at start", "virtual: 0; real: ticks since host midnight",
-     [](V v, O o) { return v.number(&o->ticks, 0, kTicksPerDay - 1, "expected 0 to 1573039"); }},
+     [](Given v, Into o) {
+       return v.number(&o->ticks, 0, kTicksPerDay - 1, "expected 0 to 1573039");
+     }},
     {"polls-per-tick", "N",
      "virtual clock: the tick word advances by one after every N keyboard polls (`kbhit`), "
      "and by one for each `getch` that has to wait",
      "1",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->polls_per_tick, 1, 1000000000, "expected a count from 1");
      }},
     {"vbe", "present|absent|no-10f|no-info",
      "the VESA BIOS answers and sets 0x10F / does not answer / answers but refuses 0x10F / "
      "fails only function 0x4F00",
      "present",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.choose(&o->vbe,
                        {VbeKind::present, VbeKind::absent, VbeKind::no_10f, VbeKind::no_info});
      }},
     {"vbe-granularity", "KB", "window granularity reported for 0x10F (0 to 64)", "64",
-     [](V v, O o) { return v.number(&o->vbe_granularity_kb, 0, 64, "expected 0 to 64 (KB)"); }},
+     [](Given v, Into o) {
+       return v.number(&o->vbe_granularity_kb, 0, 64, "expected 0 to 64 (KB)");
+     }},
     {"heap", "BYTES",
      "the programs' heap; an allocation beyond it fails (each block counts in whole 16-byte "
      "paragraphs)",
      "524288 (conventional memory above the program)",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->heap_bytes, 0, kMaxHeapBytes,
                        "expected 0 to " + std::to_string(kMaxHeapBytes) + " bytes");
      }},
     {"timeout", "SECONDS", "end the run after this much host time, status 124",
      "60 with `--display=none`, else none",
-     [](V v, O o) {
+     [](Given v, Into o) {
        char* end = nullptr;
        errno = 0;
        double t = std::strtod(v.text.c_str(), &end);
@@ -166,13 +173,13 @@ const MachineOption kOptions[] = {
        return true;
      }},
     {"aspect", "on|off", "window: 4:3 aspect correction", "on",
-     [](V v, O o) { return v.choose(&o->aspect, {true, false}); }},
+     [](Given v, Into o) { return v.choose(&o->aspect, {true, false}); }},
     {"speed", "N|max",
      "the machine makes at most N keyboard polls (`kbhit`) a second of host time, sleeping in "
      "between, under either clock (a shape demo then makes at most N passes a second); "
      "Ctrl+F11 and Ctrl+F12 halve and double it while the program runs",
      "max (as fast as the host goes)",
-     [](V v, O o) {
+     [](Given v, Into o) {
        uint64_t n = 0;
        if (v.text == "max") o->speed.reset();
        else if (parse_uint(v.text, kMaxSpeed, &n) && n > 0) o->speed = uint32_t(n);
@@ -184,10 +191,10 @@ const MachineOption kOptions[] = {
     {"scale", "fit|integer",
      "window: the picture as large as fits, or the largest whole multiple of the mode's rows "
      "that fits (every row equally high)",
-     "fit", [](V v, O o) { return v.choose(&o->integer_scale, {false, true}); }},
+     "fit", [](Given v, Into o) { return v.choose(&o->integer_scale, {false, true}); }},
     {"window", "WxH", "window: the starting size in pixels",
      "960x720 (960x600 with `--aspect=off`)",
-     [](V v, O o) {
+     [](Given v, Into o) {
        size_t x = v.text.find('x');
        uint64_t w = 0, h = 0;
        if (x == std::string::npos || !parse_uint(v.text.substr(0, x), 16384, &w) ||
@@ -199,18 +206,20 @@ const MachineOption kOptions[] = {
     {"picture", "FILE",
      "the program sees `butrscrn.bmp` and `butr24.bmp` converted from FILE (any picture; as "
      "`vgakit-picture` converts it by default), and every other file as without it",
-     "off", [](V v, O o) { return v.nonempty(&o->picture_path, "expected a picture file"); }},
+     "off", [](Given v, Into o) {
+       return v.nonempty(&o->picture_path, "expected a picture file");
+     }},
     {"status-note", "on|off",
      "after the run, when the exit status is one of the BMP loader's codes (1 to 5) and the "
      "program opened a file to read, one line on stderr says what was wrong with that file",
      "on with `--picture` and from `./run`, else off",
-     [](V v, O o) { return v.choose(&o->status_note, {true, false}); }},
+     [](Given v, Into o) { return v.choose(&o->status_note, {true, false}); }},
     {"capture", "FILE.gif",
      "records what the screen shows as an animated GIF, written when the run ends: a frame "
      "each time the front end is handed one (at most 25 a second), headless every N-th "
      "keyboard poll and at each `getch` (held 1 s); pixels recorded as 5:6 in the file, or "
      "with `--screenshot=scaled` every frame 640 x 480, the screen's 4:3",
-     "off", [](V v, O o) {
+     "off", [](Given v, Into o) {
        // The capture is always a GIF, so a name that says another format is refused.
        const std::string& t = v.text;
        const bool gif = t.size() > 4 && (t.compare(t.size() - 4, 4, ".gif") == 0 ||
@@ -220,17 +229,19 @@ const MachineOption kOptions[] = {
      }},
     {"capture-every", "N", "`--display=none`: a `--capture` frame every N-th keyboard poll",
      "100",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->capture_every, 1, 1000000000, "expected a count from 1");
      }},
     {"capture-frames", "N",
      "`--capture` stops after N frames (or 64 MB of frames), the run goes on", "600",
-     [](V v, O o) { return v.number(&o->capture_frames, 1, 100000, "expected 1 to 100000"); }},
+     [](Given v, Into o) {
+       return v.number(&o->capture_frames, 1, 100000, "expected 1 to 100000");
+     }},
     // Flags, without a value; those without a meaning share the last line of the list.
-    {"help", nullptr, "", "", [](V, O o) { return o->help = true; }},
-    {"version", nullptr, "", "", [](V, O o) { return o->version = true; }},
+    {"help", nullptr, "", "", [](Given, Into o) { return o->help = true; }},
+    {"version", nullptr, "", "", [](Given, Into o) { return o->version = true; }},
     // A program option, taken by the programs that have the list; not a machine option.
-    {"list-kernels", nullptr, nullptr, "", [](V, O o) { return o->list_kernels = true; }},
+    {"list-kernels", nullptr, nullptr, "", [](Given, Into o) { return o->list_kernels = true; }},
 };
 
 const MachineOption* find_option(const std::string& name, bool with_value) {

@@ -259,7 +259,7 @@ uint8_t reasons(const ByteFigures& f, int divisor) {
     const int32_t before = i == 0 ? 0 : s.sums[i - 1];
     if (before + s.products[i] != s.sums[i]) r |= kWrapped;
   }
-  if (s.numb % divisor != 0) r |= kTruncated;
+  if (s.dividend % divisor != 0) r |= kTruncated;
   if (s.quotient < 0) r |= kClamped;
   if (s.quotient > 255) r |= kLowEightBits;
   return r;
@@ -300,13 +300,13 @@ std::string byte_text(const ByteFigures& f, const Kernel& kernel, int depth,
                   exact > 32767 ? "above 32767" : "below -32768", s.sums[i]);
     t += "\n";
   }
-  if (s.numb == 0) {
+  if (s.dividend == 0) {
     t += indent + "division: the sum is 0, not divided\n";
-  } else if (s.numb % divisor == 0) {
-    t += indent + format("division: %d / %d = %d\n", s.numb, divisor, s.quotient);
+  } else if (s.dividend % divisor == 0) {
+    t += indent + format("division: %d / %d = %d\n", s.dividend, divisor, s.quotient);
   } else {
-    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.numb,
-                         divisor, s.quotient, double(s.numb) / divisor);
+    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.dividend,
+                         divisor, s.quotient, double(s.dividend) / divisor);
   }
   if (s.quotient <= 0)
     t += indent + format("rule: %d is zero or less, so 0 is stored\n", s.quotient);

@@ -86,7 +86,7 @@ void interior_rows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_
           steps.x = uint16_t(j / step);
           steps.y = uint16_t(v);
           steps.channel = uint8_t(j % step);
-          steps.numb = signed_sum;
+          steps.dividend = signed_sum;
           steps.quotient = numb;
           steps.stored = out[j];
           observer->observe(observer->context, steps);

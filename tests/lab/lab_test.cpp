@@ -16,7 +16,7 @@ lab::ByteFigures Byte(int16_t sum, int32_t quotient) {
   lab::ByteFigures f;
   f.steps.products[8] = sum;
   f.steps.sums[8] = sum;
-  f.steps.numb = sum;
+  f.steps.dividend = sum;
   f.steps.quotient = quotient;
   return f;
 }
