@@ -103,14 +103,24 @@ struct PortableIsa {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
+// The rows of a kernel on the explicit vectors of `Columns` where by_columns takes it (and
+// the row holds two blocks), else on the compiler's loops; inlined into each wider
+// instruction set's Rows, which gives it that set's target.
+template <template <int, size_t> class Columns, size_t kVectorBytes, int kKernel, size_t kStep>
+[[gnu::always_inline]] inline void rows_on_vectors(const uint8_t* src, uint8_t* dst, size_t row,
+                                                   size_t rows) {
+  using C = Columns<kKernel, kStep>;
+  if constexpr (by_columns(&Filters[10 * kKernel], kVectorBytes))
+    if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
+  kernel_rows<kKernel, kStep>(src, dst, row, rows);
+}
+
 struct Avx2Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
-    using C = avx2_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel], avx2_columns::kVectorBytes))
-      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
-    kernel_rows<kKernel, kStep>(src, dst, row, rows);
+    rows_on_vectors<avx2_columns::Columns, avx2_columns::kVectorBytes, kKernel, kStep>(
+        src, dst, row, rows);
   }
 };
 
@@ -118,10 +128,8 @@ struct Avx512Isa {
   template <int kKernel, size_t kStep>
   VGAKIT_AVX512_WIDE static void Rows(
       const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
-    using C = avx512_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel], avx512_columns::kVectorBytes))
-      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
-    kernel_rows<kKernel, kStep>(src, dst, row, rows);
+    rows_on_vectors<avx512_columns::Columns, avx512_columns::kVectorBytes, kKernel, kStep>(
+        src, dst, row, rows);
   }
 };
 #endif
