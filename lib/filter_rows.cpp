@@ -31,16 +31,14 @@ namespace {
 #if defined(__x86_64__) || defined(__i386__)
 // The column form on explicit vectors (filter_columns.inc) for the 32- and 64-byte ones,
 // each with the width, the intrinsics' vector type, the maximum of signed words with 0 and
-// `shift_words<n>(a, b)`: words n .. n + kWords - 1 of a followed by b. (With 16-byte
-// vectors it was slower than the compiler's loops, by 0 to 0.3 of their time: a shift
-// across two of them takes three instructions there.)
+// `shift_words<n>(a, b)`: words n .. n + kWords - 1 of a followed by b. Not for 16-byte
+// vectors, where the compiler's loops are the faster (docs/performance.md).
 VGAKIT_TARGET_BEGIN("avx2")
 namespace avx2_columns {
 constexpr size_t kVectorBytes = 32;
 using Native = __m256i;
-// A shift across two vectors is two instructions here, one with 64-byte vectors. For
-// kernels 6, 8, 12 and 17 loading instead took their time from 0.75 to 0.98 of the
-// compiler's loops' to 0.68 to 0.85 here, and from 0.6 to 0.75 up to 0.7 to 1.0 there.
+// A shift across two vectors is two instructions here, one with 64-byte vectors: here a
+// row's side taps are loaded where they lie instead (docs/performance.md).
 constexpr bool kOneRowLoaded = true;
 inline __m256i positive_words(__m256i a) { return _mm256_max_epi16(a, _mm256_setzero_si256()); }
 // From the upper half of a and the lower of b, joined, then aligned within each half.
@@ -80,8 +78,8 @@ VGAKIT_TARGET_END
 // Whether a kernel takes the column form on explicit vectors of `vector_bytes`: not the
 // differences of two bytes, which kernel_rows takes as such; with 64-byte vectors only
 // where it has more taps than rows it reads, so that a row's even and odd sums serve more
-// than one tap. On a Zen 5 host that form took 0.3 to 0.95 of the compiler's loops' time
-// for every other kernel, but with 64-byte vectors up to 1.1 for kernel 16 (one tap a row).
+// than one tap (where they serve one, the compiler's loop is the faster:
+// docs/performance.md).
 constexpr bool by_columns(const int8_t* k, size_t vector_bytes) {
   if (difference_of(k).plus >= 0) return false;
   int taps = 0, rows = 0;
