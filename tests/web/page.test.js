@@ -5,35 +5,25 @@
 // axe-core's checks, offline (service worker), and a shared run replayed from its address.
 // Run by ./test: node --test tests/web
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {serveSite, launchChromium, playwright, top, site: servedSite} = require('./serve_site');
+const {serveSite, siteInChromium, playwright, top, site: servedSite} = require('./serve_site');
 const {nativeRun, pageAddress, ended, assertSameScreens, moreFrames,
        moreTurns} = require('./run_support');
 
 const axeSource = path.join(process.env.VGAKIT_AXE ||
                             path.join(top, 'build/web/node_modules/axe-core'), 'axe.min.js');
 
-let server, base, browser;
 const requests = [];
+const web = siteInChromium({requests, types: {'.webmanifest': 'application/manifest+json'}});
 
-before(async () => {
-  ({server, base} = await serveSite({requests, types: {'.webmanifest': 'application/manifest+json'}}));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-const address = (program, options) => pageAddress(base, program, options);
+const address = (program, options) => pageAddress(web.base, program, options);
 
 // A page of its own context (its own service worker and clipboard), closed after `body`.
 async function withPage(contextOptions, body) {
-  const context = await browser.newContext(contextOptions);
+  const context = await web.browser.newContext(contextOptions);
   try {
     return await body(await context.newPage(), context);
   } finally {
