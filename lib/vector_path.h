@@ -2,7 +2,8 @@
 // of the true-colour screen copy. Every path gives the same bytes; they differ in speed.
 // The path is chosen once, when first asked for: VGAKIT_FILTER_PATH (plain, sse, avx2 or
 // avx512) when it names one this host runs, else the fastest the host runs (see Fastest in
-// vector_path.cpp). Programs that use it name it in their --version text.
+// vector_path.cpp). A program that uses it names it in its --version text, which the host
+// prints; vgakit-filter, which runs the library without the host, does not.
 #pragma once
 
 namespace vgakit::vector_path {
