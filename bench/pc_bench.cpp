@@ -13,26 +13,26 @@
 
 namespace {
 
-pc::MachineOptions options(pc::ClockKind clock) {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions options(machine::ClockKind clock) {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   o.clock = clock;
   return o;
 }
 
 // A front end that shows nothing and waits the way a real one does: blocked in poll(2) on
 // its input until input arrives or the time is up.
-class PollingFrontEnd : public pc::FrontEnd {
+class PollingFrontEnd : public host::FrontEnd {
  public:
   explicit PollingFrontEnd(int input_fd) : fd_(input_fd) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard& keyboard, double seconds) override {
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard& keyboard, double seconds) override {
     ++waits;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, int(seconds * 1000) + 1) > 0) {
       char c;
-      if (read(fd_, &c, 1) == 1) keyboard.type(pc::key_word_for_char(c));
+      if (read(fd_, &c, 1) == 1) keyboard.type(machine::key_word_for_char(c));
     }
   }
   bool quit_requested() const override { return false; }
@@ -49,28 +49,28 @@ class NullFrontEnd : public PollingFrontEnd {
 };
 
 void BM_KbhitNothingDue(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  host::Machine m(options(machine::ClockKind::virtual_clock));
   for (auto _ : state) benchmark::DoNotOptimize(kbhit());
 }
 BENCHMARK(BM_KbhitNothingDue);
 
 // Real clock with a front end: every poll also asks whether a frame is due.
 void BM_KbhitRealClockWithFrontEnd(benchmark::State& state) {
-  auto o = options(pc::ClockKind::real);
-  o.display = pc::DisplayKind::window;
-  pc::Machine m(o, std::make_unique<NullFrontEnd>());
+  auto o = options(machine::ClockKind::real);
+  o.display = host::DisplayKind::window;
+  host::Machine m(o, std::make_unique<NullFrontEnd>());
   for (auto _ : state) benchmark::DoNotOptimize(kbhit());
 }
 BENCHMARK(BM_KbhitRealClockWithFrontEnd);
 
 void BM_TickRead(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind(state.range(0))));
+  host::Machine m(options(machine::ClockKind(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(*my_clock);
 }
-BENCHMARK(BM_TickRead)->Arg(int(pc::ClockKind::virtual_clock))->Arg(int(pc::ClockKind::real));
+BENCHMARK(BM_TickRead)->Arg(int(machine::ClockKind::virtual_clock))->Arg(int(machine::ClockKind::real));
 
 void BM_StatusPortRead(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  host::Machine m(options(machine::ClockKind::virtual_clock));
   for (auto _ : state) benchmark::DoNotOptimize(inp(0x3DA));
 }
 BENCHMARK(BM_StatusPortRead);
@@ -92,11 +92,11 @@ void BM_GetchWait(benchmark::State& state) {
     state.SkipWithError("pipe");
     return;
   }
-  auto o = options(pc::ClockKind::real);
-  o.display = pc::DisplayKind::window;
+  auto o = options(machine::ClockKind::real);
+  o.display = host::DisplayKind::window;
   auto front_end = std::make_unique<PollingFrontEnd>(fds[0]);
   PollingFrontEnd* fe = front_end.get();
-  pc::Machine m(o, std::move(front_end));
+  host::Machine m(o, std::move(front_end));
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     std::thread typist([&] {

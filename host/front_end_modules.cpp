@@ -9,7 +9,9 @@
 
 #include "host/front_end_registry.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -59,4 +61,4 @@ std::unique_ptr<FrontEnd> load_front_end_module(const FrontEndEntry& entry,
   return maker(options, error);
 }
 
-}  // namespace pc
+}  // namespace host

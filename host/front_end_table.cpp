@@ -3,7 +3,9 @@
 // a module found when it is wanted), the browser's only its own.
 #include "host/front_end_registry.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 #ifdef __EMSCRIPTEN__
 extern const FrontEndEntry web_front_end_entry;
@@ -25,4 +27,4 @@ const FrontEndEntry* const kFrontEnds[] = {
 
 std::span<const FrontEndEntry* const> front_ends() { return kFrontEnds; }
 
-}  // namespace pc
+}  // namespace host

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -76,4 +78,4 @@ KeyWord bios_char_key(char c, KeyMods mods) {
   return plain;
 }
 
-}  // namespace pc
+}  // namespace host

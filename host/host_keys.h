@@ -2,7 +2,9 @@
 #pragma once
 #include "machine/keyboard.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Keys without a character of their own, as the host reports them.
 enum class HostKey {
@@ -23,4 +25,4 @@ KeyWord bios_key(HostKey key, KeyMods mods);
 // '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
 KeyWord bios_char_key(char c, KeyMods mods);
 
-}  // namespace pc
+}  // namespace host

@@ -10,7 +10,9 @@
 #include "host/messages.h"
 #include "machine/video_bios.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 Machine* g_current = nullptr;
@@ -425,4 +427,4 @@ bool Machine::finish_capture(std::string* error) {
   return capture->finish(now, error);
 }
 
-}  // namespace pc
+}  // namespace host

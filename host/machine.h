@@ -24,7 +24,9 @@
 #include "machine/timer.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Thrown through the program to end the run with `status` (dos_exit, time-out, interrupt).
 struct ProgramExit {
@@ -182,4 +184,4 @@ class Machine final : public DosBackend {
 // Set asynchronously (signals, the time-out alarm); checked at every sync point.
 void request_exit(int status);
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,9 @@
 
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 ClockKind MachineOptions::clock_kind() const {
   if (clock) return *clock;
@@ -322,4 +324,4 @@ std::string machine_option_table_markdown() {
   return out;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,9 @@
 #include "host/options.h"
 #include "machine/keyboard.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -144,4 +146,4 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace host

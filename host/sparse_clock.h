@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 class SparseClock {
  public:
@@ -39,4 +39,4 @@ class SparseClock {
   Clock::time_point last_{};
 };
 
-}  // namespace pc
+}  // namespace host

@@ -27,9 +27,9 @@ namespace {
 // length of one call, unless something already answers dos.h (a test's machine). Made
 // before the call's pictures, so that they go back to it before it goes.
 struct HeapScope {
-  std::optional<pc::DosHeap> own;
+  std::optional<machine::DosHeap> own;
   HeapScope() {
-    if (!pc::has_dos_backend()) own.emplace();
+    if (!machine::has_dos_backend()) own.emplace();
   }
 };
 

@@ -186,8 +186,8 @@ void apply_any(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint1
   if (size == 0) return;
   const Span s = span_of(source, size);
   const Span d = span_of(dest, size);
-  if (s.count == 1 && d.count == 1 && !Overlap(s, d) && pc::host_contiguous(s.begin[0], size) &&
-      pc::host_contiguous(d.begin[0], size)) {
+  if (s.count == 1 && d.count == 1 && !Overlap(s, d) && machine::host_contiguous(s.begin[0], size) &&
+      machine::host_contiguous(d.begin[0], size)) {
     apply_host(source.host(), dest.host(), x, y, bpp, k, table_kernel, observer);
     return;
   }

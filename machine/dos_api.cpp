@@ -11,9 +11,9 @@
 #include "machine/dos.h"
 #include "machine/dos_backend.h"
 
-using pc::dos_backend;
+using machine::dos_backend;
 
-namespace pc {
+namespace machine {
 
 namespace {
 DosBackend* g_backend = nullptr;
@@ -51,12 +51,12 @@ void DosHeap::write_console(std::string_view) { unanswered("cprintf"); }
 std::FILE* DosHeap::open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
 void DosHeap::exit(int) { unanswered("dos_exit"); }
 
-}  // namespace pc
+}  // namespace machine
 
 TickPointer my_clock;
 
 uint16_t TickPointer::operator*() const {
-  pc::DosBackend& m = dos_backend();
+  machine::DosBackend& m = dos_backend();
   uint16_t value = m.tick_word();
   // Read where the pointer points, as a far pointer would.
   return seg == 0 && off == 0x46C ? value : m.memory().read16(seg, off);
@@ -79,16 +79,16 @@ constexpr uint32_t kSegmentBytes = 0x10000;
 // The bytes from p's offset to the end of its segment, or to the edge of window A (a view of
 // video memory, not the bytes of the address space around it) when that comes first.
 uint32_t room(far_ptr<void> p) {
-  const uint32_t linear = p.linear(), end = pc::kWindowLinear + pc::kWindowSpan;
+  const uint32_t linear = p.linear(), end = machine::kWindowLinear + machine::kWindowSpan;
   uint32_t n = kSegmentBytes - p.off;
-  if (linear < pc::kWindowLinear) n = std::min(n, pc::kWindowLinear - linear);
+  if (linear < machine::kWindowLinear) n = std::min(n, machine::kWindowLinear - linear);
   else if (linear < end) n = std::min(n, end - linear);
   return n;
 }
 
 }  // namespace
 
-namespace pc {
+namespace machine {
 
 far_ptr<void> far_copy_in_runs(far_ptr<void> dest, far_ptr<void> src, uint32_t n) {
   far_ptr<void> d = dest, s = src;
@@ -113,7 +113,7 @@ far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n) {
   return dest;
 }
 
-}  // namespace pc
+}  // namespace machine
 
 int cprintf(const char* format, ...) {
   char small[256];

@@ -10,7 +10,7 @@
 #include "machine/heap.h"
 #include "machine/memory.h"
 
-namespace pc {
+namespace machine {
 
 class DosBackend {
  public:
@@ -70,4 +70,4 @@ class DosHeap final : public DosBackend {
   DosBackend* previous_;
 };
 
-}  // namespace pc
+}  // namespace machine

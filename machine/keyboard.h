@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace machine {
 
 // A BIOS keystroke word: scan code in the high byte, ASCII (0 for none) in the low byte.
 using KeyWord = uint16_t;
@@ -68,4 +68,4 @@ class Keyboard {
   int pending_scan_ = -1;
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace pc {
+namespace machine {
 
 namespace {
 // kTicksPerSecond as a fraction, for the virtual clock's whole-number arithmetic.
@@ -84,4 +84,4 @@ uint32_t Timer::ticks_since_host_midnight() {
   return uint32_t(seconds * kTicksPerSecond) % kTicksPerDay;
 }
 
-}  // namespace pc
+}  // namespace machine

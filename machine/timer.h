@@ -5,7 +5,7 @@
 
 #include "machine/memory.h"
 
-namespace pc {
+namespace machine {
 
 constexpr double kTicksPerSecond = 18.2065;
 constexpr uint32_t kTicksPerDay = 0x1800B0;  // the BIOS count at midnight
@@ -92,4 +92,4 @@ class Timer {
   std::chrono::steady_clock::time_point start_;
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -5,7 +5,7 @@
 
 #include "machine/dos.h"
 
-namespace pc {
+namespace machine {
 
 class Memory;
 class Vga;
@@ -20,4 +20,4 @@ struct VbeConfig {
 // AH = 0x4F: the VBE functions, as `config` has them.
 void vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs);
 
-}  // namespace pc
+}  // namespace machine

@@ -4,7 +4,7 @@
 #include "machine/memory.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -88,4 +88,4 @@ void video_bios_interrupt(const VideoBiosDevices& d, REGPACK& regs) {
   }
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -5,7 +5,7 @@
 #include "machine/dos.h"
 #include "machine/vbe_bios.h"
 
-namespace pc {
+namespace machine {
 
 class Console;
 class Memory;
@@ -20,4 +20,4 @@ struct VideoBiosDevices {
 
 void video_bios_interrupt(const VideoBiosDevices& devices, REGPACK& regs);
 
-}  // namespace pc
+}  // namespace machine

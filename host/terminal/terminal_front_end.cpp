@@ -30,7 +30,9 @@
 
 extern char** environ;
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -549,4 +551,4 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

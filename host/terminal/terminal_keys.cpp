@@ -2,7 +2,9 @@
 
 #include "host/host_keys.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -167,4 +169,4 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -6,7 +6,9 @@
 
 #include "machine/keyboard.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 struct DecodedKeys {
   std::vector<KeyWord> words;
@@ -18,4 +20,4 @@ struct DecodedKeys {
 // as what arrived: a lone Esc is the Esc key. Unknown sequences are dropped whole.
 DecodedKeys decode_terminal_keys(std::string& pending, bool flush);
 
-}  // namespace pc
+}  // namespace host

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   vgakit::guide::set_program_help(name);
   // The sample pictures are packaged into /assets, where ./run starts the programs too.
   if (chdir("/assets") != 0) std::fputs("vgakit: no /assets in the module\n", err);
-  int status = pc::platform_main(argc, argv, entry, pc::make_front_end, out, err);
+  int status = host::platform_main(argc, argv, entry, host::make_front_end, out, err);
   std::fflush(out);
   std::fflush(err);
   // After an Asyncify resume the runtime no longer sees main's return: exit() reports it.

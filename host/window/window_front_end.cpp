@@ -34,7 +34,9 @@
 #include "host/screenshot.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -694,4 +696,4 @@ std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, s
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -18,9 +18,9 @@
 
 namespace {
 
-using pc::HostKey;
-using pc::KeyMods;
-using pc::KeyWord;
+using host::HostKey;
+using host::KeyMods;
+using machine::KeyWord;
 
 constexpr KeyMods kNone{}, kShift{true, false, false}, kCtrl{false, true, false},
     kAlt{false, false, true};
@@ -47,7 +47,7 @@ TEST(BiosKeys, KeysWithoutCharacters) {
       {HostKey::f2, {true, true, true}, 0x6900}, {HostKey::f2, {true, true, false}, 0x5F00},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pc::bios_key(c.key, c.mods), c.word) << int(c.key);
+    EXPECT_EQ(host::bios_key(c.key, c.mods), c.word) << int(c.key);
 }
 
 TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
@@ -68,7 +68,7 @@ TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
       {'!', kAlt, 0x7800},  {')', kAlt, 0x8100},   {'_', kAlt, 0x8200},
       {'+', kAlt, 0x8300},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::bios_char_key(c.c, c.mods), c.word) << c.c;
+  for (const Case& c : cases) EXPECT_EQ(host::bios_char_key(c.c, c.mods), c.word) << c.c;
 }
 
 TEST(TerminalKeys, BytesAndSequences) {
@@ -115,7 +115,7 @@ TEST(TerminalKeys, BytesAndSequences) {
   };
   for (const Case& c : cases) {
     std::string pending = c.bytes;
-    pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+    host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
     EXPECT_EQ(keys.words, c.words) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
     EXPECT_FALSE(keys.interrupt);
@@ -137,27 +137,27 @@ TEST(TerminalKeys, CutShortSequencesWaitUnlessFlushed) {
   };
   for (const Case& c : cases) {
     std::string pending = c.bytes;
-    EXPECT_EQ(pc::decode_terminal_keys(pending, false).words, c.before);
+    EXPECT_EQ(host::decode_terminal_keys(pending, false).words, c.before);
     EXPECT_FALSE(pending.empty());
-    EXPECT_EQ(pc::decode_terminal_keys(pending, true).words, c.flushed)
+    EXPECT_EQ(host::decode_terminal_keys(pending, true).words, c.flushed)
         << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(pending, "");
   }
   // The rest arriving later completes the sequence.
   std::string pending = "\x1b[1;";
-  pc::decode_terminal_keys(pending, false);
+  host::decode_terminal_keys(pending, false);
   pending += "5A";
-  EXPECT_EQ(pc::decode_terminal_keys(pending, false).words, std::vector<KeyWord>{0x8D00});
+  EXPECT_EQ(host::decode_terminal_keys(pending, false).words, std::vector<KeyWord>{0x8D00});
 }
 
 TEST(TerminalKeys, CtrlCInterrupts) {
   std::string pending = "a\x03" "b";
-  pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+  host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
   EXPECT_TRUE(keys.interrupt);
   EXPECT_EQ(keys.words, (std::vector<KeyWord>{0x1E61, 0x3062}));
   // Right after an Esc too: not taken for Alt+C.
   pending = "\x1b\x03";
-  keys = pc::decode_terminal_keys(pending, false);
+  keys = host::decode_terminal_keys(pending, false);
   EXPECT_TRUE(keys.interrupt);
   EXPECT_EQ(keys.words, std::vector<KeyWord>{0x011B});
 }
@@ -173,8 +173,8 @@ TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
   Clock::time_point now = Clock::now();
   bool host_time = false;  // the clock follows the host's from then on
   std::string error;
-  pc::MachineOptions options;
-  auto fe = pc::make_terminal_front_end_on(slave, options, &error, [&] {
+  host::MachineOptions options;
+  auto fe = host::make_terminal_front_end_on(slave, options, &error, [&] {
     return host_time ? Clock::now() : now;
   });
   ASSERT_TRUE(fe) << error;
@@ -185,12 +185,12 @@ TEST(TerminalInput, HalfASequenceWaitsWithoutHoldingUpTheProgram) {
     pollfd p{slave, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 30000), 1);
   };
-  auto codes = [](pc::Keyboard& k) {
+  auto codes = [](machine::Keyboard& k) {
     std::vector<int> got;
     while (k.has_code()) got.push_back(k.take_code());
     return got;
   };
-  pc::Keyboard keyboard;
+  machine::Keyboard keyboard;
 
   // A lone Esc: a poll neither waits for the rest (it would then have the Esc key) nor takes
   // it, up to 40 ms after it came; then the Esc key.
@@ -239,7 +239,7 @@ TEST(TerminalText, CodePage437AsUtf8) {
       {0xDB, "\u2588"},   {0xE1, "\u00DF"},   {0xE3, "\u03C0"},
       {0xF8, "\u00B0"},   {0xFE, "\u25A0"},   {0xFF, "\u00A0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::cp437_to_utf8(c.ch), c.utf8) << int(c.ch);
+  for (const Case& c : cases) EXPECT_EQ(host::cp437_to_utf8(c.ch), c.utf8) << int(c.ch);
 }
 
 // The cells' attributes as ANSI colours: VGA numbers blue 1 and red 4 are ANSI's 4 and 1 (cyan
@@ -254,19 +254,19 @@ TEST(TerminalText, CellsInTheirColours) {
       {0x08, "0;90;40"},
   };
   for (const Case& c : cases) {
-    pc::Frame frame;
+    machine::Frame frame;
     frame.text.assign(80 * 25, uint16_t(c.attr << 8 | 'A'));
     frame.cursor_row = 24;  // outside the cells drawn: the cursor stays hidden
     std::string out;
-    pc::append_text_screen(frame, 1, 2, 3, 4, &out);
+    host::append_text_screen(frame, 1, 2, 3, 4, &out);
     EXPECT_EQ(out, std::string("\x1b[?25l\x1b[5;4H\x1b[") + c.sgr + "mAA\x1b[0m") << int(c.attr);
   }
   // The cursor within them: shown there.
-  pc::Frame frame;
+  machine::Frame frame;
   frame.text.assign(80 * 25, uint16_t(0x0700 | 'B'));
   frame.cursor_col = 1;
   std::string out;
-  pc::append_text_screen(frame, 1, 2, 0, 0, &out);
+  host::append_text_screen(frame, 1, 2, 0, 0, &out);
   EXPECT_EQ(out, "\x1b[?25l\x1b[1;1H\x1b[0;37;40mBB\x1b[0m\x1b[1;2H\x1b[?25h");
 }
 

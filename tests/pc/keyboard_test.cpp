@@ -10,10 +10,10 @@ namespace {
 
 using testing_support::MachineFixture;
 
-pc::MachineOptions with_keys(const std::string& script) {
+host::MachineOptions with_keys(const std::string& script) {
   auto o = testing_support::headless_options();
   std::string error;
-  auto keys = pc::parse_key_script(script, &error);
+  auto keys = machine::parse_key_script(script, &error);
   EXPECT_TRUE(keys) << error;
   if (keys) o.keys = *keys;
   return o;
@@ -100,7 +100,7 @@ TEST(KeyScript, Parsing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     std::string error;
-    auto keys = pc::parse_key_script(c.script, &error);
+    auto keys = machine::parse_key_script(c.script, &error);
     ASSERT_TRUE(keys) << error;
     ASSERT_EQ(keys->size(), c.keys.size());
     for (size_t i = 0; i < c.keys.size(); ++i) {
@@ -126,7 +126,7 @@ TEST(KeyScript, ErrorsNameTheToken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     std::string error;
-    EXPECT_FALSE(pc::parse_key_script(c.script, &error));
+    EXPECT_FALSE(machine::parse_key_script(c.script, &error));
     EXPECT_NE(error.find(c.token), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
@@ -149,23 +149,23 @@ TEST(KeyScript, ErrorsSayWhatAKeyIs) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(pc::parse_key_script(c.script, &error));
+    EXPECT_FALSE(machine::parse_key_script(c.script, &error));
     EXPECT_EQ(error, c.error) << c.script;
   }
 }
 
 TEST(Keyboard, TypedKeysBeyondTheBufferAreDropped) {
-  pc::Keyboard k;
-  for (size_t i = 0; i < pc::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));
+  machine::Keyboard k;
+  for (size_t i = 0; i < machine::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));
   EXPECT_FALSE(k.type(0x3062));
-  EXPECT_EQ(k.buffered(), pc::Keyboard::kBufferSize);
+  EXPECT_EQ(k.buffered(), machine::Keyboard::kBufferSize);
 }
 
 // What --keys-out writes reads back as the same keys: each word as its character, its name or
 // its BIOS word in hex, with its gate, and the tick count first.
 TEST(KeyScript, WrittenScriptsReadBack) {
   struct Case {
-    std::vector<pc::ScriptedKey> keys;
+    std::vector<machine::ScriptedKey> keys;
     std::optional<uint32_t> ticks;
     const char* text;
   } cases[] = {
@@ -180,10 +180,10 @@ TEST(KeyScript, WrittenScriptsReadBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(pc::key_script_text(c.keys, c.ticks), c.text);
+    EXPECT_EQ(machine::key_script_text(c.keys, c.ticks), c.text);
     std::string error;
     std::optional<uint32_t> ticks;
-    auto keys = pc::parse_key_script(c.text, &error, &ticks);
+    auto keys = machine::parse_key_script(c.text, &error, &ticks);
     ASSERT_TRUE(keys) << error;
     EXPECT_EQ(ticks, c.ticks);
     ASSERT_EQ(keys->size(), c.keys.size());
@@ -195,19 +195,19 @@ TEST(KeyScript, WrittenScriptsReadBack) {
   // The tick token only where the caller takes it, and within a day.
   std::string error;
   std::optional<uint32_t> ticks;
-  EXPECT_FALSE(pc::parse_key_script("ticks=5 a", &error));
+  EXPECT_FALSE(machine::parse_key_script("ticks=5 a", &error));
   for (const char* bad : {"ticks=1573040", "ticks=", "ticks=-1", "ticks=12345678"}) {
-    EXPECT_FALSE(pc::parse_key_script(bad, &error, &ticks)) << bad;
+    EXPECT_FALSE(machine::parse_key_script(bad, &error, &ticks)) << bad;
     EXPECT_NE(error.find("tick count at start"), std::string::npos) << error;
   }
-  EXPECT_FALSE(pc::parse_key_script("<0x12>", &error));
+  EXPECT_FALSE(machine::parse_key_script("<0x12>", &error));
 }
 
 // Typed keys are noted at the poll where the program first sees them: a kbhit's own poll; a
 // getch's poll and one (a kbhit at that poll did not see it); before any poll, none.
 TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
   MachineFixture f;
-  pc::Machine& m = f.machine();
+  host::Machine& m = f.machine();
   m.keyboard().type(0x1E61);  // a, before anything
   EXPECT_EQ(m.getch(), 'a');
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(m.kbhit());
@@ -219,7 +219,7 @@ TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
   EXPECT_EQ(m.getch(), 'c');
   EXPECT_TRUE(m.kbhit());     // the sixth sees d, already noted by getch
   EXPECT_EQ(m.getch(), 'd');
-  EXPECT_EQ(pc::key_script_text(m.keyboard().taken()), "a 5:b 6:c 6:d");
+  EXPECT_EQ(machine::key_script_text(m.keyboard().taken()), "a 5:b 6:c 6:d");
 }
 
 // On the real clock, time passes before the program first reads the tick word (a browser's
@@ -227,11 +227,11 @@ TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
 // the virtual clock would have counted by then (here, 18 polls: one tick at 18 a tick).
 TEST(Keyboard, AReplayStartsWhereTheFirstTickReadWas) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   o.ticks = 1000;
   o.polls_per_tick = 18;
   MachineFixture f(o);
-  pc::Machine& m = f.machine();
+  host::Machine& m = f.machine();
   EXPECT_EQ(m.replay_start_ticks(), 1000u);
   for (int i = 0; i < 18; ++i) m.kbhit();
   m.timer().hold(-10.0);  // ten seconds passed: 182 ticks

@@ -13,55 +13,55 @@
 
 namespace {
 
-bool parse(std::vector<std::string> args, pc::MachineOptions* o, std::string* error) {
+bool parse(std::vector<std::string> args, host::MachineOptions* o, std::string* error) {
   args.insert(args.begin(), "program");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  return pc::parse_options(int(argv.size()), argv.data(), o, error);
+  return host::parse_options(int(argv.size()), argv.data(), o, error);
 }
 
 TEST(Options, Defaults) {
-  pc::MachineOptions o;
+  host::MachineOptions o;
   std::string error;
   ASSERT_TRUE(parse({}, &o, &error));
-  EXPECT_EQ(o.display, pc::DisplayKind::automatic);
+  EXPECT_EQ(o.display, host::DisplayKind::automatic);
   EXPECT_TRUE(o.keys.empty());
   EXPECT_TRUE(o.record_dir.empty());
   EXPECT_TRUE(o.program_dir.empty());
   EXPECT_FALSE(o.scaled_screenshots);
   EXPECT_FALSE(o.ticks);
   EXPECT_EQ(o.polls_per_tick, 1u);
-  EXPECT_EQ(o.vbe, pc::VbeKind::present);
+  EXPECT_EQ(o.vbe, machine::VbeKind::present);
   EXPECT_EQ(o.vbe_granularity_kb, 64);
   EXPECT_EQ(o.heap_bytes, 524288u);
   EXPECT_FALSE(o.timeout_seconds);
   // The clock follows the display unless set.
-  o.display = pc::DisplayKind::none;
-  EXPECT_EQ(o.clock_kind(), pc::ClockKind::virtual_clock);
-  o.display = pc::DisplayKind::window;
-  EXPECT_EQ(o.clock_kind(), pc::ClockKind::real);
-  o.clock = pc::ClockKind::virtual_clock;
-  EXPECT_EQ(o.clock_kind(), pc::ClockKind::virtual_clock);
+  o.display = host::DisplayKind::none;
+  EXPECT_EQ(o.clock_kind(), machine::ClockKind::virtual_clock);
+  o.display = host::DisplayKind::window;
+  EXPECT_EQ(o.clock_kind(), machine::ClockKind::real);
+  o.clock = machine::ClockKind::virtual_clock;
+  EXPECT_EQ(o.clock_kind(), machine::ClockKind::virtual_clock);
 }
 
 TEST(Options, Accepted) {
-  using Check = std::function<bool(const pc::MachineOptions&)>;
+  using Check = std::function<bool(const host::MachineOptions&)>;
   struct Case {
     std::string arg;
     Check check;
   } cases[] = {
-      {"--display=none", [](auto& o) { return o.display == pc::DisplayKind::none; }},
-      {"--display=window", [](auto& o) { return o.display == pc::DisplayKind::window; }},
-      {"--display=terminal", [](auto& o) { return o.display == pc::DisplayKind::terminal; }},
-      {"--display=auto", [](auto& o) { return o.display == pc::DisplayKind::automatic; }},
+      {"--display=none", [](auto& o) { return o.display == host::DisplayKind::none; }},
+      {"--display=window", [](auto& o) { return o.display == host::DisplayKind::window; }},
+      {"--display=terminal", [](auto& o) { return o.display == host::DisplayKind::terminal; }},
+      {"--display=auto", [](auto& o) { return o.display == host::DisplayKind::automatic; }},
       {"--keys=a 3:<up>", [](auto& o) { return o.keys.size() == 2 && o.keys[1].not_before_poll == 3; }},
       {"--keys=", [](auto& o) { return o.keys.empty(); }},
       {"--record=out/shots", [](auto& o) { return o.record_dir == "out/shots"; }},
       {"--dir=../pictures", [](auto& o) { return o.program_dir == "../pictures"; }},
       {"--screenshot=scaled", [](auto& o) { return o.scaled_screenshots; }},
       {"--screenshot=exact", [](auto& o) { return !o.scaled_screenshots; }},
-      {"--clock=real", [](auto& o) { return o.clock == pc::ClockKind::real; }},
-      {"--clock=virtual", [](auto& o) { return o.clock == pc::ClockKind::virtual_clock; }},
+      {"--clock=real", [](auto& o) { return o.clock == machine::ClockKind::real; }},
+      {"--clock=virtual", [](auto& o) { return o.clock == machine::ClockKind::virtual_clock; }},
       {"--ticks=0", [](auto& o) { return o.ticks == 0u; }},
       {"--ticks=65535", [](auto& o) { return o.ticks == 65535u; }},
       {"--ticks=1573039", [](auto& o) { return o.ticks == 1573039u; }},
@@ -72,9 +72,9 @@ TEST(Options, Accepted) {
       {"--scale=integer", [](auto& o) { return o.integer_scale; }},
       {"--scale=fit", [](auto& o) { return !o.integer_scale; }},
       {"--window=640x480", [](auto& o) { return o.window_width == 640 && o.window_height == 480; }},
-      {"--vbe=absent", [](auto& o) { return o.vbe == pc::VbeKind::absent; }},
-      {"--vbe=no-10f", [](auto& o) { return o.vbe == pc::VbeKind::no_10f; }},
-      {"--vbe=no-info", [](auto& o) { return o.vbe == pc::VbeKind::no_info; }},
+      {"--vbe=absent", [](auto& o) { return o.vbe == machine::VbeKind::absent; }},
+      {"--vbe=no-10f", [](auto& o) { return o.vbe == machine::VbeKind::no_10f; }},
+      {"--vbe=no-info", [](auto& o) { return o.vbe == machine::VbeKind::no_info; }},
       {"--vbe-granularity=0", [](auto& o) { return o.vbe_granularity_kb == 0; }},
       {"--vbe-granularity=4", [](auto& o) { return o.vbe_granularity_kb == 4; }},
       {"--heap=0", [](auto& o) { return o.heap_bytes == 0u; }},
@@ -86,7 +86,7 @@ TEST(Options, Accepted) {
       {"--version", [](auto& o) { return o.version; }},
   };
   for (const auto& c : cases) {
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_TRUE(parse({c.arg}, &o, &error)) << c.arg << ": " << error;
     EXPECT_TRUE(c.check(o)) << c.arg;
@@ -121,7 +121,7 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
       {"arg\n", "'arg\\x0A'"},
   };
   for (const auto& c : cases) {
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_FALSE(parse({c.arg}, &o, &error)) << c.arg;
     EXPECT_NE(error.find(c.named), std::string::npos) << c.arg << ": " << error;
@@ -145,7 +145,7 @@ TEST(Options, RefusalsSayWhatWasExpected) {
       {"--display", "unknown option '--display' (these programs take no arguments; see --help)"},
   };
   for (const auto& [arg, message] : cases) {
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_FALSE(parse({arg}, &o, &error)) << arg;
     EXPECT_EQ(error, message);
@@ -165,7 +165,7 @@ std::string read_source_file(const std::string& path) {
 TEST(Options, TheOptionsPageHoldsTheGeneratedTable) {
   const std::string page = read_source_file("docs/options.md");
   ASSERT_FALSE(page.empty());
-  const std::string table = pc::machine_option_table_markdown();
+  const std::string table = host::machine_option_table_markdown();
   EXPECT_NE(page.find("\n" + table), std::string::npos)
       << "docs/options.md should hold this table (paste it there):\n" << table;
   // The table is Markdown: one row for each listed option, a cell's '|' escaped.
@@ -187,7 +187,7 @@ TEST(Options, HelpListsEveryOptionAsPlainText) {
       "--timeout=SECONDS", "--aspect=on|off", "--speed=N|max", "--scale=fit|integer",
       "--window=WxH", "--picture=FILE", "--status-note=on|off", "--capture=FILE.gif",
       "--capture-every=N", "--capture-frames=N", "--help, --version"};
-  const std::string help = pc::usage("program");
+  const std::string help = host::usage("program");
   EXPECT_EQ(help.find('`'), std::string::npos);
   size_t at = 0;
   for (const char* option : options) {
@@ -210,7 +210,7 @@ TEST(Options, HelpListsEveryOptionAsPlainText) {
 // Each option of the table is taken by the parser under its own name, and a value its
 // syntax lists as an alternative is accepted.
 TEST(Options, EveryRowOfTheTableIsParsed) {
-  for (const pc::MachineOption& row : pc::machine_options()) {
+  for (const host::MachineOption& row : host::machine_options()) {
     std::string arg = std::string("--") + row.name;
     if (row.syntax) {
       std::string syntax = row.syntax;
@@ -218,7 +218,7 @@ TEST(Options, EveryRowOfTheTableIsParsed) {
       if (!choice) continue;  // a value of its own kind, covered above
       arg += "=" + syntax.substr(syntax.rfind('|') + 1);
     }
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_TRUE(parse({arg}, &o, &error)) << arg << ": " << error;
   }
@@ -230,8 +230,8 @@ TEST(Options, HotkeysMatchTheFrontEndsPage) {
   ASSERT_TRUE(in);
   std::stringstream readme;
   readme << in.rdbuf();
-  std::string help = pc::usage("program");
-  for (const pc::HotkeyEntry& h : pc::kHotkeys) {
+  std::string help = host::usage("program");
+  for (const host::HotkeyEntry& h : host::kHotkeys) {
     std::string where = h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
     std::string row = "| " + std::string(h.keys) + " | " + where + " | " + h.action + " |";
     EXPECT_NE(readme.str().find(row), std::string::npos) << row;

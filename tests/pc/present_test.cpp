@@ -10,15 +10,15 @@ struct Presented {
   uint8_t first_pixel = 0;
 };
 
-class CountingFrontEnd : public pc::FrontEnd {
+class CountingFrontEnd : public host::FrontEnd {
  public:
   explicit CountingFrontEnd(Presented* log) : log_(log) {}
-  void present(const pc::Frame& frame) override {
+  void present(const machine::Frame& frame) override {
     ++log_->frames;
     if (!frame.pixels.empty()) log_->first_pixel = frame.pixels[0];
   }
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard&, double) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard&, double) override {}
   bool quit_requested() const override { return false; }
   void restore() override {}
 
@@ -29,8 +29,8 @@ class CountingFrontEnd : public pc::FrontEnd {
 TEST(Present, DirectFrameBufferWritesReachTheFrontEnd) {
   Presented log;
   auto options = testing_support::headless_options();
-  options.clock = pc::ClockKind::virtual_clock;  // each poll is a tick: a frame is due every poll
-  pc::Machine machine(options, std::make_unique<CountingFrontEnd>(&log));
+  options.clock = machine::ClockKind::virtual_clock;  // each poll is a tick: a frame is due every poll
+  host::Machine machine(options, std::make_unique<CountingFrontEnd>(&log));
   REGPACK r{};
   r.r_ax = 0x13;
   intr(0x10, &r);

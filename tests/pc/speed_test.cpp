@@ -9,20 +9,20 @@
 namespace {
 
 struct Log {
-  std::deque<std::vector<pc::MachineCommand>> to_give;  // one batch per pump or wait
+  std::deque<std::vector<host::MachineCommand>> to_give;  // one batch per pump or wait
   std::vector<std::string> titles;
   int waits = 0;
 };
 
-class CommandingFrontEnd : public pc::FrontEnd {
+class CommandingFrontEnd : public host::FrontEnd {
  public:
   explicit CommandingFrontEnd(Log* log) : log_(log) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard&, double) override { ++log_->waits; }
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard&, double) override { ++log_->waits; }
   bool quit_requested() const override { return false; }
   void restore() override {}
-  std::vector<pc::MachineCommand> take_commands() override {
+  std::vector<host::MachineCommand> take_commands() override {
     if (log_->to_give.empty()) return {};
     auto batch = log_->to_give.front();
     log_->to_give.pop_front();
@@ -34,7 +34,7 @@ class CommandingFrontEnd : public pc::FrontEnd {
   Log* log_;
 };
 
-using C = pc::MachineCommand;
+using C = host::MachineCommand;
 
 TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
   struct Case {
@@ -61,9 +61,9 @@ TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
     Log log;
     for (const auto& batch : c.commands) log.to_give.push_back(batch);
     auto options = testing_support::headless_options();
-    options.clock = pc::ClockKind::virtual_clock;  // a frame, and so a pump, at every poll
+    options.clock = machine::ClockKind::virtual_clock;  // a frame, and so a pump, at every poll
     options.speed = c.speed;
-    pc::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
+    host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
     for (int i = 0; i < 8; ++i) kbhit();
     ASSERT_FALSE(log.titles.empty()) << c.how;
     EXPECT_EQ(log.titles.back(), c.last_title) << c.how;

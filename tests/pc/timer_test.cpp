@@ -42,7 +42,7 @@ TEST(TickWord, FollowsPollsAndWaitedReads) {
     o.ticks = c.start;
     o.polls_per_tick = c.polls_per_tick;
     std::string error;
-    o.keys = *pc::parse_key_script(c.keys, &error);
+    o.keys = *machine::parse_key_script(c.keys, &error);
     MachineFixture f(o);
     for (const char* p = c.calls; *p; ++p) {
       if (*p == 'k') kbhit();
@@ -56,7 +56,7 @@ TEST(TickWord, IsTheLowWordOfTheBiosCount) {
   auto o = testing_support::headless_options();
   o.ticks = 65535;
   MachineFixture f(o);
-  pc::Memory& mem = f.machine().memory();
+  machine::Memory& mem = f.machine().memory();
   EXPECT_EQ(mem.read16(0x40, 0x6C), 65535);
   EXPECT_EQ(mem.read16(0x40, 0x6E), 0);
   kbhit();
@@ -134,7 +134,7 @@ TEST(TickWord, StatusReadsMoveTheVirtualClock) {
 // after a pause moves it forward) are 182 ticks, plus whatever the test itself took.
 TEST(TickWord, RealClockCountsHostTime) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   o.ticks = 1000;
   MachineFixture f(o);
   auto begin = std::chrono::steady_clock::now();
@@ -144,34 +144,34 @@ TEST(TickWord, RealClockCountsHostTime) {
   uint16_t ticks = uint16_t(*my_clock - start);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_GE(ticks, 182);  // 10 s x 18.2065 ticks a second, whole ticks
-  EXPECT_LE(ticks, int((10.0 + took) * pc::kTicksPerSecond) + 1);
+  EXPECT_LE(ticks, int((10.0 + took) * machine::kTicksPerSecond) + 1);
 }
 
 // The real clock read at only some tick reads while they come quickly: a wait for a key
 // between two reads (ten seconds of host time, moved on by the front end) is seen by the next
 // read, however many quick reads came before it.
-class WaitingFrontEnd : public pc::FrontEnd {
+class WaitingFrontEnd : public host::FrontEnd {
  public:
-  explicit WaitingFrontEnd(pc::Timer* const* timer) : timer_(timer) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard& keyboard, double) override {
+  explicit WaitingFrontEnd(machine::Timer* const* timer) : timer_(timer) {}
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard& keyboard, double) override {
     (*timer_)->hold(-10.0);
-    keyboard.type(pc::KeyWord('a'));
+    keyboard.type(machine::KeyWord('a'));
   }
   bool quit_requested() const override { return false; }
   void restore() override {}
 
  private:
-  pc::Timer* const* timer_;
+  machine::Timer* const* timer_;
 };
 
 TEST(TickWord, RealClockReadAfreshAfterAWait) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   o.ticks = 1000;
-  pc::Timer* timer = nullptr;
-  pc::Machine machine(o, std::make_unique<WaitingFrontEnd>(&timer));
+  machine::Timer* timer = nullptr;
+  host::Machine machine(o, std::make_unique<WaitingFrontEnd>(&timer));
   timer = &machine.timer();
   uint16_t before = 0;
   for (int i = 0; i < 5000; ++i) before = *my_clock;

@@ -196,8 +196,8 @@ TEST(Status, WaitingForEachLinesBlankTakesALine) {
     while (!(status() & 1)) {
     }
   }
-  pc::Beam b = f.machine().vga().beam();
-  EXPECT_EQ(f.machine().timer().display_periods(pc::kDotClockHz) / (800 * 449), 0u);
+  machine::Beam b = f.machine().vga().beam();
+  EXPECT_EQ(f.machine().timer().display_periods(machine::kDotClockHz) / (800 * 449), 0u);
   EXPECT_EQ(b.line, 399u);
   EXPECT_GE(b.dot, 640u);
 }
@@ -207,13 +207,13 @@ TEST(Status, TicksMoveTheBeamToo) {
   // wait for the retrace ends in that same frame, on line 412.
   MachineFixture f;
   f.machine().timer().advance_ticks(1);
-  pc::Beam b = f.machine().vga().beam();
+  machine::Beam b = f.machine().vga().beam();
   EXPECT_EQ(b.line, 381u);
   EXPECT_EQ(b.dot, 347u);
   while (!(status() & 8)) {
   }
   b = f.machine().vga().beam();
-  EXPECT_EQ(f.machine().timer().display_periods(pc::kDotClockHz) / (800 * 449), 3u);
+  EXPECT_EQ(f.machine().timer().display_periods(machine::kDotClockHz) / (800 * 449), 3u);
   EXPECT_EQ(b.line, 412u);
 }
 
@@ -291,7 +291,7 @@ TEST(TextMode, ModeSetBlanksTheScreenAndHomesTheCursor) {
   MachineFixture f;
   cprintf("hello\nthere");
   f.set_mode(0x03);
-  pc::Frame frame = f.machine().vga().compose();
+  machine::Frame frame = f.machine().vga().compose();
   ASSERT_EQ(frame.text.size(), 80u * 25);
   for (uint16_t cell : frame.text) ASSERT_EQ(cell, 0x0720);
   EXPECT_EQ(frame.cursor_col, 0);
@@ -301,7 +301,7 @@ TEST(TextMode, ModeSetBlanksTheScreenAndHomesTheCursor) {
 TEST(WindowA, ShowsVideoMemoryAtTheWindowPosition) {
   MachineFixture f;
   f.set_mode(0x13);
-  pc::Vga& vga = f.machine().vga();
+  machine::Vga& vga = f.machine().vga();
   far_ptr<uint8_t> window(0xA000, 0);
   window[10] = 1;
   vga.set_window_position(0x10000);
@@ -326,7 +326,7 @@ TEST(WindowA, ShowsVideoMemoryAtTheWindowPosition) {
 TEST(WindowA, BytesPastTheEndOfVideoMemoryReadFFAndAreDropped) {
   MachineFixture f;
   f.set_mode(0x13);
-  pc::Vga& vga = f.machine().vga();
+  machine::Vga& vga = f.machine().vga();
   far_ptr<uint8_t> window(0xA000, 0);
   vga.set_window_position(0xF0000);
   window[0xBFFF] = 6;  // video memory 0xFBFFF

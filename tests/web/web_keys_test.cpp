@@ -9,8 +9,8 @@ namespace {
 struct KeyCase {
   const char* key;
   const char* code;
-  pc::KeyMods mods;
-  pc::KeyWord word;
+  host::KeyMods mods;
+  machine::KeyWord word;
 };
 
 TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
@@ -38,7 +38,7 @@ TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.code);
-    EXPECT_EQ(pc::bios_word_for(c.key, c.code, c.mods), c.word);
+    EXPECT_EQ(host::bios_word_for(c.key, c.code, c.mods), c.word);
   }
 }
 
