@@ -1,6 +1,6 @@
 // What the platform costs a program: a keyboard poll and a tick read when nothing is due
-// (the shape demos poll once per pass), a status-port read, and the host CPU time a getch
-// uses while it waits for a key.
+// (the shape demos poll once per pass), a status-port read, far-pointer accesses, and the
+// host CPU time a getch uses while it waits for a key.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -74,6 +74,28 @@ void BM_StatusPortRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(inp(0x3DA));
 }
 BENCHMARK(BM_StatusPortRead);
+
+// A pass of byte-wise read-modify-write through far pointers over 64,000 bytes, on the heap
+// (plain memory: the path that asks whether an access reaches the tick count) and in window
+// A; and a spin on the tick count through a far pointer.
+void BM_FarPointerBytes(benchmark::State& state) {
+  host::Machine m(options(machine::ClockKind::virtual_clock));
+  const far_ptr<uint8_t> p = state.range(0) ? far_ptr<void>(0xA000, 0) : farmalloc(64000);
+  uint8_t c = 0;
+  for (auto _ : state) {
+    for (uint16_t i = 0; i < 64000; ++i) p[i] = uint8_t(p[i] + c);
+    benchmark::ClobberMemory();
+    ++c;
+  }
+}
+BENCHMARK(BM_FarPointerBytes)->ArgName("window")->Arg(0)->Arg(1);
+
+void BM_FarPointerTickRead(benchmark::State& state) {
+  host::Machine m(options(machine::ClockKind(state.range(0))));
+  const far_ptr<volatile uint16_t> count(0x40, 0x6C);
+  for (auto _ : state) benchmark::DoNotOptimize(*count);
+}
+BENCHMARK(BM_FarPointerTickRead)->Arg(int(machine::ClockKind::virtual_clock))->Arg(int(machine::ClockKind::real));
 
 double process_cpu_seconds() {
   timespec t{};

@@ -11,14 +11,42 @@ const Program* find_program(std::string_view name) {
   return nullptr;
 }
 
-std::string screen(const Program& program, int n) {
-  if (n < 1 || n > program.screen_count) return "";
-  std::string text = program.screens[n - 1];
+namespace {
+
+// "kernel N" (alone, or at the end after other words) completed with the kernel's name.
+std::string with_kernel_name(std::string text) {
+  size_t at = text.rfind("kernel ");
+  if (at == std::string::npos) return text;
   int k = -1;
   char rest = 0;
-  if (std::sscanf(text.c_str(), "kernel %d%c", &k, &rest) == 1 && k >= 0 && k < kKernelCount)
+  if (std::sscanf(text.c_str() + at, "kernel %d%c", &k, &rest) == 1 && k >= 0 && k < kKernelCount)
     text += std::string(", ") + kKernelNames[k];
   return text;
+}
+
+std::vector<std::pair<std::string, std::string>> pairs(const char* const* texts, int count,
+                                                       bool kernel_names) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int i = 0; i < count; ++i) {
+    std::string second = texts[2 * i + 1];
+    out.emplace_back(texts[2 * i], kernel_names ? with_kernel_name(second) : second);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string screen(const Program& program, int n) {
+  if (n < 1 || n > program.screen_count) return "";
+  return with_kernel_name(program.screens[n - 1]);
+}
+
+std::vector<std::pair<std::string, std::string>> legend(const Program& program) {
+  return pairs(program.legend, program.legend_count, false);
+}
+
+std::vector<std::pair<std::string, std::string>> modes(const Program& program) {
+  return pairs(program.modes, program.mode_count, true);
 }
 
 std::vector<std::string> screens(const Program& program) {

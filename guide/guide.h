@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/filters_table.h"
@@ -20,8 +21,13 @@ struct Program {
   const char* summary;         // a few words for the manual page's NAME line
   const char* exit_status;     // the program's own statuses
   const char* files;           // the picture it reads; null: none
+  const char* other_mode;      // the shape demos: the mode any key but theirs leaves them in
   const char* const* screens;  // the filter demos: what each screen shows, in order
   int screen_count;            // 0: a program whose screens are not a fixed sequence
+  const char* const* legend;   // pairs: keys as a person reads them, what they do
+  int legend_count;            // the pairs
+  const char* const* modes;    // the shape demos, pairs: a key, the mode it leaves them in
+  int mode_count;              // the pairs; the first is the mode they start in
 };
 
 // A host command with options of its own (vgakit-picture): its --help and manual page.
@@ -68,6 +74,12 @@ std::string about(const Program& program);
 std::string screen(const Program& program, int n);
 // All of them, in order (empty for a program without a fixed sequence).
 std::vector<std::string> screens(const Program& program);
+
+// The key legend: each row of keys and what they do, in the guide's order.
+std::vector<std::pair<std::string, std::string>> legend(const Program& program);
+// The modes of a shape demo: each key and the mode it leaves the program in, "kernel N"
+// completed with the kernel's name (the first is the mode it starts in); empty for others.
+std::vector<std::pair<std::string, std::string>> modes(const Program& program);
 
 // The table of kernels (number, Filt, coefficients, divisor, name) and how the program uses it.
 std::string kernel_list(const Program& program);

@@ -182,7 +182,8 @@ std::string overview_page() {
   page += front_end_keys();
   // The program's own note on which kernels it shows follows the table in --list-kernels;
   // the page has the table alone.
-  const Program none{"", "", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+  const Program none{"", "", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, 0, nullptr, 0, nullptr, 0};
   page += kernels(none);
   page +=
       ".SH FILES\n"

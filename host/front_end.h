@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/keyboard.h"
@@ -46,6 +47,12 @@ class FrontEnd {
   // A line about the run to show where the front end can (a window's or terminal's title);
   // called when it changes. Ignored by default.
   virtual void set_title(const std::string& title) { (void)title; }
+  // The program's keys, each row of keys and what they do, for the front end to show on
+  // request (the window and the terminal: F1, over the screen and never into video memory).
+  // Ignored by default.
+  virtual void set_legend(const std::vector<std::pair<std::string, std::string>>& legend) {
+    (void)legend;
+  }
   // True when `wait` may be called from any call into the platform; false when only from the
   // blocking points and getch (the browser's, which can suspend only on those paths): the
   // machine then keeps a pause there.

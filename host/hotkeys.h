@@ -1,4 +1,4 @@
-// The front ends' own keys (fullscreen, screenshot, speed, pause), which never reach the
+// The front ends' own keys (fullscreen, screenshot, speed, pause, the legend), which never reach the
 // program: one table for the front ends, --help and the manual page.
 #pragma once
 #include <optional>
@@ -10,7 +10,7 @@ namespace host {
 
 using namespace ::machine;
 
-enum class Hotkey { fullscreen, screenshot, slower, faster, pause };
+enum class Hotkey { fullscreen, screenshot, slower, faster, pause, legend };
 struct HotkeyEntry {
   Hotkey hotkey;
   const char* keys;     // as a person reads them
@@ -27,6 +27,8 @@ inline constexpr HotkeyEntry kHotkeys[] = {
      "double the speed (back to max past 100,000,000)"},
     {Hotkey::pause, "Pause", 0, true, false, "stop the program and its clock until pressed again"},
     {Hotkey::pause, "Ctrl+P", 0x1910, false, true, "the same, in the terminal"},
+    {Hotkey::legend, "F1", 0x3B00, true, true,
+     "show or hide the keys, the program's and these, over the screen"},
 };
 // The hotkey `word` is in the window (terminal: false) or the terminal, if any.
 std::optional<Hotkey> hotkey_for(KeyWord word, bool terminal);

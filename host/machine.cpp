@@ -8,6 +8,7 @@
 
 #include "host/files.h"
 #include "host/messages.h"
+#include "machine/time_bios.h"
 #include "machine/video_bios.h"
 
 namespace host {
@@ -73,6 +74,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
   previous_backend_ = set_dos_backend(this);
+  timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
 }
@@ -81,6 +83,7 @@ Machine::~Machine() {
   restore_host();
   set_dos_backend(previous_backend_);
   g_current = previous_;
+  if (!g_current) timer_bytes_hook = nullptr;
 }
 
 void Machine::restore_host() {
@@ -109,12 +112,17 @@ void Machine::sync() {
 }
 
 void Machine::present_if_due() {
-  // On the host's clock, a frame's time is looked at only as often as SparseClock says.
+  // On the host's clock, the clock is read only as often as SparseClock says; in between, the
+  // latest time the machine knows (a status read, a wait may have read it since) tells
+  // whether a frame is due.
+  double now;
   if (timer_.kind() == ClockKind::real) {
-    if (!display_clock_.due()) return;
-    display_clock_.read(SparseClock::Clock::now());
+    SparseClock::Clock::time_point host = timer_.latest_host_time();
+    if (display_clock_.due(host)) display_clock_.read(host = timer_.read_host_clock());
+    now = timer_.display_seconds_at(host);
+  } else {
+    now = timer_.display_seconds();
   }
-  double now = timer_.display_seconds();
   if (now < next_frame_) return;
   next_frame_ = now + 1.0 / kRefreshHz;
   // Programs write the frame buffer directly, so what changed is found by comparing the
@@ -182,7 +190,7 @@ void Machine::wait_while_paused() {
     end_if_asked();
     take_commands();
   }
-  auto now = std::chrono::steady_clock::now();
+  auto now = timer_.read_host_clock();
   timer_.hold(std::chrono::duration<double>(now - start).count());
   tick_clock_.read_at_next_call();
   next_poll_ += now - start;
@@ -197,7 +205,7 @@ void Machine::wait_while_paused() {
 void Machine::pace_poll() {
   if (!speed_) return;
   using Clock = std::chrono::steady_clock;
-  auto now = Clock::now();
+  auto now = timer_.read_host_clock();
   if (next_poll_ + std::chrono::milliseconds(100) < now) next_poll_ = now;
   while (now < next_poll_) {
     double left = std::min(0.05, std::chrono::duration<double>(next_poll_ - now).count());
@@ -208,7 +216,7 @@ void Machine::pace_poll() {
     tick_clock_.read_at_next_call();
     sync();
     if (!speed_) return;  // raised to max meanwhile
-    now = Clock::now();
+    now = timer_.read_host_clock();
   }
   next_poll_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *speed_));
 }
@@ -226,8 +234,9 @@ std::string with_commas(uint64_t n) {
 
 }  // namespace
 
-// "palshapes1 — 320×200 256 colours — 1,000/s (limit 1,000) — paused": the program, the
-// screen mode, the polls a second it makes (when it polls) and the limit, and a pause.
+// "palshapes1 — 320×200 256 colours — 1,000 passes a second (limit 1,000) — paused": the
+// program, the screen mode, the polls a second it makes (when it polls: a pass of its loop
+// each) and the limit, and a pause; on a filter demo's screen, what a key does there.
 void Machine::update_title(bool measure) {
   if (!front_end_) return;
   auto now = std::chrono::steady_clock::now();
@@ -241,6 +250,8 @@ void Machine::update_title(bool measure) {
     rate_polls_ = timer_.polls();
   }
   std::string title = screen_title() + " \u2014 ";
+  const std::string mode = mode_title();
+  if (!mode.empty()) title += mode + " \u2014 ";
   switch (vga_.mode()) {
     case DisplayMode::text80x25: title += "80\u00D725 text"; break;
     case DisplayMode::indexed320x200: title += "320\u00D7200 256 colours"; break;
@@ -253,15 +264,31 @@ void Machine::update_title(bool measure) {
   }
   std::string limit = speed_ ? "limit " + with_commas(*speed_) : "";
   if (polls_per_second_)
-    title += " \u2014 " + with_commas(*polls_per_second_) + "/s" +
+    title += " \u2014 " + with_commas(*polls_per_second_) + " passes a second" +
              (limit.empty() ? "" : " (" + limit + ")");
   else if (!limit.empty())
     title += " \u2014 " + limit;
   if (paused_) title += " \u2014 paused";
+  const int screen = getch_taken_ + 1;
+  if (screen <= int(screens_.size()) && vga_.mode() != DisplayMode::text80x25)
+    title += screen < int(screens_.size()) ? " \u2014 any key: next" : " \u2014 any key: end";
   if (title != title_) {
     title_ = title;
     front_end_->set_title(title_);
   }
+}
+
+std::string Machine::mode_title() const {
+  if (modes_.empty() || vga_.mode() == DisplayMode::text80x25) return "";
+  if (!last_code_) return modes_.front().second;
+  const char c = char(*last_code_ & 0xFF);
+  for (const auto& [key, mode] : modes_)
+    if (key.size() == 1 && key[0] == c) return mode;
+  return other_mode_;
+}
+
+void Machine::set_legend(const std::vector<std::pair<std::string, std::string>>& legend) {
+  if (front_end_) front_end_->set_legend(legend);
 }
 
 std::string Machine::screen_title() const {
@@ -338,12 +365,19 @@ int Machine::getch() {
   // Headless, the screen a program waits on goes by at once: the capture holds it a second.
   if (capture_ && !front_end_) capture_->add(vga_.compose(), timer_.host_seconds(), 1.0);
   ++getch_taken_;
-  return keyboard_.take_code();
+  const int code = keyboard_.take_code();
+  last_code_ = code;
+  return code;
 }
 
 void Machine::interrupt(int number, REGPACK& regs) {
   sync();
   if (on_interrupt) on_interrupt(number, regs);
+  if (number == 0x1A) {
+    read_tick_count();
+    time_bios_interrupt(timer_, regs);
+    return;
+  }
   if (number != 0x10) return;
   VbeConfig vbe{options_.vbe, options_.vbe_granularity_kb};
   video_bios_interrupt({memory_, vga_, console_, vbe}, regs);
@@ -364,20 +398,35 @@ void Machine::out(uint16_t port, uint8_t value) {
 uint16_t Machine::tick_word() {
   sync();
   blocking_point();
+  read_tick_count();
+  return timer_.stored_tick_word();
+}
+
+// A far pointer reached the timer's bytes: a read of the tick count like my_clock's, except
+// that it gives the front end no turn (in the browser a turn suspends the program, and the
+// code that dereferences far pointers is not made to be suspended).
+void Machine::timer_bytes_read() {
+  if (!has_current()) return;
+  Machine& m = current();
+  m.sync();
+  m.read_tick_count();
+}
+
+void Machine::read_tick_count() {
   if (on_tick_read) on_tick_read();
   timer_.on_tick_read();
-  // On the host's clock the count is brought up to date only as often as SparseClock says:
-  // a program may read the word on every pass, and in the browser each read of the host
-  // clock costs more than the rest of the pass's tick read (a tick is 55 ms, the word at
-  // most about a millisecond behind).
+  // On the host's clock the host clock is read only as often as SparseClock says: a program
+  // may read the word on every pass, and in the browser each read of the host clock costs
+  // more than the rest of the pass's tick read. In between, the count follows the latest
+  // host time the machine knows, which status reads and waits keep fresh, so the word is at
+  // most about a millisecond behind however the reads mix with other calls.
   if (timer_.kind() != ClockKind::real) {
     timer_.update();
-  } else if (tick_clock_.due()) {
-    const SparseClock::Clock::time_point now = SparseClock::Clock::now();
-    tick_clock_.read(now);
+  } else {
+    SparseClock::Clock::time_point now = timer_.latest_host_time();
+    if (tick_clock_.due(now)) tick_clock_.read(now = timer_.read_host_clock());
     timer_.update(now);
   }
-  uint16_t word = timer_.stored_tick_word();
   if (!replay_ticks_) {
     const uint64_t now = timer_.start_ticks() + timer_.elapsed_ticks();
     const uint64_t virtual_ticks = timer_.virtual_elapsed_ticks() % kTicksPerDay;
@@ -385,7 +434,6 @@ uint16_t Machine::tick_word() {
     if (front_end_ && *replay_ticks_ != timer_.start_ticks())
       front_end_->keys_taken(keyboard_.taken(), *replay_ticks_);
   }
-  return word;
 }
 
 far_ptr<void> Machine::data_block(uint16_t bytes) {

@@ -89,6 +89,14 @@ class Machine final : public DosBackend {
   void set_pictures(std::unique_ptr<PictureFiles> pictures) { pictures_ = std::move(pictures); }
   // What each screen of the program shows, in order (a filter demo's; empty: no such list).
   void set_screens(std::vector<std::string> screens) { screens_ = std::move(screens); }
+  // A shape demo's modes (the guide's): each key and the mode it leaves the program in, the
+  // first the one it starts in, and the mode of any other key; the title says the mode.
+  void set_modes(std::vector<std::pair<std::string, std::string>> modes, std::string other) {
+    modes_ = std::move(modes);
+    other_mode_ = std::move(other);
+  }
+  // The program's key legend, for the front end to show (F1).
+  void set_legend(const std::vector<std::pair<std::string, std::string>>& legend);
   const PictureFiles* pictures() const { return pictures_.get(); }
   // The file the program last opened (or tried to open) for reading, as it named it.
   void note_read(const char* name) { last_read_ = name; }
@@ -125,6 +133,10 @@ class Machine final : public DosBackend {
  private:
   void blocking_point();
   void present_if_due();
+  // A read of the tick count, however the program made it: counted, and the count brought
+  // up to date. The far pointers' way in (timer_bytes_hook).
+  void read_tick_count();
+  static void timer_bytes_read();
   void end_if_front_end_ended();
   // The person's wishes through the front end's hotkeys: speed, pause; the title they see.
   void take_commands();
@@ -175,6 +187,11 @@ class Machine final : public DosBackend {
   // at its n-th getch, as --record numbers them.
   std::vector<std::string> screens_;
   int getch_taken_ = 0;
+  std::vector<std::pair<std::string, std::string>> modes_;
+  std::string other_mode_;
+  std::optional<int> last_code_;  // the last key code getch gave the program
+  // The mode the last key the program took leaves it in (empty: a program without modes).
+  std::string mode_title() const;
   std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
   uint64_t waits_ = 0;  // calls of the front end's wait
   Machine* previous_;

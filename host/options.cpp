@@ -125,7 +125,9 @@ const MachineOption kOptions[] = {
      "(`PREFIX/share/vgakit` beside `PREFIX/bin`)",
      "the current directory",
      [](Given v, Into o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
-    {"clock", "real|virtual", "real: host time; virtual: deterministic",
+    {"clock", "real|virtual",
+     "real: machine time is host time; virtual: machine time is counted from what the program "
+     "does (polls, waits for the tick word or the retrace, status reads), so a run repeats exactly",
      "virtual with `--display=none`, else real",
      [](Given v, Into o) {
        return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock});

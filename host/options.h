@@ -132,6 +132,12 @@ struct ProgramGuide {
   std::string about;         // what it shows and the keys it takes
   std::string kernel_list;   // the text of --list-kernels; empty: the option is refused
   std::vector<std::string> screens;  // a filter demo's screens in order, for its title
+  // Each row of keys and what they do: the legend the front ends show (F1).
+  std::vector<std::pair<std::string, std::string>> legend;
+  // A shape demo's modes, for its title: each key and the mode it leaves the program in (the
+  // first: the mode it starts in), and the mode any other key leaves it in.
+  std::vector<std::pair<std::string, std::string>> modes;
+  std::string other_mode;
 };
 std::string usage(const std::string& program, const ProgramGuide& guide = {});
 

@@ -298,6 +298,8 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
                     std::move(recording));
     if (!options.picture_path.empty()) machine.set_pictures(std::move(pictures));
     machine.set_screens(g_guide.screens);
+    machine.set_modes(g_guide.modes, g_guide.other_mode);
+    machine.set_legend(g_guide.legend);
     if (!options.capture_path.empty())
       machine.set_capture(std::make_unique<Capture>(options.capture_path, options.capture_frames,
                                                     options.scaled_screenshots));

@@ -2,8 +2,11 @@
 // the poll itself (in the browser each read is a call out to the page): the clock is read at
 // only one call in `calls_per_read`, a number that doubles while reads come less than 0.25 ms
 // apart and falls back to one as soon as a read comes more than 1 ms after the last (the calls
-// grew slow). So the time the caller works with is at most about 1 ms old, except once, right
-// after the calls slow down.
+// grew slow). A count of calls alone cannot see calls slow down: so the caller also says the
+// latest time anyone read (the machine's other readers: status reads, frames, waits), and a
+// call more than 1 ms after this clock's last read by that measure reads at once. So the
+// time the caller works with is at most about 1 ms old, except once, right after calls that
+// nobody else times slow down (at most kMostCallsPerRead of them).
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -20,6 +23,13 @@ class SparseClock {
     calls_ = 0;
     return true;
   }
+  // The same, where `latest` is the latest time the caller's other readers saw.
+  bool due(Clock::time_point latest) {
+    if (++calls_ < calls_per_read_ && latest - last_ <= std::chrono::microseconds(1000))
+      return false;
+    calls_ = 0;
+    return true;
+  }
   // The clock read at `now`, by this caller or another (a wait that read it anyway).
   void read(Clock::time_point now) {
     const auto gap = now - last_;
@@ -32,7 +42,10 @@ class SparseClock {
   void read_at_next_call() { calls_ = calls_per_read_ - 1; }
   uint32_t calls_per_read() const { return calls_per_read_; }
 
-  static constexpr uint32_t kMostCallsPerRead = 1024;
+  // Bounds the calls that go by before a slowdown nobody else timed is seen: 64 passes of a
+  // loop that reads once a frame is under a second, and a read in 64 calls costs the
+  // browser's quickest loops (about a microsecond a call) under half a percent.
+  static constexpr uint32_t kMostCallsPerRead = 64;
 
  private:
   uint32_t calls_ = 0, calls_per_read_ = 1;

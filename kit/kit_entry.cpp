@@ -18,7 +18,9 @@ int run(int argc, char** argv, int (*entry)(), const char* shows, const char* ke
   if (!vgakit::guide::set_program_help(name) && shows && *shows) {
     std::string about = shows;
     if (keys && *keys) about += std::string(" Keys: ") + keys;
-    host::set_program_guide({about, "", {}});
+    host::ProgramGuide guide;
+    guide.about = about;
+    host::set_program_guide(guide);
   }
   return host::platform_main(argc, argv, entry);
 }

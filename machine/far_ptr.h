@@ -19,6 +19,29 @@ inline uint8_t* host_address(uint32_t linear) {
   return in_window < kWindowSpan ? window_base + in_window : memory_base + linear;
 }
 
+// The timer's bytes in the BIOS data area: the tick count at 0040:006C and the midnight flag
+// at 0040:0070. A program's access to them through a far pointer is a read of the tick count,
+// so the machine brings the count up to date first: a loop over such a pointer, with no other
+// call, sees time pass as one over my_clock does. (Block copies through host() do not: they
+// see the count as the machine's last call left it.)
+constexpr uint32_t kTimerBytesLinear = 0x46C, kTimerBytesSpan = 5;
+// Calls timer_bytes_hook, which the machine running sets (null: none).
+void timer_bytes_touched();
+extern void (*timer_bytes_hook)();
+
+// The host byte that holds linear address `linear` for a program's access of `size` bytes
+// through a far pointer: host_address, and the timer's bytes brought up to date when the
+// access reaches them. Only an access outside window A pays for that test.
+template <uint32_t size>
+inline uint8_t* program_address(uint32_t linear) {
+  const uint32_t in_window = linear - kWindowLinear;
+  if (in_window < kWindowSpan) return window_base + in_window;
+  // One compare on the way to plain memory: below the timer bytes' end is rare.
+  if (linear < kTimerBytesLinear + kTimerBytesSpan) [[unlikely]]
+    if (linear + size > kTimerBytesLinear) timer_bytes_touched();
+  return memory_base + linear;
+}
+
 // True when the `size` bytes from `linear` (no more than the address space holds) are
 // contiguous on the host: all in window A or all outside it.
 inline bool host_contiguous(uint32_t linear, uint32_t size) {
@@ -47,11 +70,10 @@ struct far_ptr {
   // machine::host_contiguous says so.
   T* host() const { return reinterpret_cast<T*>(machine::host_address(linear())); }
 
-  T& operator*() const { return *host(); }
-  T* operator->() const { return host(); }
+  T& operator*() const { return *access(linear()); }
+  T* operator->() const { return access(linear()); }
   T& operator[](uint16_t i) const {
-    return *reinterpret_cast<T*>(
-        machine::host_address((uint32_t(seg) << 4) + uint16_t(off + i * uint16_t(sizeof(T)))));
+    return *access((uint32_t(seg) << 4) + uint16_t(off + i * uint16_t(sizeof(T))));
   }
   far_ptr operator+(uint16_t n) const { return {seg, uint16_t(off + n * uint16_t(sizeof(T)))}; }
   far_ptr operator-(uint16_t n) const { return {seg, uint16_t(off - n * uint16_t(sizeof(T)))}; }
@@ -64,6 +86,11 @@ struct far_ptr {
     return a.seg == b.seg && a.off == b.off;
   }
   friend constexpr bool operator==(const far_ptr& a, std::nullptr_t) { return a.is_null(); }
+
+ private:
+  static T* access(uint32_t linear) {
+    return reinterpret_cast<T*>(machine::program_address<uint32_t(sizeof(T))>(linear));
+  }
 };
 
 template <>

@@ -6,6 +6,11 @@ namespace machine {
 
 uint8_t* memory_base = nullptr;
 uint8_t* window_base = nullptr;
+void (*timer_bytes_hook)() = nullptr;
+
+void timer_bytes_touched() {
+  if (timer_bytes_hook) timer_bytes_hook();
+}
 
 namespace {
 constexpr std::align_val_t kPageAlignment{4096};

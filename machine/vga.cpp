@@ -126,6 +126,7 @@ uint8_t Vga::read_port(uint16_t port) {
       // Bit 3: vertical retrace; bit 0: display disabled, set whenever the beam is outside
       // the shown picture (every line's horizontal blank, and all of the vertical blank).
       const Beam b = beam();
+      timer_.on_status_seen(b.in_retrace());
       return uint8_t((b.in_retrace() ? 0x08 : 0) | (b.display_enabled() ? 0 : 0x01));
     }
     case 0x3C7:

@@ -25,6 +25,7 @@
 #include "host/emergency.h"
 #include "host/front_end_thread.h"
 #include "host/hotkeys.h"
+#include "host/legend.h"
 #include "host/screenshot.h"
 #include "host/terminal/terminal_keys.h"
 
@@ -290,6 +291,12 @@ class TerminalFrontEnd : public FrontEnd {
     (void)!write(wake_write_, "t", 1);
   }
 
+  // Drawn over the picture while F1 has it shown.
+  void set_legend(const LegendRows& legend) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    legend_ = legend;
+  }
+
   void restore() override {
     if (!started_) return;
     started_ = false;
@@ -353,7 +360,14 @@ class TerminalFrontEnd : public FrontEnd {
     for (KeyWord w : keys.words) {
       std::optional<Hotkey> hotkey = hotkey_for(w, true);
       std::optional<MachineCommand> command = hotkey ? command_for(*hotkey) : std::nullopt;
-      if (command)
+      if (hotkey == Hotkey::legend) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          legend_shown_ = !legend_shown_;
+          legend_changed_ = true;
+        }
+        (void)!write(wake_write_, "l", 1);
+      } else if (command)
         commands_.push_back(*command);
       else
         keyboard.type(w);
@@ -377,10 +391,19 @@ class TerminalFrontEnd : public FrontEnd {
       while (read(wake_read_, buf, sizeof buf) > 0) {
       }
       bool redraw = g_saved.redraw.exchange(false);  // the title with the picture
+      bool legend_shown = false;
+      std::string title;
+      LegendRows legend;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) break;
         if (redraw) title_changed_ = true;
+        // The legend shown or taken away: the whole picture again, under it or without it.
+        if (std::exchange(legend_changed_, false)) redraw = true;
+        legend_shown = legend_shown_;
+        // A new title is a new first line of a legend shown.
+        if (legend_shown && title_changed_) dirty = have_frame;
+        if (legend_shown) title = title_, legend = legend_;
         if (have_pending_) {
           std::swap(frame, pending_);
           have_pending_ = false;
@@ -390,7 +413,7 @@ class TerminalFrontEnd : public FrontEnd {
           // OSC 2; control characters would end it early.
           std::string osc = "\x1b]2;";
           for (char c : title_) osc += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-          osc += "\x07";
+          osc += " \u2014 F1: keys\x07";
           write_all(fd_, osc.data(), osc.size());
           title_changed_ = false;
         }
@@ -411,10 +434,27 @@ class TerminalFrontEnd : public FrontEnd {
         draw_text(frame, ws, &out);
       else
         draw_pixels(frame, ws, &out);
+      if (legend_shown) draw_legend(legend_lines(title, legend, true, ws.ws_col - 4u), ws, &out);
       dirty = false;
       if (!write_all(fd_, out.data(), out.size())) break;
       pacer.drawn(start, DrawPacer::Clock::now());
     }
+  }
+
+  // The legend over the picture: a box of light text on black from the top-left corner, as
+  // much of it as the terminal has rows for.
+  void draw_legend(const std::vector<std::string>& lines, const winsize& ws, std::string* out) {
+    size_t columns = 0;
+    for (const std::string& line : lines) columns = std::max(columns, line.size());
+    columns = std::min<size_t>(columns + 2, ws.ws_col);
+    const size_t rows = std::min<size_t>(lines.size() + 2, ws.ws_row);
+    *out += "\x1b[0;97;40m";
+    for (size_t row = 0; row < rows; ++row) {
+      std::string text = row == 0 || row > lines.size() ? "" : " " + lines[row - 1];
+      text.resize(columns, ' ');
+      *out += "\x1b[" + std::to_string(row + 1) + ";1H" + text;
+    }
+    *out += "\x1b[0m";
   }
 
   // Text mode as text: the 80 x 25 cells clipped to the terminal and centred in it.
@@ -520,6 +560,8 @@ class TerminalFrontEnd : public FrontEnd {
   bool stop_ = false;
   std::string title_;
   bool title_changed_ = false;
+  LegendRows legend_;
+  bool legend_shown_ = false, legend_changed_ = false;  // F1
   std::thread drawer_;
   std::atomic<uint64_t> wake_ups_{0};  // the drawing thread's, counted by it
 

@@ -35,7 +35,14 @@ int main(int argc, char** argv) {
   for (const WebProgram& p : kWebPrograms)
     if (name == p.name) entry = p.entry;
   if (!entry) {
-    std::fprintf(err, "no program '%s' in this module\n", name.c_str());
+    // The name as the address spells it, on one line: a control character as %0A, ...
+    std::string shown;
+    for (unsigned char c : name) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      shown += c < 0x20 || c == 0x7f ? std::string(hex) : std::string(1, char(c));
+    }
+    std::fprintf(err, "no program '%s' in this module\n", shown.c_str());
     std::exit(2);
   }
   vgakit::guide::set_program_help(name);

@@ -14,7 +14,9 @@
 #include <sys/eventfd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "host/front_end_thread.h"
 #include "host/host_keys.h"
 #include "host/hotkeys.h"
+#include "host/legend.h"
 #include "host/messages.h"
 #include "host/screenshot.h"
 #include "util/printable.h"
@@ -239,6 +242,12 @@ class WindowFrontEnd : public FrontEnd {
     title_changed_ = true;
   }
 
+  // Drawn over the picture while F1 has it shown (the SDL thread's next wake-up).
+  void set_legend(const LegendRows& legend) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    legend_ = legend;
+  }
+
   bool quit_requested() const override {
     std::lock_guard<std::mutex> lock(mutex_);
     return quit_;
@@ -407,10 +416,15 @@ class WindowFrontEnd : public FrontEnd {
         new_frame = take_frame();
         new_title = std::exchange(title_changed_, false);
         if (new_title) title = title_;
+        if (new_title && legend_shown_) legend_lines_ = legend_lines(title_, legend_, false, 72);
       }
       // SDL and Xlib are called with the lock free: a thread held in the handler of a lost
       // connection must not hold what the program's thread waits for.
-      if (new_title) set_window_title(title);
+      if (new_title) set_window_title(title + " \u2014 F1: keys");
+      if (new_title && legend_shown_) {
+        make_legend_texture();
+        draw();
+      }
       if (stop) break;
       if (new_frame) {
         dirty = true;
@@ -445,6 +459,7 @@ class WindowFrontEnd : public FrontEnd {
       state_ = State::stopped;
     }
     if (texture_) SDL_DestroyTexture(texture_);
+    if (legend_texture_) SDL_DestroyTexture(legend_texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -503,6 +518,7 @@ class WindowFrontEnd : public FrontEnd {
       SDL_Rect dest = picture_rect();
       SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
     }
+    if (legend_shown_ && legend_texture_) draw_legend();
     SDL_RenderPresent(renderer_);
   }
 
@@ -584,8 +600,48 @@ class WindowFrontEnd : public FrontEnd {
 #endif
   }
 
+  // The legend's lines (title, the program's keys, the window's) as a texture of its own.
+  void make_legend_texture() {
+    if (legend_texture_) SDL_DestroyTexture(legend_texture_);
+    std::vector<std::string> lines;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines = legend_lines_;
+    }
+    LegendImage image = render_legend(lines);
+    legend_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
+                                        SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+    if (!legend_texture_) return;
+    SDL_SetTextureBlendMode(legend_texture_, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(legend_texture_, nullptr, image.rgba.data(), image.width * 4);
+    legend_w_ = image.width, legend_h_ = image.height;
+  }
+
+  // The legend over the middle of the window: at a whole multiple of its size that fits,
+  // else shrunk to fit.
+  void draw_legend() {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    double scale = std::min(double(out_w) / legend_w_, double(out_h) / legend_h_);
+    if (scale >= 1) scale = std::floor(scale);
+    SDL_Rect dest;
+    dest.w = int(legend_w_ * scale), dest.h = int(legend_h_ * scale);
+    dest.x = (out_w - dest.w) / 2, dest.y = (out_h - dest.h) / 2;
+    SDL_RenderCopy(renderer_, legend_texture_, nullptr, &dest);
+  }
+
   void on_hotkey(Hotkey hotkey) {
-    if (hotkey == Hotkey::fullscreen) {
+    if (hotkey == Hotkey::legend) {
+      legend_shown_ = !legend_shown_;
+      if (legend_shown_) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          legend_lines_ = legend_lines(title_, legend_, false, 72);
+        }
+        make_legend_texture();
+      }
+      draw();
+    } else if (hotkey == Hotkey::fullscreen) {
       bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);  // no pointer over a fullscreen picture
@@ -664,6 +720,12 @@ class WindowFrontEnd : public FrontEnd {
   std::vector<MachineCommand> commands_;
   std::string title_;
   bool title_changed_ = false;
+  LegendRows legend_;                     // under the lock
+  std::vector<std::string> legend_lines_;  // under the lock
+  // The SDL thread's own: whether F1 has the legend shown, and its texture.
+  bool legend_shown_ = false;
+  SDL_Texture* legend_texture_ = nullptr;
+  int legend_w_ = 0, legend_h_ = 0;
   bool quit_ = false;
   Frame pending_;
   bool have_pending_ = false, wake_pending_ = false;

@@ -213,7 +213,7 @@ TEST_F(TerminalTest, DrawsThePictureThenTextAndTurnsKeysIntoBiosCodes) {
   const Case cases[] = {
       {"a", "97"},          {"A", "65"},          {"C-a", "1"},         {"Enter", "13"},
       {"Escape", "27"},     {"BSpace", "8"},      {"Tab", "9"},         {"BTab", "0 15"},
-      {"F1", "0 59"},       {"S-F1", "0 84"},     {"C-F1", "0 94"},     {"F12", "0 134"},
+      {"F2", "0 60"},       {"S-F1", "0 84"},     {"C-F1", "0 94"},     {"F12", "0 134"},
       {"Up", "0 72"},       {"C-Left", "0 115"},  {"DC", "0 83"},       {"PPage", "0 73"},
       {"M-x", "0 45"},
   };
@@ -258,6 +258,36 @@ TEST_F(TerminalTest, DrawsThePictureThenTextAndTurnsKeysIntoBiosCodes) {
   EXPECT_NE(ready, std::string::npos) << after;
   EXPECT_NE(last, std::string::npos) << after;
   EXPECT_LT(ready, last) << after;
+}
+
+// F1 lays the keys over the picture, the run's title first, and takes them away; it never
+// reaches the program (the first key it takes ends the picture).
+TEST_F(TerminalTest, F1ShowsTheKeysOverThePicture) {
+  Tmux tmux(100, 40);
+  start(tmux);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40)) << tmux.screen();
+  tmux.keys("F1");
+  ASSERT_TRUE(wait_until([&] {
+    std::string t = tmux.text();
+    return t.find("frontend_probe - 320x200") != std::string::npos &&
+           t.find("The terminal's keys") != std::string::npos &&
+           t.find("Ctrl+F11  halve the speed") != std::string::npos &&
+           t.find("F1        show or hide the keys") != std::string::npos;
+  }, 10)) << tmux.text();
+  EXPECT_EQ(tmux.text().find("Alt+Enter"), std::string::npos) << "the window's key";
+  // Over the red quadrant's top left; the picture goes on below it.
+  EXPECT_NE(colour_at(parse_capture(tmux.screen()), 10, 5), kRed) << tmux.screen();
+  EXPECT_EQ(colour_at(parse_capture(tmux.screen()), 75, 30), kWhite) << tmux.screen();
+  tmux.keys("F1");
+  EXPECT_TRUE(wait_until([&] {
+    return tmux.text().find("The terminal's keys") == std::string::npos;
+  }, 10)) << tmux.text();
+  EXPECT_TRUE(picture_drawn(tmux, 100, 40)) << tmux.screen();
+  tmux.keys("Space");
+  ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
+      << tmux.text();
+  tmux.keys("q");
+  EXPECT_EQ(status(tmux), 3);
 }
 
 TEST_F(TerminalTest, RefitsThePictureWhenTheTerminalIsResized) {

@@ -235,7 +235,7 @@ TEST_F(WindowTest, KeysReachTheProgramWithTheBiosCodes) {
       {"shift+1", "33"},     {"ctrl+bracketleft", "27"}, {"alt+x", "0 45"},
       {"alt+1", "0 120"},    {"Return", "13"},          {"ctrl+Return", "10"},
       {"Escape", "27"},      {"BackSpace", "8"},        {"Tab", "9"},
-      {"shift+Tab", "0 15"}, {"F1", "0 59"},            {"shift+F1", "0 84"},
+      {"shift+Tab", "0 15"}, {"F2", "0 60"},            {"shift+F1", "0 84"},
       {"ctrl+F1", "0 94"},   {"alt+F1", "0 104"},       {"F12", "0 134"},
       {"Up", "0 72"},        {"ctrl+Left", "0 115"},    {"Delete", "0 83"},
       {"KP_Add", "43"},      {"space", "32"},
@@ -303,6 +303,45 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   size_t shots = 0;
   for (size_t at = e.find(kSaved); at != std::string::npos; at = e.find(kSaved, at + 1)) ++shots;
   EXPECT_EQ(shots, 1u) << e;
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(kPatience), 3);
+  EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
+}
+
+// F1 shows the keys over the picture and hides them again; the title says so. The legend is
+// the window's own: the screenshot (the screen as the machine has it) is the picture alone,
+// and F1 never reaches the program.
+TEST_F(WindowTest, F1ShowsTheKeysOverTheScreenNotInIt) {
+  auto child = start({"--record=shots"});
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window);
+  ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
+  EXPECT_TRUE(wait_until([&] {
+    return x("xdotool getwindowname " + window).find(" \u2014 F1: keys") != std::string::npos;
+  }, kPatience)) << x("xdotool getwindowname " + window);
+  // The legend's backdrop darkens the middle of the picture (the 960 x 720 window's centre
+  // is where its quadrants meet: red, green, blue and white around it).
+  auto middle = [&](const PngImage& img) { return at(img, 300, 300); };
+  const Rgb before = middle(grab(window));
+  x("xdotool key F1");
+  ASSERT_TRUE(wait_until([&] {
+    Rgb now = middle(grab(window));
+    return now[0] < before[0] / 2 || now[1] < before[1] / 2 || now[2] < before[2] / 2 ||
+           now == Rgb{235, 235, 235};
+  }, kPatience)) << "no legend over the picture";
+  x("xdotool key ctrl+F5");
+  std::string path = saved_path();
+  ASSERT_FALSE(path.empty()) << err();
+  PngImage shot = testing_support::read_png(path);
+  ASSERT_TRUE(shot.ok) << path;
+  EXPECT_EQ(at(shot, 0, 0), kRed);
+  EXPECT_EQ(at(shot, 150, 90), kRed) << "the legend is not in the screen";
+  EXPECT_EQ(at(shot, 319, 199), kWhite);
+  x("xdotool key F1");
+  EXPECT_TRUE(wait_until([&] { return middle(grab(window)) == before; }, kPatience));
+  x("xdotool key space");
+  ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience)) << out();
   x("xdotool key q");
   EXPECT_EQ(child->wait(kPatience), 3);
   EXPECT_EQ(out(), "ready\r\nkey 113\r\n");

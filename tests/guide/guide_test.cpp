@@ -341,3 +341,54 @@ TEST(Guide, FilterDemoTitlesSayWhichScreenIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shape demos' modes, which the titles say: the mode each key leaves the demo in, "kernel
+// N" with the kernel's name. rgbshapes3's kernel keys, by hand from the program: key i
+// selects kernel i.
+TEST(Guide, ShapeDemoModesFollowTheProgramsKeys) {
+  const std::string kernel_keys = "aqwertyuiopsdfghjklz/cvnm1234567890-=";
+  const vgakit::guide::Program* rgb3 = vgakit::guide::find_program("rgbshapes3");
+  ASSERT_NE(rgb3, nullptr);
+  const auto modes = vgakit::guide::modes(*rgb3);
+  ASSERT_EQ(modes.size(), kernel_keys.size() + 1);
+  EXPECT_EQ(modes[0], (std::pair<std::string, std::string>{"b", "as drawn"}));
+  for (size_t k = 0; k < kernel_keys.size(); ++k) {
+    EXPECT_EQ(modes[k + 1].first, std::string(1, kernel_keys[k])) << k;
+    EXPECT_EQ(modes[k + 1].second, "blurred through kernel " + std::to_string(k) + ", " +
+                                       vgakit::guide::kKernelNames[k]) << k;
+  }
+  EXPECT_EQ(modes[2].second, "blurred through kernel 1, weighted mean, centre 2");
+  for (const char* name : {"palshapes1", "palshapes2", "rgbshapes1", "rgbshapes2", "rgbshapes3"}) {
+    const vgakit::guide::Program* p = vgakit::guide::find_program(name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->other_mode, "frozen") << name;
+    if (std::string(name) != "rgbshapes3") {
+      EXPECT_EQ(vgakit::guide::modes(*p),
+                (std::vector<std::pair<std::string, std::string>>{
+                    {"b", "as drawn"}, {"a", "blurred through kernel 0, box blur"}})) << name;
+    }
+  }
+  // Programs without modes: no mode in their titles.
+  for (const char* name : {"rowedge", "kernelshow", "vbefill"}) {
+    EXPECT_TRUE(vgakit::guide::modes(*vgakit::guide::find_program(name)).empty()) << name;
+    EXPECT_EQ(vgakit::guide::find_program(name)->other_mode, nullptr) << name;
+  }
+}
+
+// Every program has a key legend for F1 and the page's Keys panel, and it names how the
+// program ends.
+TEST(Guide, EveryProgramHasAKeyLegend) {
+  for (int i = 0; i < vgakit::guide::kProgramCount; ++i) {
+    const vgakit::guide::Program& p = vgakit::guide::kPrograms[i];
+    if (vgakit::guide::is_example(p)) continue;
+    const auto legend = vgakit::guide::legend(p);
+    ASSERT_FALSE(legend.empty()) << p.name;
+    bool ends = false;
+    for (const auto& [keys, does] : legend) ends = ends || does.find("ends") != std::string::npos;
+    EXPECT_TRUE(ends) << p.name;
+  }
+}
+
+}  // namespace

@@ -17,12 +17,13 @@ struct Simulation {
   SparseClock clock;
   SparseClock::Clock::time_point t{}, last{};
 
-  // The gaps between the reads made over `calls` calls of `call_us` each.
-  std::vector<double> read_gaps(double call_us, int calls) {
+  // The gaps between the reads made over `calls` calls of `call_us` each; `others_timed`:
+  // another reader read the clock at each call (and the caller says so).
+  std::vector<double> read_gaps(double call_us, int calls, bool others_timed = false) {
     std::vector<double> gaps;
     for (int i = 0; i < calls; ++i) {
       t += std::chrono::duration_cast<SparseClock::Clock::duration>(Micros(call_us));
-      if (!clock.due()) continue;
+      if (!(others_timed ? clock.due(t) : clock.due())) continue;
       gaps.push_back(Micros(t - last).count());
       clock.read(t);
       last = t;
@@ -56,6 +57,24 @@ TEST(SparseClock, CallsThatSlowDownAreReadEachTimeAfterOneLongGap) {
   ASSERT_GE(gaps.size(), 50u);
   EXPECT_LE(gaps[0], stride * 700.0 + 1e-6);
   for (size_t i = 1; i < gaps.size(); ++i) EXPECT_NEAR(gaps[i], 700.0, 1e-6) << i;
+}
+
+// Calls that slow down where another reader sees the time: read at the first call more than
+// a millisecond after the last read, and at every call from then on.
+TEST(SparseClock, CallsThatSlowDownUnderAnotherReaderAreReadWithinAMillisecond) {
+  Simulation sim;
+  sim.read_gaps(2.0, 100000);
+  ASSERT_GT(sim.clock.calls_per_read(), 1u);
+  std::vector<double> gaps = sim.read_gaps(700.0, 50, true);
+  ASSERT_GE(gaps.size(), 40u);
+  EXPECT_LE(gaps[0], 1000.0 + 700.0 + 1e-6);
+  for (size_t i = 1; i < gaps.size(); ++i) EXPECT_NEAR(gaps[i], 700.0, 1e-6) << i;
+  // While the calls are quick, what others read does not make this clock read more often.
+  Simulation quick;
+  quick.read_gaps(2.0, 100000);
+  std::vector<double> quick_gaps = quick.read_gaps(2.0, 100000, true);
+  const double fewest = std::min(250.0, SparseClock::kMostCallsPerRead * 2.0);
+  EXPECT_GE(*std::min_element(quick_gaps.begin(), quick_gaps.end()), fewest - 1e-6);
 }
 
 TEST(SparseClock, ReadsAtTheCallAfterAWait) {

@@ -1,9 +1,12 @@
 // The front ends' machine hotkeys as the machine takes them: the speed halved and doubled,
-// max past the top, pause and resume; and the title that tells them.
+// max past the top, pause and resume; and the title that tells them, with the mode a shape
+// demo is in, what a key does on a filter demo's screen and the rate in passes a second.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 
+#include "lib/video_mode.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -74,6 +77,71 @@ TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
     EXPECT_EQ(paused_shown, pauses) << c.how;
     EXPECT_EQ(machine.timer().polls(), 8u) << c.how;
   }
+}
+
+// The title after each key the program takes: a shape demo's mode (its first before any key,
+// the key's own, or the mode of any other key), and on a filter demo's screens what the next
+// key does.
+TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
+  struct Case {
+    const char* how;
+    const char* keys;
+    std::vector<std::string> screens;
+    std::vector<std::string> titles;  // before the first key, then after each
+  } cases[] = {
+      {"shape demo", "a Q b z", {},
+       {"vgakit \u2014 as drawn \u2014 320\u00D7200 256 colours",
+        "vgakit \u2014 blurred \u2014 320\u00D7200 256 colours",
+        "vgakit \u2014 frozen \u2014 320\u00D7200 256 colours",
+        "vgakit \u2014 as drawn \u2014 320\u00D7200 256 colours",
+        "vgakit \u2014 frozen \u2014 320\u00D7200 256 colours"}},
+      {"filter demo", "a b", {"the picture", "kernel 2"},
+       {"vgakit \u2014 screen 1 of 2: the picture \u2014 320\u00D7200 256 colours \u2014 any key: next",
+        "vgakit \u2014 screen 2 of 2: kernel 2 \u2014 320\u00D7200 256 colours \u2014 any key: end",
+        "vgakit \u2014 320\u00D7200 256 colours"}},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    auto options = testing_support::headless_options();
+    options.clock = machine::ClockKind::virtual_clock;
+    options.keys = *machine::parse_key_script(c.keys, nullptr, nullptr);
+    host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
+    machine.set_screens(c.screens);
+    if (c.screens.empty()) machine.set_modes({{"b", "as drawn"}, {"a", "blurred"}}, "frozen");
+    SetVideoMode(0x13);
+    // A filter demo's getch names the screen it waits on, then takes its key; a shape demo
+    // polls until the title changes (at a frame: a few polls on the virtual clock), then
+    // takes a key. The last title: polls after the last key.
+    std::vector<std::string> seen;
+    for (size_t k = 0; k < c.titles.size(); ++k) {
+      const bool last = k + 1 == c.titles.size();
+      if (!c.screens.empty() && !last) {
+        getch();
+        ASSERT_FALSE(log.titles.empty()) << c.how;
+        seen.push_back(log.titles.back());
+        continue;
+      }
+      const size_t before = log.titles.size();
+      for (int polls = 0; polls < 100000 && log.titles.size() == before; ++polls) kbhit();
+      ASSERT_FALSE(log.titles.empty()) << c.how;
+      seen.push_back(log.titles.back());
+      if (c.screens.empty() && !last) getch();
+    }
+    EXPECT_EQ(seen, c.titles) << c.how;
+  }
+}
+
+// Over a second of the host's time, the rate the program polls at, as passes a second.
+TEST(Title, GivesTheRateAsPassesASecond) {
+  Log log;
+  host::Machine machine(testing_support::headless_options(), std::make_unique<CommandingFrontEnd>(&log));
+  const auto start = std::chrono::steady_clock::now();
+  auto rate_shown = [&] {
+    return !log.titles.empty() && log.titles.back().find(" passes a second") != std::string::npos;
+  };
+  while (!rate_shown() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) kbhit();
+  ASSERT_TRUE(rate_shown()) << (log.titles.empty() ? "" : log.titles.back());
+  EXPECT_EQ(log.titles.back().find("/s"), std::string::npos);
 }
 
 }  // namespace

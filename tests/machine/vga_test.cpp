@@ -203,13 +203,13 @@ TEST(Status, WaitingForEachLinesBlankTakesALine) {
 }
 
 TEST(Status, TicksMoveTheBeamToo) {
-  // One tick is 1 / 18.2065 s = 54925.4 us = 1382747.9 dots: line 381 of frame 3, so the
-  // wait for the retrace ends in that same frame, on line 412.
+  // One tick is 65536 PIT clocks, 65536 / 1193182 s = 54925.5 us = 1382746.97 dots: line 381
+  // of frame 3, so the wait for the retrace ends in that same frame, on line 412.
   MachineFixture f;
   f.machine().timer().advance_ticks(1);
   machine::Beam b = f.machine().vga().beam();
   EXPECT_EQ(b.line, 381u);
-  EXPECT_EQ(b.dot, 347u);
+  EXPECT_EQ(b.dot, 346u);
   while (!(status() & 8)) {
   }
   b = f.machine().vga().beam();

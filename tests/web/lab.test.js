@@ -241,3 +241,71 @@ test('your own picture', async () => {
   assert.equal(await page.textContent('#picture-state'), 'gradmag1.png');
   await page.close();
 });
+
+test('the differences add up: each pixel counted once, under the colour it is shown in; the ' +
+     'panel names its other reasons, the palette entry and the exact result as a byte', async () => {
+  const page = await web.browser.newPage({viewport: {width: 1280, height: 800}});
+  try {
+    const kernel = '127 127 127 127 127 127 127 127 127 / 7';
+    await openLab(page, `kernel=${addressKernel(kernel)}&depth=8&picture=sample&view=differences`);
+    await page.waitForFunction(() => document.querySelectorAll('#legend span').length >= 5);
+    const {legend, pixels} = await page.evaluate(() => {
+      const c = document.getElementById('differences');
+      return {legend: [...document.querySelectorAll('#legend span')].map((s) => ({
+                text: s.textContent, colour: s.querySelector('i') && s.querySelector('i').style.background})),
+              pixels: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data)};
+    });
+    // The pixels of each colour on the screen; grey ones are exact.
+    const byColour = new Map();
+    let grey = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const [r, g, b] = pixels.slice(i, i + 3);
+      if (r === g && g === b) ++grey;
+      const key = `rgb(${r}, ${g}, ${b})`;
+      byColour.set(key, (byColour.get(key) || 0) + 1);
+    }
+    let sum = 0;
+    const named = legend.filter((l) => l.colour);
+    assert.deepEqual(named.map((l) => l.text.trim().replace(/ \d+$/, '')),
+                     ['wrapped', 'low eight bits', 'clamped at zero', 'truncated']);
+    for (const {text, colour} of named) {
+      const count = Number(/(\d+)$/.exec(text)[1]);
+      assert.equal(count, byColour.get(colour) || 0, text);
+      sum += count;
+    }
+    const exact = Number(/exact (\d+)/.exec(legend.find((l) => /^exact/.test(l.text)).text)[1]);
+    assert.equal(exact, grey);
+    assert.equal(sum + exact, 320 * 200);
+    // This kernel wraps, keeps low bits and truncates all over the picture: the counts are
+    // not all in one reason.
+    assert.ok(named.filter(({text}) => !/ 0$/.test(text)).length >= 2, JSON.stringify(legend));
+    // A pixel's panel: the swatch is the native filter's colour there, the exact byte is
+    // the exact sum over the divisor, rounded and held to 0..255.
+    const native = nativeFilter(kernel, 8);
+    const [x, y] = [150, 100];
+    await openLab(page, `kernel=${addressKernel(kernel)}&depth=8&picture=sample&view=differences` +
+                        `&pixel=${x},${y}`);
+    await page.waitForFunction(() => document.querySelector('#panel .stored .exact-byte'));
+    const shown = await page.evaluate(() => ({
+      swatch: document.querySelector('#panel .swatch').style.background,
+      exact: document.querySelector('#panel .exact-value').textContent,
+      exactByte: document.querySelector('#panel .exact-byte').textContent,
+      shownAs: (document.querySelector('#panel .shown-as') || {}).textContent || '',
+      panel: document.getElementById('panel').getBoundingClientRect(),
+      screen: document.getElementById('result').getBoundingClientRect(),
+    }));
+    const at = 4 * (y * 320 + x);
+    assert.equal(shown.swatch, `rgb(${native.rgba[at]}, ${native.rgba[at + 1]}, ${native.rgba[at + 2]})`);
+    const [, sumText, divisor] = /^(-?\d+) \/ (-?\d+)/.exec(shown.exact);
+    const value = Number(sumText) / Number(divisor);
+    assert.equal(shown.exactByte, `exact: ${Math.min(255, Math.max(0, Math.round(value)))}`);
+    assert.match(shown.shownAs, /^shown as (wrapped|low eight bits|clamped at zero|truncated)/);
+    // At 1280 x 800 the panel is beside the filtered screen, which is in the window, and
+    // starts within it.
+    assert.ok(shown.panel.left >= shown.screen.right, JSON.stringify(shown));
+    assert.ok(shown.panel.top < 800 && shown.screen.top >= 0 && shown.screen.bottom <= 800,
+              JSON.stringify(shown));
+  } finally {
+    await page.close();
+  }
+});

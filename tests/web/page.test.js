@@ -84,7 +84,7 @@ test('the keyboard alone: Tab and Shift+Tab move the focus from the screen, runn
                                               document.activeElement.dataset.key || '');
     assert.equal(await focused(), 'screen');
     await page.keyboard.press('Tab');
-    assert.equal(await focused(), 'Tab');  // the key bar's first key (rowedge has none of its own)
+    assert.equal(await focused(), ' ');  // the key bar's first key: rowedge's "next" (Space)
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), 'screen');
     // The program got neither: it has taken no key (a screenshot comes with each).
@@ -325,5 +325,265 @@ test('share: the address the Share button puts in the clipboard replays a run ty
       const replayed = await ended(page);
       assertSameScreens(replayed, typed, except);
     });
+  }
+});
+
+test('a rebuild between two visits: the returning page runs at once with its own build\'s ' +
+     'module, one line offers the new build, Reload brings it, and a page left on the old ' +
+     'build says in one line why it does not run', async () => {
+  const {spawnSync} = require('node:child_process');
+  const os = require('node:os');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-rebuild-'));
+  const site = path.join(dir, 'site');
+  fs.cpSync(servedSite, site, {recursive: true});
+  const own = await serveSite({site});
+  const context = await web.browser.newContext();
+  try {
+    const first = await context.newPage();
+    await first.goto(own.base);
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    // The rebuild: the page and the run's worker both changed, as a new build changes them,
+    // and the service worker made again from the site's files.
+    fs.appendFileSync(path.join(site, 'page.js'), "\nwindow.buildMark = 'new';\n");
+    fs.appendFileSync(path.join(site, 'worker.js'),
+                      "\npostMessage({type: 'text', texts: {1: '', 2: 'new worker\\n'}});\n");
+    const made = spawnSync('cmake', [`-DSITE=${site}`, `-DTEMPLATE=${path.join(top, 'host/web/sw.js.in')}`,
+                                     '-P', path.join(top, 'cmake/service_worker.cmake')], {encoding: 'utf8'});
+    assert.equal(made.status, 0, made.stderr);
+    const second = await context.newPage();
+    const expected = nativeRun('rowedge', ['--clock=virtual', '--keys=a b c']);
+    await second.goto(pageAddress(own.base, 'rowedge', ['--clock=virtual', '--keys=a b c', '--record=shots']));
+    const run = await ended(second);
+    assert.deepEqual([run.status, run.messages], [0, '']);
+    assertSameScreens(run, expected);
+    // Once the new build is waiting: one line offers it, and runs still take the old build.
+    await second.waitForSelector('#update:not([hidden])', {timeout: 30000});
+    assert.equal(await second.evaluate(() => window.buildMark), undefined);
+    assert.equal(await second.locator('#update').innerText(), 'A new version of the page is ready. Reload');
+    const box = await second.locator('#update').boundingBox();
+    const line = await second.evaluate(() => parseFloat(getComputedStyle(document.getElementById('update')).lineHeight));
+    assert.ok(box.height < 2.5 * line, `one line: ${box.height} px`);
+    await second.click('#again');
+    assert.deepEqual([(await ended(second)).status, (await ended(second)).messages], [0, '']);
+    await Promise.all([second.waitForEvent('load'), second.click('#reload')]);
+    assert.equal(await second.evaluate(() => window.buildMark), 'new');
+    const again = await ended(second);
+    assert.deepEqual([again.status, again.messages], [0, 'new worker\n']);
+    // The first page is still the old build, whose files are gone: it says why.
+    await first.waitForFunction(() => !document.getElementById('update').hidden);
+    await first.click('nav button[data-program="rowedge"]');
+    const refused = await ended(first);
+    assert.deepEqual([refused.status, refused.messages],
+                     [70, 'vgakit: the site was updated in another tab; reload the page to run\n']);
+  } finally {
+    await context.close();
+    own.server.close();
+    fs.rmSync(dir, {recursive: true});
+  }
+});
+
+// The guide's texts, as the page reads them (the site's programs.json comes from this file).
+const guideFile = JSON.parse(fs.readFileSync(path.join(top, 'guide/programs.json'), 'utf8'));
+const guideOf = (name) => guideFile.programs.find((p) => p.name === name);
+
+test('the key bar and the Keys panel come from the guide: a filter demo has "next", a shape ' +
+     'demo a freeze key, kernelshow\'s own key is only x; a tap is said to be any key', async () => {
+  const common = ['Tab', 'Esc', 'Enter', '←', '↑', '↓', '→'];
+  await withPage({}, async (page) => {
+    for (const [program, bar, tap] of [
+      ['kernelshow', ['x', 'next'], true],
+      ['rowedge', ['next'], true],
+      ['palshapes1', ['b', 'a', 'x', 'freeze'], false],
+      ['vbefill', [], true],
+    ]) {
+      await page.goto(address(program, []));
+      await page.waitForFunction(() => document.querySelectorAll('#legend tr').length > 0);
+      const shown = await page.evaluate(() => ({
+        bar: [...document.querySelectorAll('#keybar button')].map((b) => b.textContent),
+        own: [...document.querySelectorAll('#keybar button.own')].map((b) => b.textContent),
+        tap: !document.getElementById('tap').hidden,
+        about: document.getElementById('about').textContent,
+        legend: [...document.querySelectorAll('#legend tr')].map((r) => [r.cells[0].textContent,
+                                                                       r.cells[1].textContent]),
+      }));
+      assert.deepEqual(shown.bar, [...bar, ...common], program);
+      assert.deepEqual(shown.own, bar.filter((k) => k.length === 1), program);
+      assert.equal(shown.tap, tap, program);
+      assert.equal(shown.about, guideOf(program).shows);
+      assert.deepEqual(shown.legend, guideOf(program).legend);
+    }
+    // "next" and "freeze" type Space: the filter demo goes on, the shape demo freezes.
+    await page.goto(address('rowedge', ['--record=shots']));
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+    await page.click('#keybar button[data-key=" "]');
+    await page.waitForFunction(() => window.vgakit.screens.length === 1);
+  });
+});
+
+test('the layout at 1280 x 800 and 390 x 844: the screen, its lines, the key bar and the ' +
+     'picture input in the window without scrolling; a key of the bar never scrolls', async () => {
+  for (const [contextOptions, programs] of [
+    [{viewport: {width: 1280, height: 800}}, ['palshapes1', 'rowedge', 'rgbshapes3']],
+    [{viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true}, ['palshapes1', 'rowedge']],
+  ]) {
+    const {width, height} = contextOptions.viewport;
+    await withPage(contextOptions, async (page) => {
+      for (const program of programs) {
+        await page.goto(address(program, []));
+        await page.waitForFunction(() => window.vgakit.firstFrame !== null &&
+                                          document.getElementById('title').textContent !== '');
+        await page.waitForFunction(() => document.querySelectorAll('#keybar button').length > 7);
+        const boxes = async () => page.evaluate(() => Object.fromEntries(
+            ['screen', 'title', 'status', 'keybar', 'picture'].map((id) => {
+              const r = document.getElementById(id).getBoundingClientRect();
+              return [id, [r.left, r.top, r.right, r.bottom]];
+            })));
+        const before = await boxes();
+        for (const [id, [left, top, right, bottom]] of Object.entries(before)) {
+          assert.ok(left >= 0 && top >= 0 && right <= width && bottom <= height,
+                    `${program} at ${width} x ${height}: #${id} at ${[left, top, right, bottom]}`);
+        }
+        for (const key of ['a', 'Enter', 'ArrowDown']) {
+          const button = page.locator(`#keybar button[data-key="${key}"]`);
+          if (await button.count() === 0) continue;
+          if (contextOptions.hasTouch) await button.tap();
+          else await button.click();
+          assert.equal(await page.evaluate(() => window.scrollY), 0, `${program}: ${key}`);
+        }
+        assert.deepEqual((await boxes()).screen, before.screen, program);
+        // On the phone what the program shows and its keys are one tap from the screen.
+        if (contextOptions.hasTouch) {
+          assert.equal(await page.evaluate(() => document.getElementById('keys').open), false);
+          await page.tap('#keys summary');
+          assert.equal(await page.locator('#about').isVisible(), true);
+          assert.equal(await page.locator('#about').innerText(), guideOf(program).shows);
+          assert.equal(await page.locator('#legend tr').first().isVisible(), true);
+        }
+      }
+    });
+  }
+});
+
+test('a name in a message is printed as typed, escaped on one line', async () => {
+  await withPage({}, async (page) => {
+    await page.goto(`${web.base}?program=%0D%0A`);
+    const run = await ended(page);
+    assert.deepEqual([run.status, run.messages], [2, "no program '%0D%0A' in this module\n"]);
+  });
+});
+
+test('GIF: the screen recorded in the page from one press to the next decodes to the canvas\'s ' +
+     'frames, and is downloaded with the program\'s name', async () => {
+  const {spawnSync} = require('node:child_process');
+  const os = require('node:os');
+  const native = nativeRun('rowedge', ['--clock=virtual', '--keys=a b c']);
+  await withPage({acceptDownloads: true}, async (page) => {
+    await page.goto(address('rowedge', ['--record=shots']));
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+    await moreTurns(page, 5);
+    await page.click('#gif');
+    assert.equal(await page.locator('#gif').getAttribute('aria-pressed'), 'true');
+    await page.focus('#screen');
+    // Each screen on the canvas, then taken by the recorder twice, before the next key.
+    const shownAndTaken = async (screen) => {
+      await page.waitForFunction((bytes) => {
+        const c = document.getElementById('screen');
+        const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const want = atob(bytes);
+        if (now.length !== want.length) return false;
+        for (let i = 0; i < now.length; ++i) if (now[i] !== want.charCodeAt(i)) return false;
+        return true;
+      }, screen.toString('base64'), {timeout: 30000});
+      const taken = await page.evaluate(() => window.vgakit.gifSamples);
+      await page.waitForFunction((n) => window.vgakit.gifSamples >= n, taken + 2);
+    };
+    for (const [n, key] of [[0, 'a'], [1, 'b']]) {
+      await shownAndTaken(native.screens[n].data);
+      await page.keyboard.press(key);
+    }
+    await shownAndTaken(native.screens[2].data);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#gif')]);
+    assert.equal(download.suggestedFilename(), 'rowedge.gif');
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-gif-'));
+    try {
+      const file = path.join(dir, 'rowedge.gif');
+      await download.saveAs(file);
+      const count = spawnSync('identify', ['-format', '%n\n', file], {encoding: 'utf8'});
+      const frames = Number(count.stdout.split('\n')[0]);
+      const raw = spawnSync('convert', [file, '-coalesce', '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 26});
+      assert.equal(raw.status, 0);
+      const size = 320 * 200 * 4;
+      assert.equal(raw.stdout.length, frames * size);
+      const decoded = [];
+      for (let i = 0; i < frames; ++i) decoded.push(raw.stdout.subarray(i * size, (i + 1) * size));
+      // The screens the program showed, in order, each a frame of the GIF; the first frame the
+      // screen when the button was pressed.
+      const screens = native.screens.slice(0, 3).map((s) => s.data);
+      assert.ok(decoded[0].equals(screens[0]), 'the first frame');
+      let at = 0;
+      for (const [i, screen] of screens.entries()) {
+        while (at < decoded.length && !decoded[at].equals(screen)) ++at;
+        assert.ok(at < decoded.length, `screen ${i + 1} is a frame, after the one before`);
+      }
+    } finally {
+      fs.rmSync(dir, {recursive: true});
+    }
+  });
+});
+
+test('share: the keys go after the # and the time-out stays behind; an address with more ' +
+     'than 64 KB of keys is served by ./run web and replays', async () => {
+  const {spawn} = require('node:child_process');
+  const http = require('node:http');
+  await withPage({permissions: ['clipboard-read', 'clipboard-write']}, async (page) => {
+    await page.goto(address('rowedge', ['--timeout=5', '--speed=3000']));
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+    await page.focus('#screen');
+    await page.keyboard.press('a');
+    await page.waitForFunction(() => window.vgakit.run.keys !== '');
+    await page.click('#share');
+    const shared = new URL(await page.evaluate(() => window.vgakit.shared));
+    assert.deepEqual([...shared.searchParams.keys()].sort(), ['clock', 'program', 'speed', 'ticks']);
+    assert.match(new URLSearchParams(shared.hash.slice(1)).get('keys'), /^(\d+:)?a$/);
+  });
+  // ./run web on the site under test, on a free port.
+  const port = await new Promise((resolve) => {
+    const probe = http.createServer().listen(0, '127.0.0.1', () => {
+      const {port: free} = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const served = spawn(path.join(top, 'run'), ['web', `--port=${port}`],
+                       {env: {...process.env, VGAKIT_WEB_SITE: servedSite}, stdio: 'ignore'});
+  try {
+    const web = `http://127.0.0.1:${port}/`;
+    await withPage({}, async (page) => {
+      for (let i = 0; ; ++i) {
+        try {
+          await page.goto(web);
+          break;
+        } catch (error) {
+          if (i === 100) throw error;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+      const keys = [];
+      for (let poll = 10; keys.join(' ').length <= 65536; poll += 10) keys.push(`${poll}:b`);
+      keys.push(`${keys.length * 10 + 10}:x`);
+      const script = keys.join(' ');
+      const long = `${web}?program=palshapes1&clock=virtual#keys=${encodeURIComponent(script)}`;
+      assert.ok(long.length > 65536);
+      // The same keys in the query are more than the server reads of a request line.
+      const status = await new Promise((resolve) => http.get(
+          `${web}?keys=${encodeURIComponent(script)}`, (res) => resolve(res.statusCode)));
+      assert.equal(status, 414);
+      await page.goto(long);
+      const run = await ended(page, 120000);
+      assert.deepEqual([run.status, run.messages], [0, '']);
+      assert.equal(await page.evaluate(() => window.vgakit.run.keys), script);
+    });
+  } finally {
+    served.kill();
   }
 });

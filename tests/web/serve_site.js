@@ -6,14 +6,15 @@ const http = require('node:http');
 const path = require('node:path');
 
 const top = path.resolve(__dirname, '../..');
-const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
+const servedSite = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
 const playwright = require(process.env.VGAKIT_PLAYWRIGHT ||
                            path.join(top, 'build/web/node_modules/playwright-core'));
 
 // Serves the site on 127.0.0.1; resolves to {server, base} (base ends with '/'). options:
 // types, Content-Types by extension over the usual ones; missing, names answered with 404;
-// requests, an array that gets every path asked for with its status.
+// requests, an array that gets every path asked for with its status; site, another directory.
 async function serveSite(options = {}) {
+  const site = options.site || servedSite;
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                  '.wasm': 'application/wasm', '.json': 'application/json', ...options.types};
   const server = http.createServer((req, res) => {
@@ -66,4 +67,4 @@ function siteInChromium(options) {
   return web;
 }
 
-module.exports = {serveSite, launchChromium, siteInChromium, playwright, top, site};
+module.exports = {serveSite, launchChromium, siteInChromium, playwright, top, site: servedSite};

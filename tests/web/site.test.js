@@ -92,7 +92,8 @@ test('typed keys advance a filter demo, its title line saying which screen it is
         return now !== before && /[1-9]/.test(now.replace(/255/g, ''));
       }, screens[i - 1] || '', {timeout: 30000});
       screens.push(await canvasPixels(page));
-      const want = `rowedge — screen ${i + 1} of 3: ${shows[i]} — 320×200 256 colours`;
+      const want = `rowedge — screen ${i + 1} of 3: ${shows[i]} — 320×200 256 colours — ` +
+                   (i < 2 ? 'any key: next' : 'any key: end');
       await page.waitForFunction((text) => document.getElementById('title').textContent === text,
                                  want, {timeout: 30000}).catch(async () => {
         assert.equal(await page.evaluate(() => document.getElementById('title').textContent), want);
@@ -173,7 +174,7 @@ test('Pause stops a shape demo until pressed again; Ctrl+F11 and Ctrl+F12 halve 
     const titleIs = (pattern) => page.waitForFunction(
         (source) => new RegExp(source).test(document.getElementById('title').textContent),
         pattern.source, {timeout: 30000});
-    await titleIs(/^palshapes1 — 320×200 256 colours — .*limit 200/);
+    await titleIs(/^palshapes1 — as drawn — 320×200 256 colours — .*limit 200/);
     await page.focus('#screen');
 
     await page.keyboard.press('Pause');

@@ -13,7 +13,9 @@ const divisorInput = el('divisor');
 const panel = el('panel');
 const query = new URLSearchParams(location.search);
 
-// Why a byte is not the exact result, as lab.h numbers the reasons, most telling first.
+// Why a byte is not the exact result, as lab.h numbers the reasons, most telling first: a
+// pixel of the differences is shown, and counted, in the colour of the first of its reasons
+// in this order; the panel names the others.
 const kReasons = [
   {bit: 1, name: 'wrapped', why: 'the 16-bit sum wrapped', colour: [255, 61, 240]},
   {bit: 8, name: 'low eight bits', why: 'above 255: only the low eight bits kept', colour: [255, 154, 31]},
@@ -116,7 +118,9 @@ function loadPicture() {
     path = state.depth === 8 ? '/assets/butrscrn.bmp' : '/assets/butr24.bmp';
   }
   if (M.ccall('lab_load', 'number', ['string', 'number'], [path, state.depth]) !== 0) {
-    el('picture-state').textContent = M.UTF8ToString(M.ccall('lab_error', 'number', [], []));
+    // The user's file by the name they gave it, not the module's path of it.
+    el('picture-state').textContent = M.UTF8ToString(M.ccall('lab_error', 'number', [], []))
+        .split(path).join(state.picture === 'own' && state.own ? state.own.name : path);
     return false;
   }
   width = M.ccall('lab_width', 'number', [], []);
@@ -172,7 +176,7 @@ function drawDifferences() {
     }
     const first = kReasons.find((k) => r & k.bit);
     d.set(first.colour, 4 * p);
-    for (const k of kReasons) if (r & k.bit) counts.set(k.bit, counts.get(k.bit) + 1);
+    counts.set(first.bit, counts.get(first.bit) + 1);
   }
   differencesCanvas.getContext('2d').putImageData(image, 0, 0);
   const legend = el('legend');
@@ -188,6 +192,11 @@ function drawDifferences() {
   const same = document.createElement('span');
   same.textContent = `exact ${exact} (grey)`;
   legend.append(same);
+  const order = document.createElement('span');
+  order.className = 'order';
+  order.textContent = `each pixel once, under the first of its reasons in this order ` +
+                      `(${width * height} pixels)`;
+  legend.append(order);
 }
 
 function cell(row, text, className) {
@@ -209,6 +218,23 @@ function grid(values, className, caption) {
     for (let s = 0; s < 3; ++s) cell(row, String(values[3 * r + s]));
   }
   return t;
+}
+
+// The exact result as the byte it would be: rounded to the nearest, then 0 to 255.
+function exactByte(value) {
+  return Math.min(255, Math.max(0, Math.round(value)));
+}
+
+// The colour the filtered screen shows at the pixel: the stored index's palette entry.
+function swatch(p) {
+  const [r, g, b] = resultCanvas.getContext('2d').getImageData(p.x, p.y, 1, 1).data;
+  const i = document.createElement('i');
+  i.className = 'swatch';
+  i.style.background = `rgb(${r},${g},${b})`;
+  i.title = `palette entry: ${r}, ${g}, ${b}`;
+  i.setAttribute('role', 'img');
+  i.setAttribute('aria-label', `palette entry ${r}, ${g}, ${b}`);
+  return i;
 }
 
 function fixed(v) {
@@ -275,10 +301,15 @@ function byteBlock(b, figures, p, channel) {
     line.textContent = `${name}: ${text}`;
     block.append(line);
   }
+  // The stored byte beside the exact result as a byte (rounded, then held to 0 to 255), and
+  // at 8 bits the palette entry it picks, as a swatch.
   const stored = document.createElement('p');
   stored.className = 'stored';
-  stored.innerHTML = 'stored: <b></b>';
+  stored.innerHTML = 'stored: <b></b> <span class="exact-byte"></span>';
   stored.querySelector('b').textContent = String(b.stored);
+  stored.querySelector('.exact-byte').textContent =
+      `exact: ${exactByte(b.exact[8] / figures.divisor)}`;
+  if (state.depth === 8) stored.querySelector('b').before(swatch(p));
   block.append(stored);
   // The same kernel in exact arithmetic: no wrap, no truncation, no clamp, no low eight bits.
   const exact = document.createElement('div');
@@ -308,6 +339,14 @@ function showPanel(announce = false) {
   k.textContent = (state.number >= 0 ? `kernel ${state.number} (${names[state.number]})` : 'your kernel') +
                   `: ${state.values.slice(0, 9).join(' ')} / ${state.values[9]}`;
   panel.append(h, k);
+  const all = kReasons.filter((r) => reasons[p.y * width + p.x] & r.bit);
+  if (all.length) {
+    const shown = document.createElement('p');
+    shown.className = 'shown-as';
+    shown.textContent = `shown as ${all[0].name}` +
+                        (all.length > 1 ? `; also ${all.slice(1).map((r) => r.name).join(', ')}` : '');
+    panel.append(shown);
+  }
   const bytes = document.createElement('div');
   bytes.className = 'bytes';
   figures.bytes.forEach((b, c) => bytes.append(byteBlock(b, figures, p, state.depth === 24 ? c : null)));

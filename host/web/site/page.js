@@ -15,10 +15,20 @@ const keyBar = el('keybar');
 const consoleText = el('console');
 const messages = el('messages');
 
-// The address, read as UTF-8 (URLSearchParams does); a NUL in it would cut a C string short,
-// so it is refused.
+// The address, read as UTF-8 (URLSearchParams does): its query, and the options after its #
+// (a shared run's keys, which can be longer than a server takes in a query, and which never
+// reach the server). A NUL in it would cut a C string short, so it is refused.
 const query = new URLSearchParams(location.search);
-const nulInAddress = [...query].find(([name, value]) => (name + value).includes('\0'));
+const fragment = new URLSearchParams(location.hash.slice(1));
+const options = new URLSearchParams([...query, ...fragment]);
+const nulInAddress = [...options].find(([name, value]) => (name + value).includes('\0'));
+
+// A name in a message as typed, on one line: control characters (a line break, a tab)
+// written as %0D, %0A, ... as the address spells them.
+function escapedName(name) {
+  return name.replace(/[\u0000-\u001f\u007f]/g,
+                      (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
+}
 
 // The site's files; a failure names the file and what the server said.
 async function fetchOk(name) {
@@ -42,16 +52,17 @@ loaded.catch(() => {});  // shown by the run that needs it
 
 // What the page offers the tests and the curious: the current run and its screenshots.
 // firstFrame: milliseconds from the page's start to the first frame drawn; shared: the
-// address the Share button made last. A run counts the frames its worker sent (run.frames),
+// address the Share button made last; gifSamples: the times the GIF recorder took the screen. A run counts the frames its worker sent (run.frames),
 // and run.progress() gives the turns its worker's event loop has had and the program's
 // keyboard polls: a test waits for the run's progress by them, not by the clock.
-const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: null};
+const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: null,
+                gifSamples: 0};
 window.vgakit = vgakit;
 
 // The machine options of the address, as the programs take them on the command line.
 function machineArguments() {
   const args = [];
-  for (const [name, value] of query) if (name !== 'program') args.push(`--${name}=${value}`);
+  for (const [name, value] of options) if (name !== 'program') args.push(`--${name}=${value}`);
   return args;
 }
 
@@ -59,12 +70,12 @@ function machineArguments() {
 // of seconds; an unusable value is left to the module, which refuses it. display=none keeps
 // the programs' default of 60 seconds.
 function timeoutSeconds() {
-  if (query.has('timeout')) {
-    const text = query.get('timeout');
+  if (options.has('timeout')) {
+    const text = options.get('timeout');
     const seconds = Number(text);
     return /^[0-9.eE+]+$/.test(text) && seconds > 0 && seconds <= 1e7 ? seconds : null;
   }
-  return query.get('display') === 'none' ? 60 : null;
+  return options.get('display') === 'none' ? 60 : null;
 }
 
 // Console text as a terminal shows it: \r back to the start of the line, \n a new line.
@@ -145,7 +156,9 @@ function frameImage(pixels, width, height) {
 // The line about the run, and the screen's name for assistive technology: the program and
 // its mode (the rate, which changes every second, is left out of the name).
 function setTitle(text) {
+  const reflow = !titleLine.textContent !== !text;
   titleLine.textContent = text;
+  if (reflow) fitScreen();
   const label = text ? `The screen: ${text.split(' — ').slice(0, 2).join(', ')}` :
                        'The screen: no program yet';
   if (canvas.getAttribute('aria-label') !== label) canvas.setAttribute('aria-label', label);
@@ -163,7 +176,8 @@ class Run {
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => {
-      this.text(2, `vgakit: the run stopped: ${event.message}\n`);
+      event.preventDefault();
+      this.text(2, `vgakit: the run stopped: ${event.message || 'its worker failed'}\n`);
       this.ended(70);
     };
   }
@@ -227,11 +241,21 @@ class Run {
     return new Promise((resolve) => this.progressAsked.push(resolve));
   }
   text(stream, text) {
-    if (this.live) (stream === 1 ? programText : messageText).write(text);
+    if (!this.live) return;
+    // The user's picture by the name they gave it, not the module's path of it.
+    if (this.picture) text = text.split(`/upload/${this.picture.name}`).join(this.picture.name);
+    if (stream === 2) this.said = true;
+    (stream === 1 ? programText : messageText).write(text);
   }
   ended(status) {
     if (!this.live) return;
+    // A run that fails before its first frame always says why, in one line.
+    if (status !== 0 && !this.said && this.frames === 0) {
+      this.text(2, `vgakit: ${escapedName(this.program)} stopped with exit status ${status} ` +
+                   'before it showed anything\n');
+    }
     this.live = false;
+    recorder.stop();
     clearTimeout(this.timer);
     this.worker.terminate();
     draw();
@@ -245,6 +269,7 @@ class Run {
   // A run the page no longer wants ends with its worker.
   stop() {
     this.live = false;
+    recorder.stop();
     clearTimeout(this.timer);
     this.worker.terminate();
   }
@@ -312,6 +337,7 @@ const guide = new Map();
 async function start(program) {
   if (vgakit.run) vgakit.run.stop();
   const run = new Run(program);
+  run.picture = ownPicture;
   vgakit.run = run;
   vgakit.screens = [];
   vgakit.ended = null;
@@ -322,22 +348,26 @@ async function start(program) {
   sharedLine.textContent = '';
   againButton.disabled = false;
   shareButton.disabled = false;
+  gifButton.disabled = false;
   makeKeyBar(program);
+  showKeys(program);
   // The last run's screen goes: a run refused before its first frame shows none.
   show(null);
   context.fillStyle = '#000';
   context.fillRect(0, 0, canvas.width, canvas.height);
-  canvas.classList.toggle('square', query.get('aspect') === 'off');
+  canvas.classList.toggle('square', options.get('aspect') === 'off');
+  fitScreen();
   for (const b of document.querySelectorAll('nav button'))
     b.setAttribute('aria-current', String(b.dataset.program === program));
   if (nulInAddress) {
-    run.text(2, `${program}: the address has a NUL (%00) in '${nulInAddress[0].replace(/\0/g, '%00')}'\n`);
+    run.text(2, `${escapedName(program)}: the address has a NUL (%00) in ` +
+                `'${escapedName(nulInAddress[0])}'\n`);
     run.ended(2);
     return;
   }
   // The address cannot name a file: only the page's own picture input can.
-  if (query.has('picture')) {
-    run.text(2, `${program}: --picture: the address cannot name a file; choose one with ` +
+  if (options.has('picture')) {
+    run.text(2, `${escapedName(program)}: --picture: the address cannot name a file; choose one with ` +
                 '"Your picture"\n');
     run.ended(2);
     return;
@@ -356,6 +386,12 @@ async function start(program) {
     return;
   }
   if (vgakit.run !== run) return;
+  // Another tab put a new build of the site in charge: this page's module is the old one.
+  if (updatedElsewhere) {
+    run.text(2, 'vgakit: the site was updated in another tab; reload the page to run\n');
+    run.ended(70);
+    return;
+  }
   run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised);
   canvas.focus({preventScroll: true});
 }
@@ -429,39 +465,89 @@ function takesAnyKey(program) {
 function typeKey(key) {
   if (vgakit.run && vgakit.run.live) vgakit.run.key({key, code: '', shift: false, ctrl: false, alt: false});
 }
+// What the key bar adds for the program: "next" (Space) on a filter demo, whose screens go
+// on with any key, and a key that freezes a shape demo (Space, which sets none of its modes).
+function extraKeys(program) {
+  const p = guide.get(program) || {};
+  if (p.screens && takesAnyKey(program)) return [{label: 'next', key: ' ', name: 'next (Space)'}];
+  if (p.other_mode) return [{label: p.other_mode === 'frozen' ? 'freeze' : p.other_mode, key: ' ',
+                             name: `${p.other_mode === 'frozen' ? 'freeze' : p.other_mode} (Space)`}];
+  return [];
+}
 function makeKeyBar(program) {
   keyBar.textContent = '';
   const own = programKeys((guide.get(program) || {}).keys).map((k) => ({label: k, key: k}));
-  for (const {label, key, name} of [...own, ...kCommonKeys]) {
+  const extra = extraKeys(program);
+  const last = [...own, ...extra].pop();
+  for (const {label, key, name} of [...own, ...extra, ...kCommonKeys]) {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = label;
     button.dataset.key = key;
     button.setAttribute('aria-label', `key ${name || label}`);
-    if (own.length && key === own[own.length - 1].key) button.classList.add('last-own');
+    if (own.some((k) => k.label === label)) button.classList.add('own');
+    if (last && label === last.label) button.classList.add('last-own');
     if (label.length > 1) button.classList.add('wide');
     button.addEventListener('pointerdown', (event) => event.preventDefault());
     button.addEventListener('click', () => typeKey(key));
     keyBar.append(button);
   }
+  el('tap').hidden = !takesAnyKey(program);
+  fitScreen();
 }
 canvas.addEventListener('click', () => {
   if (vgakit.run && takesAnyKey(vgakit.run.program)) typeKey(' ');
 });
 
+// The Keys panel: what the program shows and the guide's legend of its keys; on a phone it
+// starts folded under the screen's controls, one tap from open, so the list stays near.
+if (window.matchMedia('(max-width: 760px)').matches) el('keys').open = false;
+// What the Keys panel shows for the program.
+function showKeys(program) {
+  const p = guide.get(program);
+  el('about').textContent = p ? p.shows : '';
+  const rows = el('legend').tBodies[0];
+  rows.textContent = '';
+  for (const [keys, does] of (p && p.legend) || []) {
+    const row = rows.insertRow();
+    const th = document.createElement('th');
+    th.scope = 'row';
+    const kbd = document.createElement('kbd');
+    kbd.textContent = keys;
+    th.append(kbd);
+    row.append(th);
+    row.insertCell().textContent = does;
+  }
+}
+
+// The screen as large as the room leaves it: at 4:3 (or the mode's own shape with
+// aspect=off), no wider than its column, and short enough that the lines and keys under it
+// down to the picture input stay in the window.
+function fitScreen() {
+  const display = el('display');
+  const ratio = canvas.classList.contains('square') ? canvas.width / canvas.height : 4 / 3;
+  const box = display.getBoundingClientRect();
+  const below = el('pictures').getBoundingClientRect().bottom - box.bottom;
+  const room = window.innerHeight - (box.top + window.scrollY) - below - 12;
+  const width = Math.floor(Math.max(160, Math.min(display.clientWidth, 960, room * ratio)));
+  if (canvas.style.width !== `${width}px`) canvas.style.width = `${width}px`;
+}
+window.addEventListener('resize', fitScreen);
+
 // Share: an address that replays the run exactly, on the virtual clock from the same tick
-// count, with the keys the program has seen so far at the polls where it saw them, and the
-// address's other options. It goes into the clipboard and is shown.
+// count, with the keys the program has seen so far at the polls where it saw them (after the
+// #, which no server sees: a long run's keys pass any server's limit on the query), and the
+// address's other options but its time-out. It goes into the clipboard and is shown.
 function shareAddress(run) {
   const q = new URLSearchParams({program: run.program});
-  for (const [name, value] of query)
+  for (const [name, value] of options)
     if (!['program', 'keys', 'clock', 'ticks', 'timeout'].includes(name)) q.append(name, value);
-  if (run.keys) q.set('keys', run.keys);
   q.set('clock', 'virtual');
   if (run.ticks !== null) q.set('ticks', String(run.ticks));
   // Spaces as %20 and the key script's colons as they are, for a reader of the address.
-  return `${location.origin}${location.pathname}?` +
-         q.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
+  const readable = (params) => params.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
+  return `${location.origin}${location.pathname}?${readable(q)}` +
+         (run.keys ? `#${readable(new URLSearchParams({keys: run.keys}))}` : '');
 }
 async function share() {
   const run = vgakit.run;
@@ -501,18 +587,123 @@ fetchOk('programs.json').then((r) => r.json()).then((texts) => {
     button.setAttribute('aria-current', String(vgakit.run !== null && vgakit.run.program === p.name));
     button.addEventListener('click', () => {
       query.set('program', p.name);
-      history.replaceState(null, '', '?' + query.toString().replace(/\+/g, '%20'));
+      history.replaceState(null, '', '?' + query.toString().replace(/\+/g, '%20') + location.hash);
       start(p.name);
     });
     item.append(button);
     list.append(item);
   }
-  if (vgakit.run) makeKeyBar(vgakit.run.program);
+  if (vgakit.run) {
+    makeKeyBar(vgakit.run.program);
+    showKeys(vgakit.run.program);
+  }
 }).catch((error) => {
   messageText.write(`vgakit: cannot load ${error.message}\n`);
   messageText.show();
 });
-if (query.get('program')) start(query.get('program'));
 
-// Offline: the service worker keeps the site once it has loaded (sw.js).
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+// A GIF of the screen from the press of "Record GIF" until the next press, the end of the run
+// or a minute, whichever comes first: the canvas sampled at most 25 times a second, a frame
+// like the last only lengthening it, encoded in a worker of its own (gif_worker.js) as the
+// frames come, and downloaded as PROGRAM.gif.
+const gifButton = el('gif');
+const kGifSeconds = 60;
+const kGifEveryMs = 40;
+const recorder = {
+  worker: null,
+  start() {
+    if (!vgakit.run || !vgakit.run.live) return;
+    this.worker = new Worker('gif_worker.js', {type: 'module'});
+    this.program = vgakit.run.program;
+    this.since = performance.now();
+    this.sample();
+    this.sampler = setInterval(() => this.sample(), kGifEveryMs);
+    this.limit = setTimeout(() => this.stop(), kGifSeconds * 1000);
+    gifButton.textContent = 'Stop GIF';
+    gifButton.setAttribute('aria-pressed', 'true');
+    el('recorded').textContent = 'recording a GIF';
+  },
+  sample() {
+    if (!this.worker) return;
+    ++vgakit.gifSamples;
+    draw();
+    const image = context.getImageData(0, 0, canvas.width, canvas.height);
+    this.worker.postMessage({type: 'frame', width: image.width, height: image.height,
+                             pixels: image.data, ms: performance.now() - this.since},
+                            [image.data.buffer]);
+  },
+  stop() {
+    if (!this.worker) return;
+    this.sample();
+    clearInterval(this.sampler);
+    clearTimeout(this.limit);
+    const worker = this.worker, name = `${this.program}.gif`;
+    this.worker = null;
+    gifButton.textContent = 'Record GIF';
+    gifButton.setAttribute('aria-pressed', 'false');
+    el('recorded').textContent = `encoding ${name}`;
+    worker.onmessage = ({data}) => {
+      worker.terminate();
+      if (data.type !== 'gif') {
+        el('recorded').textContent = `${name}: ${data.error}`;
+        return;
+      }
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([data.bytes], {type: 'image/gif'}));
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+      el('recorded').textContent = `${name}: ${data.frames} frames, ${(data.ms / 1000).toFixed(1)} s` +
+                                   (data.full ? ' (the limit of its size)' : '');
+      vgakit.gif = {name, frames: data.frames};
+    };
+    worker.postMessage({type: 'finish', ms: performance.now() - this.since});
+  },
+};
+gifButton.addEventListener('click', () => (recorder.worker ? recorder.stop() : recorder.start()));
+
+// Offline: the service worker keeps the site once it has loaded (sw.js), a build's page with
+// the build's module. When a new build of the site is waiting, one line offers to reload into
+// it; a new build put in charge by another tab leaves this page's runs refused (start says
+// why).
+let updatedElsewhere = false;
+if ('serviceWorker' in navigator) {
+  const workers = navigator.serviceWorker;
+  // Whether this page has had a service worker in charge: the first to take charge of a
+  // page of a first visit is its own build's, any later one another build's.
+  let controlled = workers.controller !== null;
+  let asked = false;
+  const offer = (waiting) => {
+    el('update').hidden = false;
+    el('reload').onclick = () => {
+      asked = true;
+      if (waiting && waiting.state === 'installed') waiting.postMessage('take over');
+      else location.reload();
+    };
+    fitScreen();
+  };
+  workers.addEventListener('controllerchange', () => {
+    if (asked) {
+      location.reload();
+    } else if (controlled) {
+      updatedElsewhere = true;
+      offer(null);
+    }
+    controlled = true;
+  });
+  const watch = (worker) => {
+    if (!worker) return;
+    const installed = () => {
+      if (worker.state === 'installed' && workers.controller) offer(worker);
+    };
+    worker.addEventListener('statechange', installed);
+    installed();
+  };
+  workers.register('sw.js').then((registration) => {
+    watch(registration.waiting);
+    watch(registration.installing);
+    registration.addEventListener('updatefound', () => watch(registration.installing));
+  }).catch(() => {});
+}
+
+if (query.get('program')) start(query.get('program'));
