@@ -10,7 +10,7 @@
 #   vgakit_front_end(NAME ENTRY source)
 #   vgakit_front_end_module(NAME SOURCES... [LIBS libs...] MODULE source)
 #   vgakit_front_end_definitions(TARGET_OR_SOURCE...)
-#   vgakit_manual_pages(PAGE...)
+#   vgakit_manual_pages(PAGE... [COMPONENT component])
 #
 # Every executable but the benchmarks runs from build/bin, where the programs, the tests and
 # ./test look for each other (VGAKIT_BIN_DIR).
@@ -190,10 +190,14 @@ endfunction()
 
 # vgakit_manual_pages: manual pages (NAME.SECTION, in the source tree or made by the build in
 # the calling directory), gzipped by the default target and installed to man/manSECTION, as
-# Debian keeps them.
+# Debian keeps them; in the install component COMPONENT (default: vgakit's).
 function(vgakit_manual_pages)
+  cmake_parse_arguments(M "" "COMPONENT" "" ${ARGN})
+  if(NOT M_COMPONENT)
+    set(M_COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+  endif()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
-  foreach(page ${ARGN})
+  foreach(page ${M_UNPARSED_ARGUMENTS})
     get_filename_component(page ${page} ABSOLUTE)
     get_filename_component(name ${page} NAME)
     string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
@@ -201,6 +205,7 @@ function(vgakit_manual_pages)
     add_custom_command(OUTPUT ${gzipped} COMMAND gzip -9n -c ${page} > ${gzipped}
                        DEPENDS ${page})
     add_custom_target(manual_${name} ALL DEPENDS ${gzipped})
-    install(FILES ${gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    install(FILES ${gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+            COMPONENT ${M_COMPONENT})
   endforeach()
 endfunction()

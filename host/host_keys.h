@@ -25,4 +25,9 @@ KeyWord bios_key(HostKey key, KeyMods mods);
 // '!'), with Ctrl or Alt held or not; 0 for a combination that gives none (Ctrl+1).
 KeyWord bios_char_key(char c, KeyMods mods);
 
+// The make code a PC keyboard sends for the key with USB HID usage `usage` (keyboard page;
+// SDL's scan codes and the browser's key codes name keys by it); 0 for a key it does not
+// have. The grey keys give their codes without the E0h prefix.
+uint8_t pc_scan_code(int usage);
+
 }  // namespace host

@@ -17,6 +17,9 @@
 #include "machine/heap.h"
 #include "machine/keyboard.h"
 #include "machine/memory.h"
+#include "machine/mouse.h"
+#include "machine/pit.h"
+#include "machine/speaker.h"
 #include "host/options.h"
 #include "host/picture_files.h"
 #include "host/recording.h"
@@ -61,8 +64,11 @@ class Machine final : public DosBackend {
   Timer& timer() { return timer_; }
   Vga& vga() { return vga_; }
   Keyboard& keyboard() { return keyboard_; }
-  Console& console() { return console_; }
+  Console& console() override { return console_; }
   Heap& heap() override { return heap_; }
+  Mouse& mouse() { return mouse_; }
+  Speaker& speaker() { return speaker_; }
+  Pit& pit() { return pit_; }
   FrontEnd* front_end() { return front_end_.get(); }
 
   // The DOS-facing operations.
@@ -73,14 +79,28 @@ class Machine final : public DosBackend {
   void out(uint16_t port, uint8_t value) override;
   uint16_t tick_word() override;
   far_ptr<void> data_block(uint16_t bytes) override;
-  // At the sync point: on the console; the program's file, from --picture or its directory;
-  // the end of the run.
-  void write_console(std::string_view text) override;
+  void set_vector(int number, InterruptHandler handler) override;
+  InterruptHandler vector(int number) const override;
+  // Waits `ms` milliseconds of machine time (delay).
+  void delay(unsigned ms) override;
+  // The program's file, from --picture or its directory, at the sync point; the end of the
+  // run.
   std::FILE* open_file(const char* name, const char* mode) override;
   [[noreturn]] void exit(int status) override;
+  // Machine time in PIT clocks since start.
+  uint64_t clocks();
+  // The screen as it is now, with the mouse driver's cursor over it.
+  Frame compose();
+  // The BIOS's own handlers for 08h (calls 1Ch), 09h (buffers the key) and 1Ch (nothing),
+  // what getvect gives before a program sets its own.
+  void bios_timer_interrupt() override;
+  void bios_keyboard_interrupt() override;
+  // --sound-out: the speaker's sound from the start of the run up to now as a WAV file,
+  // written whole or not at all; false with one line in `error`.
+  bool write_sound(std::string* error);
 
   // Brings clock, screen and input up to date; ends the run on time-out or interrupt.
-  void sync();
+  void sync() override;
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
   // Whether --record stopped because a screenshot could not be written.
@@ -132,6 +152,20 @@ class Machine final : public DosBackend {
 
  private:
   void blocking_point();
+  // The interrupts due, in the order a PC raises them: the timer's, then the keyboard's;
+  // nothing to look at (the common case, at every call) until a program sets a handler.
+  void raise_interrupts() {
+    if (handlers_set_) raise_due_interrupts();
+  }
+  void raise_due_interrupts();
+  // int 16h, the BIOS keyboard.
+  void keyboard_interrupt(REGPACK& regs);
+  // Waits (as getch does) until a key is in the buffer; ends the run when none can come.
+  void wait_for_key();
+  // One line on standard error the first time a function not answered is called.
+  void not_emulated(int number, const REGPACK& regs, bool by_ax);
+  // The speaker's input after a write to its ports.
+  void update_speaker();
   void present_if_due();
   // A read of the tick count, however the program made it: counted, and the count brought
   // up to date. The far pointers' way in (timer_bytes_hook).
@@ -162,6 +196,17 @@ class Machine final : public DosBackend {
   Keyboard keyboard_;
   Console console_;
   Heap heap_;
+  Mouse mouse_;
+  Pit pit_;
+  Speaker speaker_;
+  uint8_t port61_ = 0;
+  // The program's handlers for 08h, 09h, 1Ch (null: the BIOS's).
+  InterruptHandler vectors_[3] = {};
+  bool handlers_set_ = false;  // any of vectors_
+  bool in_handler_ = false;
+  uint64_t next_timer_interrupt_ = 0;
+  KeyWord delivered_word_ = 0;  // the key the BIOS's int 09h handler buffers
+  std::vector<uint32_t> said_not_emulated_;
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<Capture> capture_;
   std::unique_ptr<PictureFiles> pictures_;

@@ -84,7 +84,10 @@ const MachineOption kOptions[] = {
      }},
     {"keys", "SCRIPT",
      "keystrokes typed ahead of any the user types; a token `ticks=N` among them gives the "
-     "tick count at start where `--ticks` does not",
+     "tick count at start where `--ticks` does not; `down=KEY` and `up=KEY` hold a key down "
+     "and let it go, `mouse=X,Y` moves the mouse to a screen pixel (of 640 x 400 in text "
+     "mode, 320 x 200 in the graphics modes) and `buttons=N` sets the buttons held (1 left, 2 "
+     "right, 4 middle)",
      "none",
      [](Given v, Into o) {
        auto keys = parse_key_script(v.text, v.why, &o->script_ticks);
@@ -174,6 +177,17 @@ const MachineOption kOptions[] = {
        o->timeout_seconds = t;
        return true;
      }},
+    {"audio", "auto|none",
+     "the PC speaker: auto, played where the front end can (the window through SDL audio, "
+     "the page through Web Audio after the first key or tap), silent headless; none, never "
+     "played",
+     "auto", [](Given v, Into o) { return v.choose(&o->audio, {true, false}); }},
+    {"sound-out", "FILE.wav",
+     "writes what the speaker played, from the start of the run to its end, to FILE.wav "
+     "(16-bit mono PCM at 44,100 Hz on machine time: a run on the virtual clock gives the same "
+     "file every time), whole or not at all; a file that cannot be written is said in one "
+     "line, and a run that would have ended with status 0 ends with 74",
+     "off", [](Given v, Into o) { return v.nonempty(&o->sound_out_path, "expected a file name"); }},
     {"aspect", "on|off", "window: 4:3 aspect correction", "on",
      [](Given v, Into o) { return v.choose(&o->aspect, {true, false}); }},
     {"speed", "N|max",

@@ -239,6 +239,12 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     front_end = make(kind, options, &why);
     if (front_end) {
       options.display = kind;
+      // A front end that --display=auto tried first did not start: which one it chose.
+      if (!front_end_error.empty())
+        for (const FrontEndEntry* entry : front_ends())
+          if (entry->kind == kind)
+            std::fprintf(err, "%s: %s; --display=auto chose the %s front end\n", program.c_str(),
+                         front_end_error.c_str(), entry->name);
       break;
     }
     if (front_end_error.empty()) front_end_error = why;
@@ -324,6 +330,13 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
         std::string capture_error;
         if (!machine.finish_capture(&capture_error)) {
           std::fprintf(err, "%s: %s\n", program.c_str(), capture_error.c_str());
+          output_lost = true;
+        }
+      }
+      if (!options.sound_out_path.empty()) {
+        std::string sound_error;
+        if (!machine.write_sound(&sound_error)) {
+          std::fprintf(err, "%s: %s\n", program.c_str(), sound_error.c_str());
           output_lost = true;
         }
       }

@@ -57,6 +57,32 @@ inline far_ptr<void> _fmemset(far_ptr<void> dest, int c, uint32_t n) {
   return dest;
 }
 
+// Interrupt handlers a program installs, as DOS compilers name them: 09h (keyboard), 08h
+// (timer) and 1Ch (user timer tick) are called at the machine's sync points in the order a
+// PC raises them (08h, then 09h). getvect gives the handler in place (the BIOS's until one is
+// set): a handler chains to the old one by calling it. A write of 20h to port 0x20 (the end
+// of interrupt) is accepted.
+using InterruptHandler = void (*)();
+void setvect(int intno, InterruptHandler handler);
+InterruptHandler getvect(int intno);
+
+// The PC speaker: a square wave of `hz` (PIT channel 2), and silence.
+void sound(unsigned hz);
+void nosound();
+// Waits `ms` milliseconds of the run's clock.
+void delay(unsigned ms);
+
+// The console helpers: the text cursor (1-based column x, row y), the colours of what putch,
+// cputs and cprintf write, and a clear screen in the background colour.
+void gotoxy(int x, int y);
+int wherex();
+int wherey();
+void textcolor(int colour);
+void textbackground(int colour);
+void clrscr();
+int putch(int c);
+int cputs(const char* text);
+
 // Formatted console output: at the text cursor of the emulated screen (drawn with the
 // BIOS font in graphics modes) and on the host's standard output.
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

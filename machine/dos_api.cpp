@@ -10,6 +10,7 @@
 
 #include "machine/dos.h"
 #include "machine/dos_backend.h"
+#include "machine/timer.h"
 
 using machine::dos_backend;
 
@@ -47,7 +48,12 @@ uint8_t DosHeap::in(uint16_t) { unanswered("inp"); }
 void DosHeap::out(uint16_t, uint8_t) { unanswered("outp"); }
 bool DosHeap::kbhit() { unanswered("kbhit"); }
 int DosHeap::getch() { unanswered("getch"); }
-void DosHeap::write_console(std::string_view) { unanswered("cprintf"); }
+Console& DosHeap::console() { unanswered("the console"); }
+void DosHeap::set_vector(int, InterruptHandler) { unanswered("setvect"); }
+InterruptHandler DosHeap::vector(int) const { unanswered("getvect"); }
+void DosHeap::bios_timer_interrupt() { unanswered("int 08h"); }
+void DosHeap::bios_keyboard_interrupt() { unanswered("int 09h"); }
+void DosHeap::delay(unsigned) { unanswered("delay"); }
 std::FILE* DosHeap::open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
 void DosHeap::exit(int) { unanswered("dos_exit"); }
 
@@ -67,6 +73,90 @@ uint8_t inp(uint16_t port) { return dos_backend().in(port); }
 void outp(uint16_t port, uint8_t value) { dos_backend().out(port, value); }
 int kbhit() { return dos_backend().kbhit() ? 1 : 0; }
 int getch() { return dos_backend().getch(); }
+
+namespace {
+// The BIOS's handlers, what getvect gives before a program sets its own: the timer's raises
+// 1Ch, the keyboard's buffers the key just delivered, 1Ch's does nothing.
+void bios_int08() { dos_backend().bios_timer_interrupt(); }
+void bios_int09() { dos_backend().bios_keyboard_interrupt(); }
+void bios_int1c() {}
+InterruptHandler bios_handler(int intno) {
+  switch (intno) {
+    case 0x08: return bios_int08;
+    case 0x09: return bios_int09;
+    case 0x1C: return bios_int1c;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+void setvect(int intno, InterruptHandler handler) {
+  machine::DosBackend& m = dos_backend();
+  m.sync();
+  // Setting the BIOS's own handler back is taking the program's away.
+  m.set_vector(intno, handler == bios_handler(intno) ? nullptr : handler);
+}
+
+InterruptHandler getvect(int intno) {
+  machine::DosBackend& m = dos_backend();
+  InterruptHandler h = m.vector(intno);
+  return h ? h : bios_handler(intno);
+}
+
+void sound(unsigned hz) {
+  // PIT channel 2 as a square wave of 1,193,182 / hz, let through to the speaker.
+  const uint32_t divisor = hz == 0 ? 0 : uint32_t(machine::kPitHz / hz);
+  outp(0x43, 0xB6);
+  outp(0x42, uint8_t(divisor));
+  outp(0x42, uint8_t(divisor >> 8));
+  outp(0x61, uint8_t(inp(0x61) | 0x03));
+}
+
+void nosound() { outp(0x61, uint8_t(inp(0x61) & 0xFC)); }
+
+void delay(unsigned ms) { dos_backend().delay(ms); }
+
+void gotoxy(int x, int y) {
+  machine::DosBackend& m = dos_backend();
+  m.sync();
+  if (x < 1 || x > 80 || y < 1 || y > 25) return;  // off the screen: the cursor stays
+  m.console().set_cursor(x - 1, y - 1);
+}
+
+int wherex() { return dos_backend().console().column() + 1; }
+int wherey() { return dos_backend().console().row() + 1; }
+
+void textcolor(int colour) {
+  machine::Console& c = dos_backend().console();
+  c.set_text_attribute(uint8_t((c.text_attribute() & 0x70) | (colour & 0x8F)));
+}
+
+void textbackground(int colour) {
+  machine::Console& c = dos_backend().console();
+  c.set_text_attribute(uint8_t((c.text_attribute() & 0x8F) | (colour & 0x07) << 4));
+}
+
+void clrscr() {
+  machine::DosBackend& m = dos_backend();
+  m.sync();
+  m.console().clear();
+}
+
+int putch(int c) {
+  machine::DosBackend& m = dos_backend();
+  m.sync();
+  char ch = char(c);
+  m.console().write({&ch, 1});
+  return c & 0xFF;
+}
+
+int cputs(const char* text) {
+  machine::DosBackend& m = dos_backend();
+  m.sync();
+  m.console().write(text);
+  return 0;
+}
+
 
 far_ptr<void> farmalloc(uint32_t bytes) { return dos_backend().heap().allocate(bytes); }
 void farfree(far_ptr<void> block) { dos_backend().heap().release(block); }
@@ -116,6 +206,8 @@ far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n) {
 }  // namespace machine
 
 int cprintf(const char* format, ...) {
+  machine::DosBackend& m = dos_backend();
+  m.sync();
   char small[256];
   va_list args;
   va_start(args, format);
@@ -123,14 +215,14 @@ int cprintf(const char* format, ...) {
   va_end(args);
   if (n < 0) return n;
   if (size_t(n) < sizeof small) {
-    dos_backend().write_console({small, size_t(n)});
+    m.console().write({small, size_t(n)});
     return n;
   }
   std::vector<char> big(size_t(n) + 1);
   va_start(args, format);
   std::vsnprintf(big.data(), big.size(), format, args);
   va_end(args);
-  dos_backend().write_console({big.data(), size_t(n)});
+  m.console().write({big.data(), size_t(n)});
   return n;
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
+#include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
@@ -16,6 +16,9 @@ class DosBackend {
  public:
   virtual Memory& memory() = 0;
   virtual Heap& heap() = 0;
+  virtual Console& console() = 0;
+  // The sync point every call of a program passes (the clock, the screen, the input).
+  virtual void sync() = 0;
   // farstatic's block in the data segment; null when the segment is full.
   virtual far_ptr<void> data_block(uint16_t bytes) = 0;
   virtual uint16_t tick_word() = 0;
@@ -24,8 +27,13 @@ class DosBackend {
   virtual void out(uint16_t port, uint8_t value) = 0;
   virtual bool kbhit() = 0;
   virtual int getch() = 0;
-  // cprintf's text, formatted.
-  virtual void write_console(std::string_view text) = 0;
+  // setvect and getvect: the program's handler for 08h, 09h or 1Ch (null: the BIOS's).
+  virtual void set_vector(int number, InterruptHandler handler) = 0;
+  virtual InterruptHandler vector(int number) const = 0;
+  // The BIOS's own handlers for 08h and 09h.
+  virtual void bios_timer_interrupt() = 0;
+  virtual void bios_keyboard_interrupt() = 0;
+  virtual void delay(unsigned ms) = 0;
   // dos::fopen: the program's file `name`.
   virtual std::FILE* open_file(const char* name, const char* mode) = 0;
   // dos_exit: never returns.
@@ -53,6 +61,8 @@ class DosHeap final : public DosBackend {
 
   Memory& memory() override { return memory_; }
   Heap& heap() override { return heap_; }
+  Console& console() override;
+  void sync() override {}
   far_ptr<void> data_block(uint16_t bytes) override;
   uint16_t tick_word() override;
   void interrupt(int number, REGPACK& regs) override;
@@ -60,7 +70,11 @@ class DosHeap final : public DosBackend {
   void out(uint16_t port, uint8_t value) override;
   bool kbhit() override;
   int getch() override;
-  void write_console(std::string_view text) override;
+  void set_vector(int number, InterruptHandler handler) override;
+  InterruptHandler vector(int number) const override;
+  void bios_timer_interrupt() override;
+  void bios_keyboard_interrupt() override;
+  void delay(unsigned ms) override;
   std::FILE* open_file(const char* name, const char* mode) override;
   [[noreturn]] void exit(int status) override;
 

@@ -96,6 +96,8 @@ class Timer {
     start_ += std::chrono::duration_cast<HostClock::duration>(
         std::chrono::duration<double>(seconds));
   }
+  // Virtual clock: machine time moves on by `us` microseconds (a program's delay).
+  void advance_microseconds(uint64_t us) { status_reads_ += us; }
   // Lets tests move time on by whole ticks.
   void advance_ticks(uint32_t n) { extra_ticks_ += n; }
 

@@ -184,7 +184,8 @@ TEST(Options, HelpListsEveryOptionAsPlainText) {
       "--record=DIR", "--record-limit=N", "--screenshot=exact|scaled", "--dir=DIR",
       "--clock=real|virtual", "--ticks=N", "--polls-per-tick=N",
       "--vbe=present|absent|no-10f|no-info", "--vbe-granularity=KB", "--heap=BYTES",
-      "--timeout=SECONDS", "--aspect=on|off", "--speed=N|max", "--scale=fit|integer",
+      "--timeout=SECONDS", "--audio=auto|none", "--sound-out=FILE.wav", "--aspect=on|off",
+      "--speed=N|max", "--scale=fit|integer",
       "--window=WxH", "--picture=FILE", "--status-note=on|off", "--capture=FILE.gif",
       "--capture-every=N", "--capture-frames=N", "--help, --version"};
   const std::string help = host::usage("program");

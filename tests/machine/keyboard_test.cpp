@@ -10,14 +10,7 @@ namespace {
 
 using testing_support::MachineFixture;
 
-host::MachineOptions with_keys(const std::string& script) {
-  auto o = testing_support::headless_options();
-  std::string error;
-  auto keys = machine::parse_key_script(script, &error);
-  EXPECT_TRUE(keys) << error;
-  if (keys) o.keys = *keys;
-  return o;
-}
+using testing_support::with_keys;
 
 TEST(Keyboard, CodesAsGetchGivesThem) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "machine/console.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -113,6 +114,42 @@ TEST(DacBios, SetsAndReadsRegistersWithSixBits) {
   dac_call(0x12, 20, 0, table.off, table.seg);
   dac_call(0x13, 20, 1, table.off, table.seg);
   EXPECT_EQ(dac[20 * 3], 14);
+}
+
+// AX = 1130h: ES:BP the font table BH names, each character's rows in turn (the 8 x 8 font
+// in two halves of 128), CX the current mode's character height, DL the rows less one.
+TEST(FontBios, PointsAtEachFontsGlyphs) {
+  MachineFixture f;
+  const struct {
+    uint8_t mode, bh;
+    int first, height;
+  } cases[] = {{0x13, 0x03, 0, 8}, {0x13, 0x04, 128, 8}, {0x03, 0x06, 0, 16}, {0x13, 0x06, 0, 16}};
+  for (const auto& c : cases) {
+    f.set_mode(c.mode);
+    REGPACK r{};
+    r.r_ax = 0x1130;
+    r.r_bx = uint16_t(c.bh << 8);
+    r.r_dx = 0x7700;
+    intr(0x10, &r);
+    EXPECT_EQ(r.r_cx, c.mode == 0x13 ? 8 : 16) << int(c.bh);
+    EXPECT_EQ(r.r_dx, 0x7718) << int(c.bh);
+    far_ptr<uint8_t> table(r.r_es, r.r_bp);
+    for (int ch = c.first; ch < c.first + (c.height == 8 ? 128 : 256); ++ch) {
+      const uint8_t* glyph = c.height == 8 ? machine::font8x8(uint8_t(ch)) : machine::font8x16(uint8_t(ch));
+      for (int row = 0; row < c.height; ++row)
+        ASSERT_EQ(table[uint16_t((ch - c.first) * c.height + row)], glyph[row])
+            << "BH " << int(c.bh) << ", character " << ch << ", row " << row;
+    }
+  }
+  // Another BH leaves ES:BP as they were.
+  REGPACK r{};
+  r.r_ax = 0x1130;
+  r.r_bx = 0x0200;
+  r.r_es = 0x1234;
+  r.r_bp = 0x5678;
+  intr(0x10, &r);
+  EXPECT_EQ(r.r_es, 0x1234);
+  EXPECT_EQ(r.r_bp, 0x5678);
 }
 
 TEST(DacBios, ATableThatReachesTheSegmentsEndWrapsInsideIt) {

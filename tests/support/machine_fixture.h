@@ -1,6 +1,7 @@
 // A machine built for a test: headless, virtual clock, options as the test sets them.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "host/machine.h"
 
@@ -11,6 +12,9 @@ inline host::MachineOptions headless_options() {
   o.display = host::DisplayKind::none;
   return o;
 }
+
+// Headless, with the key script `script` (a script that does not parse fails the test).
+host::MachineOptions with_keys(const std::string& script);
 
 // Headless, with the VESA BIOS as `kind` has it and the window granularity it reports.
 inline host::MachineOptions vbe_options(machine::VbeKind kind = machine::VbeKind::present,

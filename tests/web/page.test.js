@@ -218,6 +218,31 @@ for (const viewport of phones) {
   });
 }
 
+// A key bar with Space where a program's keys name it (bricks: "Space ... launches the
+// ball") and none where nothing gives it one (plasma: "Any key ends."); the game launched
+// and ended from it.
+test('the key bar has Space where the guide names it; bricks played from it', async () => {
+  await withPage({}, async (page) => {
+    const keys = () => page.$$eval('#keybar button',
+                                   (b) => b.map((button) => [button.textContent, button.dataset.key]));
+    await page.goto(address('plasma', []));
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+    assert.ok(!(await keys()).some(([, key]) => key === ' '));
+    await page.goto(address('bricks', []));
+    await page.waitForFunction(() => window.vgakit.run && window.vgakit.run.ticks !== null);
+    assert.deepEqual((await keys())[0], ['Space', ' ']);
+    // The screen stands still (and no frame is sent) until the ball is launched.
+    await page.waitForFunction(() => window.vgakit.firstFrame !== null);
+    await page.click('#keybar button[data-key=" "]');
+    await page.waitForFunction(() => window.vgakit.run.keys !== '');
+    await moreFrames(page, 3);
+    await page.click('#keybar button[data-key="Escape"]');
+    const run = await ended(page);
+    assert.equal(run.status, 0);
+    assert.match(run.console, /bricks: score \d+/);
+  });
+});
+
 // axe-core's checks of WCAG 2.x levels A and AA, on a page that has run a program and on one
 // that refused one.
 async function axeViolations(page) {

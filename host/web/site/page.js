@@ -441,9 +441,9 @@ el('shot').addEventListener('click', saveScreenshot);
 againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
 
 // The key bar: the program's own keys from the guide's text of them (the characters that
-// stand alone in it, not a kernel's number), then Tab, Esc, Enter and the arrows. A key
-// pressed with a mouse or a finger leaves the focus where it was; from the keyboard, the
-// focus stays on the key. Programs that take any key also take a tap on the screen (Space).
+// stand alone in it, not a kernel's number) and extraKeys's, then Tab, Esc, Enter and the
+// arrows. A key pressed with a mouse or a finger leaves the focus where it was;
+// from the keyboard, the focus stays on the key. Programs that take any key also take a tap on the screen (Space).
 const kCommonKeys = [
   {label: 'Tab', key: 'Tab'}, {label: 'Esc', key: 'Escape'}, {label: 'Enter', key: 'Enter'},
   {label: '←', key: 'ArrowLeft', name: 'Left'}, {label: '↑', key: 'ArrowUp', name: 'Up'},
@@ -466,12 +466,14 @@ function typeKey(key) {
   if (vgakit.run && vgakit.run.live) vgakit.run.key({key, code: '', shift: false, ctrl: false, alt: false});
 }
 // What the key bar adds for the program: "next" (Space) on a filter demo, whose screens go
-// on with any key, and a key that freezes a shape demo (Space, which sets none of its modes).
+// on with any key, a key that freezes a shape demo (Space, which sets none of its modes), and
+// Space where the program's keys name it (a game's "Space launches the ball").
 function extraKeys(program) {
   const p = guide.get(program) || {};
   if (p.screens && takesAnyKey(program)) return [{label: 'next', key: ' ', name: 'next (Space)'}];
   if (p.other_mode) return [{label: p.other_mode === 'frozen' ? 'freeze' : p.other_mode, key: ' ',
                              name: `${p.other_mode === 'frozen' ? 'freeze' : p.other_mode} (Space)`}];
+  if (/\bSpace\b/.test(p.keys || '')) return [{label: 'Space', key: ' '}];
   return [];
 }
 function makeKeyBar(program) {
