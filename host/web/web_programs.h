@@ -1,7 +1,10 @@
 // The programs linked into the browser module, by the name the page starts them with; each
-// program's dos_main is built there as vgakit_main_NAME (host/web/CMakeLists.txt checks that
-// this table names every program the build links).
+// program's dos_main is built there as vgakit_main_NAME. host/web/CMakeLists.txt checks that
+// this table names every program of the tree the build links, and writes the programs of
+// your own it links (VGAKIT_EXTRA_PROGRAMS) into web_extra_programs.h.
 #pragma once
+
+#include "web_extra_programs.h"
 
 int vgakit_main_palshapes1();
 int vgakit_main_palshapes2();
@@ -17,6 +20,10 @@ int vgakit_main_vbefill();
 int vgakit_main_plasma();
 int vgakit_main_fire();
 int vgakit_main_truezoom();
+int vgakit_main_bricks();
+#define VGAKIT_DECLARE_PROGRAM(name) int vgakit_main_##name();
+VGAKIT_EXTRA_WEB_PROGRAMS(VGAKIT_DECLARE_PROGRAM)
+#undef VGAKIT_DECLARE_PROGRAM
 
 struct WebProgram {
   const char* name;
@@ -38,4 +45,8 @@ inline constexpr WebProgram kWebPrograms[] = {
     {"plasma", vgakit_main_plasma},
     {"fire", vgakit_main_fire},
     {"truezoom", vgakit_main_truezoom},
+    {"bricks", vgakit_main_bricks},
+#define VGAKIT_PROGRAM_ROW(name) {#name, vgakit_main_##name},
+    VGAKIT_EXTRA_WEB_PROGRAMS(VGAKIT_PROGRAM_ROW)
+#undef VGAKIT_PROGRAM_ROW
 };
