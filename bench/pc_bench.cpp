@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "host/machine.h"
 
@@ -152,5 +153,24 @@ void BM_BarePollReference(benchmark::State& state) {
   state.counters["cpu_per_wall"] = cpu / wall;
 }
 BENCHMARK(BM_BarePollReference)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The speaker's rendering, what an audio thread pays: a tenth of a second of a 440 Hz tone
+// at 44,100 Hz, with the changes of a program that turns it on and off every 10 ms
+// (state.range(0) 1) or once (0).
+void BM_SpeakerRender(benchmark::State& state) {
+  machine::Speaker speaker;
+  const uint64_t step = machine::kPitHz / 100;
+  for (int i = 0; i < 10; ++i) {
+    const bool on = state.range(0) ? i % 2 == 0 : true;
+    speaker.set(uint64_t(i) * step, 2711, true, on);
+  }
+  std::vector<int16_t> out(4410);
+  for (auto _ : state) {
+    speaker.render(0, 44100, out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(BM_SpeakerRender)->Arg(0)->Arg(1);
 
 }  // namespace

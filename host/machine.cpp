@@ -94,7 +94,8 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
-  if (front_end_ && options.audio) front_end_->start_audio(speaker_);
+  speaker_heard_ = !options.sound_out_path.empty() ||
+                   (front_end_ && options.audio && front_end_->start_audio(speaker_));
 }
 
 Machine::~Machine() {
@@ -512,9 +513,12 @@ void Machine::keyboard_interrupt(REGPACK& regs) {
       memory_.write8(kBiosDataSeg, kShiftFlagsOff, keyboard_.shift_flags());
       regs.r_ax = uint16_t((regs.r_ax & 0xFF00) | keyboard_.shift_flags());
       break;
-    case 0x12:  // AL as 02h; AH the extended flags, none kept
-      regs.r_ax = keyboard_.shift_flags();
+    case 0x12: {  // AL as 02h; AH the extended flags: Ctrl and Alt, taken as the left ones
+      const uint8_t flags = keyboard_.shift_flags();
+      const uint8_t extended = uint8_t((flags & kShiftCtrl ? 0x01 : 0) | (flags & kShiftAlt ? 0x02 : 0));
+      regs.r_ax = uint16_t(extended << 8 | flags);
       break;
+    }
     default:
       not_emulated(0x16, regs, false);
       break;
@@ -609,7 +613,10 @@ uint8_t Machine::in(uint16_t port) {
 }
 
 void Machine::update_speaker() {
-  speaker_.set(clocks(), pit_.divisor(2), port61_ & 1, port61_ & 2);
+  const uint64_t now = clocks();
+  speaker_.set(now, pit_.divisor(2), port61_ & 1, port61_ & 2);
+  // Nobody plays or writes the sound: only the state in force is kept.
+  if (!speaker_heard_) speaker_.forget_before(now);
 }
 
 void Machine::out(uint16_t port, uint8_t value) {

@@ -200,6 +200,7 @@ class Machine final : public DosBackend {
   Pit pit_;
   Speaker speaker_;
   uint8_t port61_ = 0;
+  bool speaker_heard_ = false;  // a front end plays it, or --sound-out writes it
   // The program's handlers for 08h, 09h, 1Ch (null: the BIOS's).
   InterruptHandler vectors_[3] = {};
   bool handlers_set_ = false;  // any of vectors_

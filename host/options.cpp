@@ -99,7 +99,9 @@ const MachineOption kOptions[] = {
      "when the run ends, writes the keys the program saw (typed or scripted) to FILE as a key "
      "script, each with the poll it came at and the tick count at start first, so that "
      "`--keys=\"$(cat FILE)\" --display=none` replays the run's screens; only a rate "
-     "measured on the real clock and printed (the shape demos' last line) may differ",
+     "measured on the real clock and printed (the shape demos' last line) may differ. FILE is "
+     "only tried before the run (a run refused before it starts leaves it as it was), written "
+     "whole when the run ends (a device or pipe as it is), never through a symbolic link",
      "off", [](Given v, Into o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
     {"record", "DIR",
      "screenshots `DIR/0001.png`, `0002.png`, ... one each time the program reads a code from "

@@ -1,5 +1,6 @@
 #include "lab/lab.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,14 @@
 #include <optional>
 
 #include "converter/convert.h"
+#include "converter/decode.h"
 #include "guide/guide.h"
 #include "lib/bmp.h"
 #include "lib/filter.h"
 #include "lib/filter2.h"
 #include "machine/dos_backend.h"
 #include "util/dac.h"
+#include "util/pending_file.h"
 #include "util/printable.h"
 
 namespace vgakit::lab {
@@ -86,19 +89,28 @@ bool starts_as_bmp(const std::string& path) {
   return bmp;
 }
 
-// `bytes` in a new file of the temporary directory, read by the loader, then removed.
+// The directory for a temporary file: $TMPDIR when it is one, else /tmp.
+std::string temp_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  struct stat st;
+  if (dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+  return "/tmp";
+}
+
+// `bytes` in a new file of the temporary directory, read by the loader, then removed (on a
+// signal that ends the process too).
 bool load_bmp_bytes(const std::vector<uint8_t>& bytes, int depth, Screen* screen,
                     std::string* error) {
-  std::string name = (std::filesystem::temp_directory_path() / "vgakit-filter-XXXXXX").string();
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    *error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+  const std::string dir = temp_directory();
+  util::PendingFile file(dir + "/vgakit-filter.bmp");
+  file.set_note("vgakit-filter: the run ended; its temporary file " + named(file.temp()) +
+                " removed\n");
+  if (!file.fill(bytes.data(), bytes.size())) {
+    *error = "cannot write a temporary file in " + named(dir) + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  close(fd);
-  const bool loaded = written && load_bmp(name, depth, screen);
-  unlink(name.c_str());
+  const bool loaded = load_bmp(file.temp(), depth, screen);
+  file.abandon();
   if (!loaded) *error = "the converted picture could not be read back";
   return loaded;
 }
@@ -160,6 +172,26 @@ std::string kernel_title(const Kernel& kernel) {
 }
 
 bool load_picture(const std::string& path, int depth, Screen* screen, std::string* error) {
+  converter::Options options;
+  if (path == "-") {
+    // Standard input, read whole: a BMP the loader reads as it is, else converted.
+    std::vector<uint8_t> bytes, bmp;
+    if (!converter::read_input(path, &bytes, error)) return false;
+    std::string ignored;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' &&
+        load_bmp_bytes(bytes, depth, screen, &ignored))
+      return true;
+    converter::RgbImage large, small;
+    if (!converter::fit_bytes(bytes, "standard input", options, depth == 8 ? &large : nullptr,
+                              depth == 24 ? &small : nullptr, error))
+      return false;
+    if (depth == 24) bmp = converter::bmp24(small);
+    else if (!converter::screen_bytes(large, options.dither, &bmp, "standard input", error))
+      return false;
+    if (load_bmp_bytes(bmp, depth, screen, error)) return true;
+    *error = "standard input: " + *error;
+    return false;
+  }
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
   } else {
@@ -170,12 +202,11 @@ bool load_picture(const std::string& path, int depth, Screen* screen, std::strin
       load_bmp(path, depth, screen))
     return true;
   // Anything else as vgakit-picture makes it for the programs.
-  converter::Options options;
   std::vector<uint8_t> bmp;
   if (depth == 24) {
-    converter::Source source;
-    if (!converter::decode(path, options.background, &source, error)) return false;
-    bmp = converter::bmp24(converter::fit_to(source, 160, 120, options.fit, options.background));
+    converter::RgbImage small;
+    if (!converter::fit_picture(path, options, nullptr, &small, error)) return false;
+    bmp = converter::bmp24(small);
   } else {
     std::vector<uint8_t> small;
     if (!converter::convert_to_bytes(path, options, &bmp, &small, error)) return false;

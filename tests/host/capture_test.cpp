@@ -351,3 +351,45 @@ TEST(CaptureFile, AFileSizeLimitLeavesNoTemporaryFileAndSaysWhatWasLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// --keys-out and --record as files the run reports losing: nothing touched by a run refused
+// before it starts, no link followed, and a write that fails (a full device, a file size
+// limit with SIGXFSZ at its default) says the system's reason and ends 74.
+TEST(OutputFiles, KeysOutAndRecordSayWhyTheyWereLostAndEnd74) {
+  namespace fs = std::filesystem;
+  const std::string rowedge = std::string(VGAKIT_BIN_DIR) + "/rowedge --display=none --keys=\"a b c\" ";
+  const struct {
+    const char* what;
+    std::string command;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a full device", "--keys-out=/dev/full", 74,
+       "rowedge: --keys-out: cannot write '/dev/full': No space left on device\n"},
+      {"a dangling link", "--keys-out=link", 2,
+       "rowedge: --keys-out: 'link' is a symbolic link: name the file itself\n"},
+      {"a run refused for its capture", "--keys-out=kept.txt --capture=taken.gif", 2,
+       "rowedge: --capture: cannot write 'taken.gif': Is a directory\n"},
+      {"a file size limit while recording", "--record=rec", 74,
+       "rowedge: --record: cannot write 'rec/0001.png': File too large; recording stopped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = testing_support::make_temp_dir();
+    fs::copy_file(std::string(VGAKIT_ASSETS_DIR) + "/butrscrn.bmp", dir + "/butrscrn.bmp");
+    fs::create_directories(dir + "/taken.gif");
+    fs::create_symlink("missing/keys.txt", dir + "/link");
+    ASSERT_TRUE(testing_support::write_file(dir + "/kept.txt", {'k', 'e', 'p', 't'}));
+    std::string cmd = "cd '" + dir + "' && bash -c 'ulimit -f 4; exec " + rowedge + c.command +
+                      "' > out 2> err";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+    EXPECT_EQ(testing_support::read_file(dir + "/err"), c.err);
+    EXPECT_EQ(testing_support::read_file(dir + "/kept.txt"), "kept");
+    EXPECT_FALSE(fs::exists(dir + "/missing"));
+  }
+}
+
+}  // namespace

@@ -90,6 +90,10 @@ TEST(BiosKeyboard, ShiftFlagsAreTheFrontEndsModifiers) {
     EXPECT_EQ(r.r_ax & 0xFF, c.flags);
     EXPECT_EQ(r.r_ax >> 8, 0x02) << "AH kept";
     EXPECT_EQ(f.machine().memory().read8(machine::kBiosDataSeg, machine::kShiftFlagsOff), c.flags);
+    // AH=12h: AH the extended flags, bit 0 left Ctrl, bit 1 left Alt (the host does not say
+    // which Ctrl or Alt: the left).
+    const int extended = (c.flags & machine::kShiftCtrl ? 1 : 0) | (c.flags & machine::kShiftAlt ? 2 : 0);
+    EXPECT_EQ(int16(0x12FF).r_ax, extended << 8 | c.flags);
   }
 }
 

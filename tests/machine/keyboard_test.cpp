@@ -147,6 +147,68 @@ TEST(KeyScript, ErrorsSayWhatAKeyIs) {
   }
 }
 
+// Held keys and mouse steps: parsed, and written back as the same text.
+TEST(KeyScript, HeldKeysAndMouseSteps) {
+  using A = machine::ScriptAction;
+  struct Step {
+    A action;
+    uint16_t word;
+    uint64_t gate;
+    int x, y;
+  };
+  struct Case {
+    const char* script;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"down=a up=a", {{A::down, 0x1E61, 0, 0, 0}, {A::up, 0x1E61, 0, 0, 0}}},
+      {"down=<left> 200:up=<left>", {{A::down, 0x4B00, 0, 0, 0}, {A::up, 0x4B00, 200, 0, 0}}},
+      {"down== up==", {{A::down, 0x0D3D, 0, 0, 0}, {A::up, 0x0D3D, 0, 0, 0}}},
+      {"mouse=0,0 mouse=639,399 5:mouse=160,100",
+       {{A::mouse, 0, 0, 0, 0}, {A::mouse, 0, 0, 639, 399}, {A::mouse, 0, 5, 160, 100}}},
+      {"buttons=0 buttons=7 9:buttons=1",
+       {{A::buttons, 0, 0, 0, 0}, {A::buttons, 0, 0, 7, 0}, {A::buttons, 0, 9, 1, 0}}},
+      {"= a", {{A::type, 0x0D3D, 0, 0, 0}, {A::type, 0x1E61, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string error;
+    auto keys = machine::parse_key_script(c.script, &error);
+    ASSERT_TRUE(keys) << error;
+    ASSERT_EQ(keys->size(), c.steps.size());
+    for (size_t i = 0; i < keys->size(); ++i) {
+      const machine::ScriptedKey& k = (*keys)[i];
+      const Step& want = c.steps[i];
+      EXPECT_EQ(k.action, want.action) << i;
+      if (want.action != A::mouse && want.action != A::buttons) {
+        EXPECT_EQ(k.word, want.word) << i;
+      }
+      EXPECT_EQ(k.not_before_poll, want.gate) << i;
+      EXPECT_EQ(k.x, want.x) << i;
+      EXPECT_EQ(k.y, want.y) << i;
+    }
+    EXPECT_EQ(machine::key_script_text(*keys), c.script);
+  }
+  struct Bad {
+    const char* script;
+    const char* says;
+  } bad[] = {
+      {"mouse=640,0", "mouse=X,Y with X 0-639 and Y 0-399, not 'mouse=640,0'"},
+      {"mouse=1,400", "not 'mouse=1,400'"},
+      {"mouse=1", "not 'mouse=1'"},
+      {"mouse=,1", "not 'mouse=,1'"},
+      {"mouse=-1,1", "not 'mouse=-1,1'"},
+      {"buttons=8", "buttons=N with N 0-7, not 'buttons=8'"},
+      {"buttons=", "not 'buttons='"},
+      {"down=ab", "unknown key 'down=ab'"},
+      {"up=<nope>", "unknown key 'up=<nope>'"},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_FALSE(machine::parse_key_script(b.script, &error)) << b.script;
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+}
+
 TEST(Keyboard, TypedKeysBeyondTheBufferAreDropped) {
   machine::Keyboard k;
   for (size_t i = 0; i < machine::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));

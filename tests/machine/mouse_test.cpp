@@ -2,6 +2,7 @@
 // the cursor it draws over the composed screen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "tests/support/machine_fixture.h"
@@ -139,6 +140,21 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   EXPECT_FALSE(m.compose().mouse_cursor);
   int33(0x0001);
   EXPECT_EQ(m.compose().pixels[21 * 320 + 11], 0x0F) << "one show undoes one hide";
+
+  // In 0x10F the arrow's white is white and its outline black whatever the pixel's colour.
+  REGPACK vbe{};
+  vbe.r_ax = 0x4F02, vbe.r_bx = 0x10F;
+  intr(0x10, &vbe);
+  for (int i = 0; i < 320 * 3 * 40; ++i) m.memory().write8(0xA000, uint16_t(i), 0x40);
+  machine::Frame rgb = m.compose();
+  ASSERT_EQ(rgb.mode, machine::DisplayMode::rgb320x200);
+  auto rgb_at = [&](int px, int py) {
+    const size_t i = size_t(py * 320 + px) * 3;
+    return std::array<int, 3>{rgb.pixels[i], rgb.pixels[i + 1], rgb.pixels[i + 2]};
+  };
+  EXPECT_EQ(rgb_at(10, 20), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgb_at(11, 21), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(rgb_at(14, 21), (std::array<int, 3>{0x40, 0x40, 0x40}));
 
   // Text mode: the cell under the cursor in its attribute AND 77h XOR 77h.
   f.set_mode(0x03);

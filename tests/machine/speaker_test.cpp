@@ -82,6 +82,20 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   a.render(1000, 44100, wa.data(), wa.size());
   b.render(1000, 44100, wb.data(), wb.size());
   EXPECT_EQ(wa, wb);
+  // What is forgotten is only what no rendering from there on needs: the change in force
+  // at the time stays.
+  machine::Speaker kept, forgetful;
+  for (machine::Speaker* sp : {&kept, &forgetful}) {
+    sp->set(1000, 2711, true, true);
+    sp->set(50000, 1355, true, true);
+    sp->set(90000, 1355, true, false);
+  }
+  forgetful.forget_before(60000);
+  std::vector<int16_t> k(100), g(100);
+  kept.render(60000ull * 44100 / machine::kPitHz + 1, 44100, k.data(), k.size());
+  forgetful.render(60000ull * 44100 / machine::kPitHz + 1, 44100, g.data(), g.size());
+  EXPECT_EQ(k, g);
+  EXPECT_TRUE(std::any_of(g.begin(), g.end(), [](int16_t v) { return v != 0; }));
 }
 
 TEST(Speaker, APlayerFollowsTheProgramAndForgetsWhatIsPlayed) {
