@@ -16,12 +16,26 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) { Module.host.wait(ms, polls, wakeUp); });
   },
   web_host_key_waiting: function() { return Module.host.keys.length > 0; },
+  web_host_mouse_waiting: function() { return Module.host.mice.length > 0; },
   web_host_next_key: function(key, keySize, code, codeSize) {
     var k = Module.host.keys.shift();
     if (!k) return -1;
     stringToUTF8(k.key, key, keySize);
     stringToUTF8(k.code, code, codeSize);
-    return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0);
+    return (k.shift ? 1 : 0) | (k.ctrl ? 2 : 0) | (k.alt ? 4 : 0) | (k.up ? 8 : 0);
+  },
+  web_host_next_mouse: function(xy, size) {
+    var m = Module.host.mice.shift();
+    if (!m) return -1;
+    HEAP32[xy >> 2] = m.x;
+    HEAP32[(xy >> 2) + 1] = m.y;
+    HEAP32[size >> 2] = m.width;
+    HEAP32[(size >> 2) + 1] = m.height;
+    return m.buttons;
+  },
+  web_host_speaker_wanted: function() { return Module.host.speakerPort !== null; },
+  web_host_speaker: function(ptr, count) {
+    Module.host.speaker(HEAP16.subarray(ptr >> 1, (ptr >> 1) + count));
   },
   web_host_title: function(ptr) { Module.host.title(UTF8ToString(ptr)); },
   web_host_keys: function(ptr, ticks) { Module.host.keysTaken(UTF8ToString(ptr), ticks); },

@@ -59,6 +59,24 @@ const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: n
                 gifSamples: 0};
 window.vgakit = vgakit;
 
+// The PC speaker (speaker.js), at the machine's 44,100 samples a second; audio=none in the
+// address, as --audio=none on the command line, keeps the page silent, and the Sound button
+// turns it off and on.
+const speaker = new PageSpeaker(44100, query.get('audio') !== 'none');
+vgakit.speaker = speaker;
+const soundButton = el('sound');
+function showSound() {
+  soundButton.setAttribute('aria-pressed', String(speaker.on));
+  soundButton.textContent = speaker.on ? 'Sound on' : 'Sound off';
+}
+soundButton.addEventListener('click', () => {
+  speaker.set(!speaker.on);
+  if (speaker.on) speaker.start();
+  showSound();
+  canvas.focus();
+});
+showSound();
+
 // The machine options of the address, as the programs take them on the command line.
 function machineArguments() {
   const args = [];
@@ -180,6 +198,7 @@ class Run {
       this.text(2, `vgakit: the run stopped: ${event.message || 'its worker failed'}\n`);
       this.ended(70);
     };
+    speaker.attach(this.worker);
   }
   // picture: the user's own ({name, bytes}) or null; quantised: the colours of the last one
   // the runs converted (worker.js).
@@ -221,7 +240,9 @@ class Run {
         this.ended(message.status);
         break;
       case 'progress':
-        this.progressAsked.shift()({turns: message.turns, polls: message.polls});
+        this.progressAsked.shift()({turns: message.turns, polls: message.polls,
+                                    samplesSent: message.samplesSent,
+                                    nonSilentSent: message.nonSilentSent});
         break;
       case 'quantised':
         quantised = message.quantised;
@@ -232,8 +253,13 @@ class Run {
   giveBack(buffer) {
     if (this.live) this.worker.postMessage({type: 'buffer', buffer}, [buffer]);
   }
+  // key: {key, code, shift, ctrl, alt, up}; up: let go.
   key(key) {
     this.worker.postMessage({type: 'key', key});
+  }
+  // {x, y, buttons, width, height}, as pointer.js gives it.
+  mouse(mouse) {
+    this.worker.postMessage({type: 'mouse', mouse});
   }
   // {turns, polls} so far, as the worker answers when it next has a turn.
   progress() {
@@ -417,11 +443,20 @@ function saveScreenshot() {
   }, 'image/png');
   canvas.focus();
 }
-function keyOf(event) {
+function keyOf(event, up = false) {
   return {key: event.key, code: event.code || '', shift: event.shiftKey, ctrl: event.ctrlKey,
-          alt: event.altKey};
+          alt: event.altKey, up};
+}
+// The keys the program was given and has not seen let go, by KeyboardEvent.code (the key's
+// place, whatever Shift makes it type): their releases go to it too, and when the screen
+// loses the focus every one of them is let go, as the page no longer hears of them.
+const keysDown = new Map();
+function letGoOfKeys() {
+  for (const key of keysDown.values()) if (vgakit.run && vgakit.run.live) vgakit.run.key(key);
+  keysDown.clear();
 }
 canvas.addEventListener('keydown', (event) => {
+  speaker.start();
   if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) return;
   if (event.altKey && event.key === 'Enter') {
     if (!event.repeat) toggleFullscreen();
@@ -431,11 +466,24 @@ canvas.addEventListener('keydown', (event) => {
     if (!event.repeat) share();
   } else if (vgakit.run && vgakit.run.live) {
     vgakit.run.key(keyOf(event));
+    keysDown.set(event.code || event.key, keyOf(event, true));
   } else {
     return;
   }
   event.preventDefault();
 });
+canvas.addEventListener('keyup', (event) => {
+  const id = event.code || event.key;
+  if (!keysDown.has(id)) return;
+  keysDown.delete(id);
+  if (vgakit.run && vgakit.run.live) vgakit.run.key(keyOf(event, true));
+  event.preventDefault();
+});
+canvas.addEventListener('blur', letGoOfKeys);
+followPointer(canvas, (mouse) => {
+  if (vgakit.run && vgakit.run.live) vgakit.run.mouse(mouse);
+});
+canvas.addEventListener('pointerdown', () => speaker.start());
 el('fullscreen').addEventListener('click', toggleFullscreen);
 el('shot').addEventListener('click', saveScreenshot);
 againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
@@ -462,8 +510,13 @@ function programKeys(text) {
 function takesAnyKey(program) {
   return /\bany (other )?key (shows|ends)/i.test((guide.get(program) || {}).keys || '');
 }
+// A key of the key bar, or a tap on the screen: pressed and let go at once.
 function typeKey(key) {
-  if (vgakit.run && vgakit.run.live) vgakit.run.key({key, code: '', shift: false, ctrl: false, alt: false});
+  speaker.start();
+  if (!vgakit.run || !vgakit.run.live) return;
+  const press = {key, code: '', shift: false, ctrl: false, alt: false, up: false};
+  vgakit.run.key(press);
+  vgakit.run.key({...press, up: true});
 }
 // What the key bar adds for the program: "next" (Space) on a filter demo, whose screens go
 // on with any key, a key that freezes a shape demo (Space, which sets none of its modes), and

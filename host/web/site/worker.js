@@ -10,6 +10,14 @@ importScripts('vgakit.js', 'quantise.js', 'picture.js');
 class Host {
   constructor() {
     this.keys = [];
+    // The mouse as the page saw it since the module last looked: moves with the same buttons
+    // come down to the last one, but every press and release stays.
+    this.mice = [];
+    // Where the speaker's samples go: a port to the page's audio thread, while the page plays
+    // them; and how many were sent there, and how many of them were not silent.
+    this.speakerPort = null;
+    this.samplesSent = 0;
+    this.nonSilentSent = 0;
     this.spare = [];  // buffers of earlier frames, given back by the page
     this.wake = null;
     this.waiting = false;  // in a getch: a key ends the wait
@@ -97,6 +105,20 @@ class Host {
     this.keys.push(key);
     if (this.waiting) this.resume();
   }
+  mouse(mouse) {
+    const last = this.mice[this.mice.length - 1];
+    if (last && last.buttons === mouse.buttons) this.mice[this.mice.length - 1] = mouse;
+    else this.mice.push(mouse);
+    if (this.waiting) this.resume();
+  }
+  // samples: 16-bit, in the module's memory; a copy of them goes to the audio thread.
+  speaker(samples) {
+    if (!this.speakerPort || !samples.length) return;
+    const copy = samples.slice();
+    this.samplesSent += copy.length;
+    for (let i = 0; i < copy.length; ++i) if (copy[i] !== 0) ++this.nonSilentSent;
+    this.speakerPort.postMessage(copy, [copy.buffer]);
+  }
 }
 const host = new Host();
 
@@ -174,8 +196,11 @@ onmessage = (event) => {
   const message = event.data;
   if (message.type === 'start') start(message);
   else if (message.type === 'key') host.key(message.key);
+  else if (message.type === 'mouse') host.mouse(message.mouse);
+  else if (message.type === 'speaker') host.speakerPort = message.port;
   else if (message.type === 'buffer' && host.spare.length < 4) host.spare.push(message.buffer);
   else if (message.type === 'progress') {
-    postMessage({type: 'progress', turns: host.turns, polls: host.polls});
+    postMessage({type: 'progress', turns: host.turns, polls: host.polls,
+                 samplesSent: host.samplesSent, nonSilentSent: host.nonSilentSent});
   }
 };
