@@ -21,6 +21,7 @@ int vgakit_main_plasma();
 int vgakit_main_fire();
 int vgakit_main_truezoom();
 int vgakit_main_bricks();
+int vgakit_main_frontend_probe();  // the tests' probe of the front end
 #define VGAKIT_DECLARE_PROGRAM(name) int vgakit_main_##name();
 VGAKIT_EXTRA_WEB_PROGRAMS(VGAKIT_DECLARE_PROGRAM)
 #undef VGAKIT_DECLARE_PROGRAM
@@ -46,6 +47,7 @@ inline constexpr WebProgram kWebPrograms[] = {
     {"fire", vgakit_main_fire},
     {"truezoom", vgakit_main_truezoom},
     {"bricks", vgakit_main_bricks},
+    {"frontend_probe", vgakit_main_frontend_probe},
 #define VGAKIT_PROGRAM_ROW(name) {#name, vgakit_main_##name},
     VGAKIT_EXTRA_WEB_PROGRAMS(VGAKIT_PROGRAM_ROW)
 #undef VGAKIT_PROGRAM_ROW
