@@ -21,7 +21,8 @@ using namespace ::machine;
 inline constexpr int kDisplayLostStatus = 69;
 
 // What a person asks of the machine itself with a front end's hotkeys.
-enum class MachineCommand { slower, faster, pause };
+// full_speed: no --speed limit any more (the page's fast forward).
+enum class MachineCommand { slower, faster, pause, full_speed };
 
 class FrontEnd {
  public:

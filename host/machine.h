@@ -167,6 +167,8 @@ class Machine final : public DosBackend {
   // The speaker's input after a write to its ports.
   void update_speaker();
   void present_if_due();
+  // Virtual clock: the host time before a frame may be made again (none with a capture).
+  double host_seconds_to_next_frame() const;
   // A read of the tick count, however the program made it: counted, and the count brought
   // up to date. The far pointers' way in (timer_bytes_hook).
   void read_tick_count();
@@ -215,6 +217,7 @@ class Machine final : public DosBackend {
   Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
+  SparseClock::Clock::time_point next_host_frame_{};  // virtual clock: see present_if_due
   SparseClock display_clock_;  // real clock: when present_if_due reads the time
   SparseClock tick_clock_;     // real clock: when a read of the tick word reads the time
   std::optional<Frame> presented_;  // the screen the front end shows

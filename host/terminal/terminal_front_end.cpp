@@ -297,7 +297,8 @@ class TerminalFrontEnd : public FrontEnd {
       const MouseReport& r = mouse_reports_[used];
       if (r.released & pressed_now) break;
       ScreenPixel at = screen_pixel_at(cells, r.col, r.row);
-      if (!have_pointer_ || !(at == pointer_)) mouse.move_to(at.x, at.y);
+      if (!have_pointer_ || !(at == pointer_))
+        mouse.move_to(at.x, at.y, ScreenSize{cells.width, cells.height});
       have_pointer_ = true;
       pointer_ = at;
       buttons_ = (buttons_ | r.pressed) & ~r.released;

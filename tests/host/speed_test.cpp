@@ -64,7 +64,9 @@ TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
     Log log;
     for (const auto& batch : c.commands) log.to_give.push_back(batch);
     auto options = testing_support::headless_options();
-    options.clock = machine::ClockKind::virtual_clock;  // a frame, and so a pump, at every poll
+    // The first poll makes a frame, and so a pump that takes the commands (a pause's second
+    // batch is taken in its wait).
+    options.clock = machine::ClockKind::virtual_clock;
     options.speed = c.speed;
     host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
     for (int i = 0; i < 8; ++i) kbhit();
@@ -110,8 +112,8 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
     if (c.screens.empty()) machine.set_modes({{"b", "as drawn"}, {"a", "blurred"}}, "frozen");
     SetVideoMode(0x13);
     // A filter demo's getch names the screen it waits on, then takes its key; a shape demo
-    // polls until the title changes (at a frame: a few polls on the virtual clock), then
-    // takes a key. The last title: polls after the last key.
+    // polls until the title changes (at a frame: on the virtual clock once a frame of host
+    // time has passed too), then takes a key. The last title: polls after the last key.
     std::vector<std::string> seen;
     for (size_t k = 0; k < c.titles.size(); ++k) {
       const bool last = k + 1 == c.titles.size();
@@ -122,7 +124,8 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
         continue;
       }
       const size_t before = log.titles.size();
-      for (int polls = 0; polls < 100000 && log.titles.size() == before; ++polls) kbhit();
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (log.titles.size() == before && std::chrono::steady_clock::now() < give_up) kbhit();
       ASSERT_FALSE(log.titles.empty()) << c.how;
       seen.push_back(log.titles.back());
       if (c.screens.empty() && !last) getch();

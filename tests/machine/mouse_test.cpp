@@ -40,22 +40,28 @@ TEST(Mouse, ResetSaysInstalledWithTwoButtons) {
 
 TEST(Mouse, PositionsAreTheDriversCoordinates) {
   // A screen pixel from the front end, and what AX=0003h gives: 0-639 across and 0-199 down
-  // in every mode, whole cells (8 units) in text mode.
+  // in every mode, whole cells (8 units) in text mode. The pixel is one of the screen the
+  // front end showed (shown_w x shown_h; 0 x 0 before it showed any: the machine's mode),
+  // which may still be the mode before the one the program has just set.
   struct Case {
     uint8_t mode;
     int px, py;
     uint16_t x, y;
+    int shown_w = 0, shown_h = 0;
   } cases[] = {
       {0x13, 160, 100, 320, 100}, {0x13, 319, 199, 638, 199}, {0x13, 0, 0, 0, 0},
       {0x13, 999, -5, 638, 0},    // kept inside the screen
       {0x03, 100, 50, 96, 24},    {0x03, 639, 399, 632, 192}, {0x03, 8, 16, 8, 8},
+      {0x13, 200, 100, 200, 50, 640, 400},  // the text screen still shown after the mode set
+      {0x03, 100, 50, 200, 48, 320, 200},   // the graphics screen still shown
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.px << "," << c.py);
+    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.px << "," << c.py << " on "
+                                    << c.shown_w << "x" << c.shown_h);
     MachineFixture f;
     f.set_mode(c.mode);
     int33(0x0000);
-    f.machine().mouse().move_to(c.px, c.py);
+    f.machine().mouse().move_to(c.px, c.py, machine::ScreenSize{c.shown_w, c.shown_h});
     f.machine().mouse().set_buttons(machine::kMouseLeft | machine::kMouseRight);
     REGPACK r = int33(0x0003);
     EXPECT_EQ(r.r_cx, c.x);
