@@ -378,7 +378,7 @@ test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced fr
       const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
       worker.onmessage = ({data}) => resolve(data);
       worker.onerror = (e) => reject(new Error(e.message));
-    }), base);
+    }), web.base);
     assert.ok(probe.full >= 20, `${probe.full} of 60 frames showed 400 line blanks`);
     const best = Math.min(...probe.ticks);
     assert.ok(best >= 18 && best <= 19, `70 frames in ${probe.ticks.join(', ')} ticks`);
