@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -135,4 +135,4 @@ void Mouse::draw_cursor(Frame& frame) const {
     }
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -7,7 +7,7 @@
 #include "machine/dos.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 // Buttons, as int 33h AX=0003h reports them in BX.
 inline constexpr uint8_t kMouseLeft = 0x01, kMouseRight = 0x02, kMouseMiddle = 0x04;
@@ -63,4 +63,4 @@ class Mouse {
   int last_ux_ = 0, last_uy_ = 0;  // the pointer's last place, in the driver's units
 };
 
-}  // namespace pc
+}  // namespace machine

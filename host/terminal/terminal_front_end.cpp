@@ -32,7 +32,9 @@
 
 extern char** environ;
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -665,4 +667,4 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

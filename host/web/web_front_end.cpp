@@ -34,7 +34,9 @@
 #include "host/web/web_host.h"
 #include "util/dac.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -391,4 +393,4 @@ extern const FrontEndEntry web_front_end_entry = {
       return std::make_unique<WebFrontEnd>();
     }};
 
-}  // namespace pc
+}  // namespace host

@@ -37,7 +37,9 @@
 #include "host/screenshot.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -931,4 +933,4 @@ std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, s
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -61,8 +61,8 @@ TEST(Mouse, PositionsAreTheDriversCoordinates) {
     MachineFixture f;
     f.set_mode(c.mode);
     int33(0x0000);
-    f.machine().mouse().move_to(c.px, c.py, pc::ScreenSize{c.shown_w, c.shown_h});
-    f.machine().mouse().set_buttons(pc::kMouseLeft | pc::kMouseRight);
+    f.machine().mouse().move_to(c.px, c.py, machine::ScreenSize{c.shown_w, c.shown_h});
+    f.machine().mouse().set_buttons(machine::kMouseLeft | machine::kMouseRight);
     REGPACK r = int33(0x0003);
     EXPECT_EQ(r.r_cx, c.x);
     EXPECT_EQ(r.r_dx, c.y);
@@ -109,7 +109,7 @@ TEST(Mouse, MotionCountersInMickeysSinceTheLastRead) {
     MachineFixture f;
     f.set_mode(c.mode);
     int33(0x0000);
-    pc::Mouse& m = f.machine().mouse();
+    machine::Mouse& m = f.machine().mouse();
     m.move_to(100, 100);
     int33(0x000B);
     m.move_to(100 + c.dx, 100 + c.dy);
@@ -125,7 +125,7 @@ TEST(Mouse, MotionCountersInMickeysSinceTheLastRead) {
 TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   MachineFixture f;
   f.set_mode(0x13);
-  pc::Machine& m = f.machine();
+  host::Machine& m = f.machine();
   int33(0x0000);
   m.mouse().move_to(10, 20);
   const uint8_t* vram = f.screen();
@@ -134,7 +134,7 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
     for (int x = 10; x < 26; ++x) m.memory().write8(0xA000, uint16_t(y * 320 + x), under);
   EXPECT_EQ(m.compose().pixels[20 * 320 + 10], under) << "hidden after a reset";
   int33(0x0001);
-  pc::Frame shown = m.compose();
+  machine::Frame shown = m.compose();
   // The arrow: its tip black, its inside white (0Fh), the screen kept to its right.
   EXPECT_EQ(shown.pixels[20 * 320 + 10], 0x00);
   EXPECT_EQ(shown.pixels[21 * 320 + 11], 0x0F);
@@ -152,8 +152,8 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   vbe.r_ax = 0x4F02, vbe.r_bx = 0x10F;
   intr(0x10, &vbe);
   for (int i = 0; i < 320 * 3 * 40; ++i) m.memory().write8(0xA000, uint16_t(i), 0x40);
-  pc::Frame rgb = m.compose();
-  ASSERT_EQ(rgb.mode, pc::DisplayMode::rgb320x200);
+  machine::Frame rgb = m.compose();
+  ASSERT_EQ(rgb.mode, machine::DisplayMode::rgb320x200);
   auto rgb_at = [&](int px, int py) {
     const size_t i = size_t(py * 320 + px) * 3;
     return std::array<int, 3>{rgb.pixels[i], rgb.pixels[i + 1], rgb.pixels[i + 2]};
@@ -168,7 +168,7 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   int33(0x0001);
   int33(0x0004, 8 * 5, 8 * 2);
   m.memory().write8(0xB800, (2 * 80 + 5) * 2 + 1, 0x9E);
-  pc::Frame text = m.compose();
+  machine::Frame text = m.compose();
   EXPECT_EQ(text.text[2 * 80 + 5] >> 8, (0x9E & 0x77) ^ 0x77);
   EXPECT_EQ(m.memory().read8(0xB800, (2 * 80 + 5) * 2 + 1), 0x9E);
 }

@@ -12,20 +12,20 @@
 namespace {
 
 struct Log {
-  std::deque<std::vector<pc::MachineCommand>> to_give;  // one batch per pump or wait
+  std::deque<std::vector<host::MachineCommand>> to_give;  // one batch per pump or wait
   std::vector<std::string> titles;
   int waits = 0;
 };
 
-class CommandingFrontEnd : public pc::FrontEnd {
+class CommandingFrontEnd : public host::FrontEnd {
  public:
   explicit CommandingFrontEnd(Log* log) : log_(log) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard&, double) override { ++log_->waits; }
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard&, double) override { ++log_->waits; }
   bool quit_requested() const override { return false; }
   void restore() override {}
-  std::vector<pc::MachineCommand> take_commands() override {
+  std::vector<host::MachineCommand> take_commands() override {
     if (log_->to_give.empty()) return {};
     auto batch = log_->to_give.front();
     log_->to_give.pop_front();
@@ -37,7 +37,7 @@ class CommandingFrontEnd : public pc::FrontEnd {
   Log* log_;
 };
 
-using C = pc::MachineCommand;
+using C = host::MachineCommand;
 
 TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
   struct Case {
@@ -66,9 +66,9 @@ TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
     auto options = testing_support::headless_options();
     // The first poll makes a frame, and so a pump that takes the commands (a pause's second
     // batch is taken in its wait).
-    options.clock = pc::ClockKind::virtual_clock;
+    options.clock = machine::ClockKind::virtual_clock;
     options.speed = c.speed;
-    pc::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
+    host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
     for (int i = 0; i < 8; ++i) kbhit();
     ASSERT_FALSE(log.titles.empty()) << c.how;
     EXPECT_EQ(log.titles.back(), c.last_title) << c.how;
@@ -105,9 +105,9 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
   for (const Case& c : cases) {
     Log log;
     auto options = testing_support::headless_options();
-    options.clock = pc::ClockKind::virtual_clock;
-    options.keys = *pc::parse_key_script(c.keys, nullptr, nullptr);
-    pc::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
+    options.clock = machine::ClockKind::virtual_clock;
+    options.keys = *machine::parse_key_script(c.keys, nullptr, nullptr);
+    host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
     machine.set_screens(c.screens);
     if (c.screens.empty()) machine.set_modes({{"b", "as drawn"}, {"a", "blurred"}}, "frozen");
     SetVideoMode(0x13);
@@ -137,7 +137,7 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
 // Over a second of the host's time, the rate the program polls at, as passes a second.
 TEST(Title, GivesTheRateAsPassesASecond) {
   Log log;
-  pc::Machine machine(testing_support::headless_options(), std::make_unique<CommandingFrontEnd>(&log));
+  host::Machine machine(testing_support::headless_options(), std::make_unique<CommandingFrontEnd>(&log));
   const auto start = std::chrono::steady_clock::now();
   auto rate_shown = [&] {
     return !log.titles.empty() && log.titles.back().find(" passes a second") != std::string::npos;

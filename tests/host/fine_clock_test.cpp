@@ -30,7 +30,7 @@ struct Reading {
 
 // Reads `reads` times at true times t0, t0 + gap(i), ...; the first `settle` reads not judged.
 template <class Gap>
-Reading run_clock(pc::FineClock& clock, double& t, int reads, Gap gap, int settle = 20000,
+Reading run_clock(host::FineClock& clock, double& t, int reads, Gap gap, int settle = 20000,
               double step = kStepMs) {
   Reading r;
   double last = -1;
@@ -58,7 +58,7 @@ TEST(FineClock, ReadsInALoopMoveTheTimeInSmallStepsCloseToTheTruth) {
                {"0.1 to 0.5 us", 0.1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pc::FineClock clock;
+    host::FineClock clock;
     double t = 1000;
     std::mt19937 rng(7);
     const Reading r = run_clock(clock, t, 400000, [&](int) {
@@ -72,7 +72,7 @@ TEST(FineClock, ReadsInALoopMoveTheTimeInSmallStepsCloseToTheTruth) {
     EXPECT_LE(r.worst_lead, 2 * kStepMs);
     // No read moves the time on by more than a few reads' worth: far less than a line
     // blank (6.4 µs), so a loop of reads sees every one.
-    const double most_ms = (c.uneven ? 5 : 1) * c.gap_us / 1000 * pc::FineClock::kCatchUpPace * 2;
+    const double most_ms = (c.uneven ? 5 : 1) * c.gap_us / 1000 * host::FineClock::kCatchUpPace * 2;
     EXPECT_LE(r.biggest_move, most_ms);
   }
 }
@@ -83,27 +83,27 @@ TEST(FineClock, ReadsInALoopMoveTheTimeInSmallStepsCloseToTheTruth) {
 TEST(FineClock, AJumpIsCaughtUpWithinAMillisecondAndTakenAtOnceBeyond) {
   for (double away_ms : {0.6, 3.0, 20.0}) {
     SCOPED_TRACE(away_ms);
-    pc::FineClock clock;
+    host::FineClock clock;
     double t = 1000;
     run_clock(clock, t, 50000, [](int) { return 0.0002; });
     const double before = clock.now(coarse_at(t, kStepMs));
     t += away_ms;
     const double after = clock.now(coarse_at(t, kStepMs));
-    if (away_ms > pc::FineClock::kCatchUpMs) {
+    if (away_ms > host::FineClock::kCatchUpMs) {
       EXPECT_NEAR(after, t, 2 * kStepMs);
       continue;
     }
-    EXPECT_LE(after - before, 0.0002 * pc::FineClock::kCatchUpPace * 2);
+    EXPECT_LE(after - before, 0.0002 * host::FineClock::kCatchUpPace * 2);
     // Caught up within the reads of a third of the time away, at four times their pace.
     const Reading r = run_clock(clock, t, int(away_ms / 0.0002 / 2), [](int) { return 0.0002; }, 1);
-    EXPECT_LE(r.biggest_move, 0.0002 * pc::FineClock::kCatchUpPace * 2);
+    EXPECT_LE(r.biggest_move, 0.0002 * host::FineClock::kCatchUpPace * 2);
     EXPECT_NEAR(clock.now(coarse_at(t, kStepMs)), t, 2 * kStepMs);
   }
 }
 
 // A clock of fine steps, reads near and far apart: each time as it comes.
 TEST(FineClock, AFineClockIsPassedOnAsItIs) {
-  pc::FineClock clock;
+  host::FineClock clock;
   for (double t : {5.0, 5.000001, 5.25, 5.250005, 5.2501, 5.7, 5.700002, 7.5, 7.500002})
     EXPECT_DOUBLE_EQ(clock.now(t), t);
 }

@@ -14,15 +14,15 @@ struct Presented {
   uint8_t first_pixel = 0;
 };
 
-class CountingFrontEnd : public pc::FrontEnd {
+class CountingFrontEnd : public host::FrontEnd {
  public:
   explicit CountingFrontEnd(Presented* log) : log_(log) {}
-  void present(const pc::Frame& frame) override {
+  void present(const machine::Frame& frame) override {
     ++log_->frames;
     if (!frame.pixels.empty()) log_->first_pixel = frame.pixels[0];
   }
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard&, double) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard&, double) override {}
   bool quit_requested() const override { return false; }
   void restore() override {}
 
@@ -32,10 +32,10 @@ class CountingFrontEnd : public pc::FrontEnd {
 
 // A machine on the virtual clock (each poll a tick: a frame is due at every poll once a
 // frame's host time has passed too) that presents to `log`, in mode 0x13.
-std::unique_ptr<pc::Machine> mode13_on_the_virtual_clock(Presented* log) {
+std::unique_ptr<host::Machine> mode13_on_the_virtual_clock(Presented* log) {
   auto options = testing_support::headless_options();
-  options.clock = pc::ClockKind::virtual_clock;
-  auto machine = std::make_unique<pc::Machine>(options, std::make_unique<CountingFrontEnd>(log));
+  options.clock = machine::ClockKind::virtual_clock;
+  auto machine = std::make_unique<host::Machine>(options, std::make_unique<CountingFrontEnd>(log));
   REGPACK r{};
   r.r_ax = 0x13;
   intr(0x10, &r);
@@ -48,7 +48,7 @@ TEST(Present, DirectFrameBufferWritesReachTheFrontEnd) {
   // Every poll more than a frame of host time after the last (and so more than the sparse
   // clock's millisecond: each reads the host clock).
   const auto frame_of_host_time = [] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(1.5 / pc::kRefreshHz));
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.5 / machine::kRefreshHz));
   };
   frame_of_host_time();
   kbhit();  // the poll moves time on: the next sync point presents
@@ -91,7 +91,7 @@ TEST(Present, TheVirtualClockPresentsAtTheDisplaysRateOfHostTime) {
   }
   const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(log.frames, 1);
-  EXPECT_LE(log.frames, 2 + int(host * pc::kRefreshHz)) << host << " s of host time";
+  EXPECT_LE(log.frames, 2 + int(host * machine::kRefreshHz)) << host << " s of host time";
 }
 
 }  // namespace

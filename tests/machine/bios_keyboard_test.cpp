@@ -48,7 +48,7 @@ TEST(BiosKeyboard, AWaitAfterTheScriptEndsTheRunAsGetchDoes) {
   try {
     int16(0x0000);
     ADD_FAILURE() << "the wait returned";
-  } catch (const pc::ProgramExit& e) {
+  } catch (const host::ProgramExit& e) {
     EXPECT_EQ(e.status, 125);
   }
 }
@@ -83,16 +83,16 @@ TEST(BiosKeyboard, ShiftFlagsAreTheFrontEndsModifiers) {
   MachineFixture f;
   struct Case {
     uint8_t flags;
-  } cases[] = {{0}, {pc::kShiftLeft}, {pc::kShiftRight | pc::kShiftCtrl}, {pc::kShiftAlt | pc::kShiftCapsLock}};
+  } cases[] = {{0}, {machine::kShiftLeft}, {machine::kShiftRight | machine::kShiftCtrl}, {machine::kShiftAlt | machine::kShiftCapsLock}};
   for (const Case& c : cases) {
     f.machine().keyboard().set_shift_flags(c.flags);
     REGPACK r = int16(0x02FF);
     EXPECT_EQ(r.r_ax & 0xFF, c.flags);
     EXPECT_EQ(r.r_ax >> 8, 0x02) << "AH kept";
-    EXPECT_EQ(f.machine().memory().read8(pc::kBiosDataSeg, pc::kShiftFlagsOff), c.flags);
+    EXPECT_EQ(f.machine().memory().read8(machine::kBiosDataSeg, machine::kShiftFlagsOff), c.flags);
     // AH=12h: AH the extended flags, bit 0 left Ctrl, bit 1 left Alt (the host does not say
     // which Ctrl or Alt: the left).
-    const int extended = (c.flags & pc::kShiftCtrl ? 1 : 0) | (c.flags & pc::kShiftAlt ? 2 : 0);
+    const int extended = (c.flags & machine::kShiftCtrl ? 1 : 0) | (c.flags & machine::kShiftAlt ? 2 : 0);
     EXPECT_EQ(int16(0x12FF).r_ax, extended << 8 | c.flags);
   }
 }
@@ -124,11 +124,11 @@ TEST(BiosKeyboard, Port60GivesEachMakeAndBreakCode) {
 
 TEST(BiosKeyboard, FrontEndPressesAndReleases) {
   MachineFixture f;
-  pc::Keyboard& k = f.machine().keyboard();
-  EXPECT_TRUE(k.key_down(pc::kScanLeftShift, 0));  // a shift key puts nothing in the buffer
+  machine::Keyboard& k = f.machine().keyboard();
+  EXPECT_TRUE(k.key_down(machine::kScanLeftShift, 0));  // a shift key puts nothing in the buffer
   EXPECT_TRUE(k.key_down(0x1E41));
   k.key_up(0x1E);
-  k.key_up(pc::kScanLeftShift);
+  k.key_up(machine::kScanLeftShift);
   std::vector<uint8_t> seen;
   for (int i = 0; i < 4; ++i) seen.push_back(inp(0x60));
   EXPECT_EQ(seen, (std::vector<uint8_t>{0x2A, 0x1E, 0x9E, 0xAA}));
