@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
   std::FILE* err = page_stream(2);
   std::string name = argc > 0 ? argv[0] : "";
   int (*entry)() = nullptr;
+  // (A module of one program compiled by the editor's server has it under the name "", which
+  // takes any name.)
   for (const WebProgram& p : kWebPrograms)
-    if (name == p.name) entry = p.entry;
+    if (name == p.name || !*p.name) entry = p.entry;
   if (!entry) {
     // The name as the address spells it, on one line: a control character as %0A, ...
     std::string shown;

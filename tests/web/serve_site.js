@@ -50,6 +50,32 @@ function launchChromium() {
     executablePath: process.env.VGAKIT_CHROMIUM || '/usr/bin/chromium', args});
 }
 
+// ./run web's server (host/web/server.py) on the site under test and a free port, its builds
+// in a scratch directory of their own; options go to the server. {child, scratch, port, host,
+// line (what it said first), base}.
+async function startCompileServer(...options) {
+  const {spawn} = require('node:child_process');
+  const os = require('node:os');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-server-test-'));
+  const child = spawn('python3', [path.join(top, 'host/web/server.py'), '--site', servedSite,
+                                  '--port', '0', '--quiet', '--scratch', scratch, ...options],
+                      {stdio: ['ignore', 'pipe', 'inherit']});
+  const line = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (data) => {
+      text += data;
+      if (text.includes('\n')) resolve(text);
+    });
+    child.on('exit', (status) => reject(new Error(`the server ended with ${status}`)));
+  });
+  const port = Number(/127\.0\.0\.1:(\d+)\//.exec(line)[1]);
+  const stop = () => {
+    child.kill();
+    fs.rmSync(scratch, {recursive: true, force: true});
+  };
+  return {child, scratch, port, host: `127.0.0.1:${port}`, line, base: `http://127.0.0.1:${port}/`, stop};
+}
+
 // What every browser test file sets up: the site served (serveSite's options) and Chromium
 // launched before its tests, both closed after them. Returns {base, browser, server}, filled
 // in once the tests start.
@@ -67,4 +93,5 @@ function siteInChromium(options) {
   return web;
 }
 
-module.exports = {serveSite, launchChromium, siteInChromium, playwright, top, site: servedSite};
+module.exports = {serveSite, launchChromium, siteInChromium, startCompileServer, playwright, top,
+                  site: servedSite};
