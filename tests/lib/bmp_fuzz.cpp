@@ -15,7 +15,7 @@
 
 namespace {
 
-host::Machine& machine() {
+host::Machine& fuzz_machine() {
   static host::Machine* m = [] {
     host::MachineOptions o;
     o.display = host::DisplayKind::none;
@@ -32,7 +32,7 @@ const std::string& path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  host::Machine& m = machine();
+  host::Machine& m = fuzz_machine();
   std::FILE* f = std::fopen(path().c_str(), "wb");
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);
