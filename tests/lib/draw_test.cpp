@@ -404,6 +404,23 @@ TEST_F(Palette, RotateTurnsTheRangeOnly) {
   }
 }
 
+TEST_F(Palette, FadeFromBlackStepsTowardsTheSixBitsTheDacKeeps) {
+  // Values with bit 6 set, as an eight-bit palette has them: the DAC shows v & 63, and the
+  // first of two steps is half of that.
+  uint8_t eight_bit[768];
+  for (int i = 0; i < 768; ++i) eight_bit[i] = uint8_t(64 + i % 64);
+  std::vector<uint8_t> first_step;
+  fixture_.machine().on_port_write = [&](uint16_t port, uint8_t value) {
+    if (port == 0x3C9 && first_step.size() < 768) first_step.push_back(value);
+  };
+  FadeFromBlack(eight_bit, 2);
+  ASSERT_EQ(first_step.size(), 768u);
+  for (int i = 0; i < 768; ++i) {
+    EXPECT_EQ(first_step[size_t(i)], i % 64 / 2) << "value " << i;
+    EXPECT_EQ(dac()[size_t(i)], i % 64) << "value " << i;
+  }
+}
+
 TEST_F(Palette, FadesStepOnceARetraceToBlackAndBack) {
   uint8_t target[768];
   for (int i = 0; i < 768; ++i) target[i] = uint8_t((i * 7) % 64);
