@@ -1,8 +1,11 @@
 #include "host/host_keys.h"
 
 #include <cctype>
+#include <cstring>
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -76,6 +79,27 @@ KeyWord bios_char_key(char c, KeyMods mods) {
   return plain;
 }
 
+KeyOrigin key_origin(KeyWord word) {
+  if (!word) return {};
+  // The shift keys in the order the BIOS's own look at them, fewest first.
+  constexpr KeyMods kTries[] = {{}, {true, false, false}, {false, true, false}, {false, false, true}};
+  for (const KeyMods& mods : kTries)
+    for (size_t k = 0; k <= size_t(HostKey::kp_enter); ++k)
+      if (bios_key(HostKey(k), mods) == word) return {make_code(kHostKeys[k][0]), mods};
+  // A character that needs Shift ('A', '!') has it held; one that does not is tried first,
+  // as Ctrl and Alt give the same word for both ('a' and 'A', '1' and '!').
+  auto shifted = [](int c) { return std::isupper(c) || std::strchr("~!@#$%^&*()_+{}|:\"<>?", c); };
+  for (const KeyMods& mods : kTries)
+    for (bool with_shift : {false, true})
+      for (int c = 0x20; c <= 0x7E; ++c) {
+        if (bool(shifted(c)) != with_shift || bios_char_key(char(c), mods) != word) continue;
+        KeyOrigin origin{uint8_t(key_word_for_char(char(c)) >> 8), mods};
+        origin.mods.shift = origin.mods.shift || with_shift;
+        return origin;
+      }
+  return {};
+}
+
 uint8_t pc_scan_code(int usage) {
   // Usages 04h-63h in order: letters, digits, Enter to the keypad's full stop.
   static constexpr uint8_t kMain[] = {
@@ -104,4 +128,4 @@ uint8_t pc_scan_code(int usage) {
   }
 }
 
-}  // namespace pc
+}  // namespace host

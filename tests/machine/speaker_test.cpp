@@ -25,12 +25,12 @@ TEST(Speaker, TheWaveIsTheDivisorsFrequency) {
   } cases[] = {{2711}, {1193}, {5424}, {65536}, {120}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.divisor);
-    pc::Speaker sp;
+    machine::Speaker sp;
     sp.set(1000, c.divisor, true, true);
-    sp.reach(1000 + pc::kPitHz);
+    sp.reach(1000 + machine::kPitHz);
     std::vector<int16_t> s(44100);
-    sp.render(44100ull * 1000 / pc::kPitHz + 1, 44100, s.data(), s.size());
-    const double hz = double(pc::kPitHz) / c.divisor;
+    sp.render(44100ull * 1000 / machine::kPitHz + 1, 44100, s.data(), s.size());
+    const double hz = double(machine::kPitHz) / c.divisor;
     EXPECT_NEAR(tone_frequency(s, 44100), hz, hz * 0.01);
   }
 }
@@ -43,10 +43,10 @@ TEST(Speaker, LevelsFollowGateAndData) {
     int16_t lowest, highest;
   } cases[] = {{false, false, 0, 0},
                {true, false, 0, 0},
-               {false, true, pc::Speaker::kAmplitude, pc::Speaker::kAmplitude},
-               {true, true, -pc::Speaker::kAmplitude, pc::Speaker::kAmplitude}};
+               {false, true, machine::Speaker::kAmplitude, machine::Speaker::kAmplitude},
+               {true, true, -machine::Speaker::kAmplitude, machine::Speaker::kAmplitude}};
   for (const Case& c : cases) {
-    pc::Speaker sp;
+    machine::Speaker sp;
     sp.set(0, 2711, c.gate, c.data);  // 440 Hz: 100 samples a period at 44,100 Hz
     std::vector<int16_t> s(441);
     sp.render(0, 44100, s.data(), s.size());
@@ -67,7 +67,7 @@ TEST(Speaker, AnOddCountIsHighForTheLongerHalf) {
   } cases[] = {{2, 0}, {3, 8192 * 398 / 1194}, {7, 8192 * 174 / 1194}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.divisor);
-    pc::Speaker sp;
+    machine::Speaker sp;
     sp.set(0, c.divisor, true, true);
     int16_t s = 1;
     sp.render(0, 999, &s, 1);
@@ -76,8 +76,8 @@ TEST(Speaker, AnOddCountIsHighForTheLongerHalf) {
 }
 
 TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
-  pc::Speaker sp;
-  const uint64_t on = pc::kPitHz / 10, off = pc::kPitHz / 5;  // 0.1 s and 0.2 s
+  machine::Speaker sp;
+  const uint64_t on = machine::kPitHz / 10, off = machine::kPitHz / 5;  // 0.1 s and 0.2 s
   sp.set(on, 2711, true, true);
   sp.set(off, 2711, true, false);
   std::vector<int16_t> s(44100 * 3 / 10);
@@ -91,7 +91,7 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   EXPECT_TRUE(nonzero(4411, 8819));
   EXPECT_FALSE(nonzero(8821, s.size()));
   // Two speakers' 200 samples from sample `first` on.
-  auto same_wave = [](const pc::Speaker& x, const pc::Speaker& y, uint64_t first) {
+  auto same_wave = [](const machine::Speaker& x, const machine::Speaker& y, uint64_t first) {
     std::vector<int16_t> wx(200), wy(200);
     x.render(first, 44100, wx.data(), wx.size());
     y.render(first, 44100, wy.data(), wy.size());
@@ -99,14 +99,14 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   };
   // A change of the data line alone does not restart the channel's count: the wave after
   // it is the same wave, in phase.
-  pc::Speaker a, b;
+  machine::Speaker a, b;
   a.set(0, 2711, true, true);
   b.set(0, 2711, true, true);
   b.set(3000, 2711, true, false);
   b.set(6000, 2711, true, true);
   EXPECT_TRUE(same_wave(a, b, 1000));
   // A gate that goes low and high again starts the wave afresh, from the rising edge.
-  pc::Speaker regated, fresh;
+  machine::Speaker regated, fresh;
   regated.set(0, 2711, true, true);
   regated.set(1000, 2711, false, true);
   regated.set(5000, 2711, true, true);
@@ -114,37 +114,37 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   EXPECT_TRUE(same_wave(regated, fresh, 200));
   // What is forgotten is only what no rendering from there on needs: the change in force
   // at the time stays.
-  pc::Speaker kept, forgetful;
-  for (pc::Speaker* sp : {&kept, &forgetful}) {
+  machine::Speaker kept, forgetful;
+  for (machine::Speaker* sp : {&kept, &forgetful}) {
     sp->set(1000, 2711, true, true);
     sp->set(50000, 1355, true, true);
     sp->set(90000, 1355, true, false);
   }
   forgetful.forget_before(60000);
   std::vector<int16_t> k(100), g(100);
-  kept.render(60000ull * 44100 / pc::kPitHz + 1, 44100, k.data(), k.size());
-  forgetful.render(60000ull * 44100 / pc::kPitHz + 1, 44100, g.data(), g.size());
+  kept.render(60000ull * 44100 / machine::kPitHz + 1, 44100, k.data(), k.size());
+  forgetful.render(60000ull * 44100 / machine::kPitHz + 1, 44100, g.data(), g.size());
   EXPECT_EQ(k, g);
   EXPECT_TRUE(std::any_of(g.begin(), g.end(), [](int16_t v) { return v != 0; }));
 }
 
 TEST(Speaker, APlayerFollowsTheProgramAndForgetsWhatIsPlayed) {
-  pc::Speaker sp;
+  machine::Speaker sp;
   sp.set(0, 2711, true, true);
-  sp.reach(pc::kPitHz);  // the program is a second in
-  pc::SpeakerPlayer player(sp, 48000, 0.05);
+  sp.reach(machine::kPitHz);  // the program is a second in
+  machine::SpeakerPlayer player(sp, 48000, 0.05);
   std::vector<int16_t> s(4800);
   player.pull(s.data(), s.size());
   EXPECT_EQ(player.pulled(), 4800u);
   EXPECT_NEAR(tone_frequency(s, 48000), 440.1, 440 * 0.03);
-  sp.set(pc::kPitHz * 3 / 2, 2711, true, false);  // silence from a second and a half
-  sp.reach(2 * pc::kPitHz);
+  sp.set(machine::kPitHz * 3 / 2, 2711, true, false);  // silence from a second and a half
+  sp.reach(2 * machine::kPitHz);
   player.pull(s.data(), s.size());  // fell behind by more than a quarter second: skips on
   EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST(Pit, CountsAndReadBack) {
-  pc::Pit pit;
+  machine::Pit pit;
   EXPECT_EQ(pit.divisor(0), 65536u);
   EXPECT_FALSE(pit.write_port(0x43, 0xB6, 0));  // channel 2, low then high
   EXPECT_FALSE(pit.write_port(0x42, 0x97, 0));

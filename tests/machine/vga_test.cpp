@@ -135,7 +135,7 @@ TEST(FontBios, PointsAtEachFontsGlyphs) {
     EXPECT_EQ(r.r_dx, 0x7718) << int(c.bh);
     far_ptr<uint8_t> table(r.r_es, r.r_bp);
     for (int ch = c.first; ch < c.first + (c.height == 8 ? 128 : 256); ++ch) {
-      const uint8_t* glyph = c.height == 8 ? pc::font8x8(uint8_t(ch)) : pc::font8x16(uint8_t(ch));
+      const uint8_t* glyph = c.height == 8 ? machine::font8x8(uint8_t(ch)) : machine::font8x16(uint8_t(ch));
       for (int row = 0; row < c.height; ++row)
         ASSERT_EQ(table[uint16_t((ch - c.first) * c.height + row)], glyph[row])
             << "BH " << int(c.bh) << ", character " << ch << ", row " << row;
@@ -233,8 +233,8 @@ TEST(Status, WaitingForEachLinesBlankTakesALine) {
     while (!(status() & 1)) {
     }
   }
-  pc::Beam b = f.machine().vga().beam();
-  EXPECT_EQ(f.machine().timer().display_periods(pc::kDotClockHz) / (800 * 449), 0u);
+  machine::Beam b = f.machine().vga().beam();
+  EXPECT_EQ(f.machine().timer().display_periods(machine::kDotClockHz) / (800 * 449), 0u);
   EXPECT_EQ(b.line, 399u);
   EXPECT_GE(b.dot, 640u);
 }
@@ -244,13 +244,13 @@ TEST(Status, TicksMoveTheBeamToo) {
   // of frame 3, so the wait for the retrace ends in that same frame, on line 412.
   MachineFixture f;
   f.machine().timer().advance_ticks(1);
-  pc::Beam b = f.machine().vga().beam();
+  machine::Beam b = f.machine().vga().beam();
   EXPECT_EQ(b.line, 381u);
   EXPECT_EQ(b.dot, 346u);
   while (!(status() & 8)) {
   }
   b = f.machine().vga().beam();
-  EXPECT_EQ(f.machine().timer().display_periods(pc::kDotClockHz) / (800 * 449), 3u);
+  EXPECT_EQ(f.machine().timer().display_periods(machine::kDotClockHz) / (800 * 449), 3u);
   EXPECT_EQ(b.line, 412u);
 }
 
@@ -328,7 +328,7 @@ TEST(TextMode, ModeSetBlanksTheScreenAndHomesTheCursor) {
   MachineFixture f;
   cprintf("hello\nthere");
   f.set_mode(0x03);
-  pc::Frame frame = f.machine().vga().compose();
+  machine::Frame frame = f.machine().vga().compose();
   ASSERT_EQ(frame.text.size(), 80u * 25);
   for (uint16_t cell : frame.text) ASSERT_EQ(cell, 0x0720);
   EXPECT_EQ(frame.cursor_col, 0);
@@ -338,7 +338,7 @@ TEST(TextMode, ModeSetBlanksTheScreenAndHomesTheCursor) {
 TEST(WindowA, ShowsVideoMemoryAtTheWindowPosition) {
   MachineFixture f;
   f.set_mode(0x13);
-  pc::Vga& vga = f.machine().vga();
+  machine::Vga& vga = f.machine().vga();
   far_ptr<uint8_t> window(0xA000, 0);
   window[10] = 1;
   vga.set_window_position(0x10000);
@@ -363,7 +363,7 @@ TEST(WindowA, ShowsVideoMemoryAtTheWindowPosition) {
 TEST(WindowA, BytesPastTheEndOfVideoMemoryReadFFAndAreDropped) {
   MachineFixture f;
   f.set_mode(0x13);
-  pc::Vga& vga = f.machine().vga();
+  machine::Vga& vga = f.machine().vga();
   far_ptr<uint8_t> window(0xA000, 0);
   vga.set_window_position(0xF0000);
   window[0xBFFF] = 6;  // video memory 0xFBFFF

@@ -29,7 +29,7 @@ std::set<std::string> names_in(const std::string& dir) {
   return names;
 }
 
-pc::Frame text_frame() {
+machine::Frame text_frame() {
   testing_support::MachineFixture f;
   return f.machine().vga().compose();
 }
@@ -37,17 +37,17 @@ pc::Frame text_frame() {
 TEST(Recording, OwnNamesAreTheScreenshotsARecordingWrites) {
   for (const char* name : {"0001.png", "0001.txt", "12345.png", "exit.png", "exit.txt",
                            "rowedge-0001.png", "palshapes1-9999.png"})
-    EXPECT_TRUE(pc::Recording::own_name(name)) << name;
+    EXPECT_TRUE(host::Recording::own_name(name)) << name;
   for (const char* name : {"001.png", "notes.txt", "exit.bmp", "0001.png~", "rowedge-001.png",
                            "-0001.png", "rowedge-0001.txt", "x0001.png", ".vgakit-record"})
-    EXPECT_FALSE(pc::Recording::own_name(name)) << name;
+    EXPECT_FALSE(host::Recording::own_name(name)) << name;
 }
 
 TEST(Recording, ClaimsANewOrEmptyDirectoryOrAnEarlierRecordingAndNothingElse) {
   std::string outside = make_temp_dir() + "/precious";
   ASSERT_TRUE(write_file(outside, {'k', 'e', 'e', 'p'}));
-  const std::string marker = pc::kRecordingMarker;
-  pc::Recording holder;  // a run recording into "busy" meanwhile
+  const std::string marker = host::kRecordingMarker;
+  host::Recording holder;  // a run recording into "busy" meanwhile
 
   struct Case {
     const char* what;
@@ -113,7 +113,7 @@ TEST(Recording, ClaimsANewOrEmptyDirectoryOrAnEarlierRecordingAndNothingElse) {
     std::string dir = make_temp_dir() + "/shots";
     fs::create_directories(dir);
     c.setup(dir);
-    pc::Recording r;
+    host::Recording r;
     std::string error;
     EXPECT_EQ(r.claim(dir, 10, &error), c.claimed) << c.what << ": " << error;
     EXPECT_EQ(r.active(), c.claimed) << c.what;
@@ -131,7 +131,7 @@ TEST(Recording, ClaimsANewOrEmptyDirectoryOrAnEarlierRecordingAndNothingElse) {
 // A claim whose run never begins (the display would not start, a picture could not be read)
 // gives the directory back as it was: what it made goes, an earlier recording stays whole.
 TEST(Recording, AClaimThatNeverBeginsLeavesTheDirectoryAsItWas) {
-  const std::string marker = pc::kRecordingMarker;
+  const std::string marker = host::kRecordingMarker;
   const std::string top = make_temp_dir();
   const std::set<std::string> earlier = {marker, "0001.png", "exit.png"};
   const struct {
@@ -155,7 +155,7 @@ TEST(Recording, AClaimThatNeverBeginsLeavesTheDirectoryAsItWas) {
   for (const auto& c : cases) {
     c.setup(c.dir);
     {
-      pc::Recording r;
+      host::Recording r;
       std::string error;
       ASSERT_TRUE(r.claim(c.dir, 10, &error)) << c.what << ": " << error;
       ASSERT_TRUE(fs::exists(c.dir + "/" + marker)) << c.what;
@@ -196,13 +196,13 @@ TEST(Recording, ALinkToADirectoryIsRefusedWithOneLine) {
 TEST(Recording, EveryFileIsMadeNewNeverThroughALinkOrOverAFile) {
   std::string dir = make_temp_dir(), outside = make_temp_dir() + "/precious";
   ASSERT_TRUE(write_file(outside, {'k', 'e', 'e', 'p'}));
-  pc::Recording r;
+  host::Recording r;
   std::string error;
   ASSERT_TRUE(r.claim(dir, 10, &error)) << error;
   // Planted while the run records.
   fs::create_symlink(outside, dir + "/0001.png");
   ASSERT_TRUE(write_file(dir + "/0002.txt", {'m', 'i', 'n', 'e'}));
-  pc::Frame text = text_frame();
+  machine::Frame text = text_frame();
   testing::internal::CaptureStderr();
   for (int n = 1; n <= 3; ++n) r.shot(n, text);
   std::string said = testing::internal::GetCapturedStderr();
@@ -219,14 +219,14 @@ TEST(Recording, AtMostTheLimitOfNumberedShotsAndAlwaysTheOneAtExit) {
   RunResult r = run_program("probe_program", {"--keys=a b q", "--record-limit=1"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(names_in(r.dir + "/record"),
-            (std::set<std::string>{pc::kRecordingMarker, "0001.png", "exit.png", "exit.txt"}));
+            (std::set<std::string>{host::kRecordingMarker, "0001.png", "exit.png", "exit.txt"}));
   EXPECT_NE(r.err.find("--record: 1 screenshots taken, the most --record-limit allows"),
             std::string::npos)
       << r.err;
   RunResult none = run_program("probe_program", {"--keys=a b q", "--record-limit=0"});
   EXPECT_EQ(none.status, 3) << none.err;
   EXPECT_EQ(names_in(none.dir + "/record"),
-            (std::set<std::string>{pc::kRecordingMarker, "exit.png", "exit.txt"}));
+            (std::set<std::string>{host::kRecordingMarker, "exit.png", "exit.txt"}));
 }
 
 TEST(Recording, ASecondRunIntoTheSameDirectoryLeavesOnlyItsOwnShots) {
@@ -236,7 +236,7 @@ TEST(Recording, ASecondRunIntoTheSameDirectoryLeavesOnlyItsOwnShots) {
   ASSERT_TRUE(fs::exists(dir + "/0003.png"));
   RunResult second = run_program("probe_program", {"--keys=e", "--record=" + dir});
   EXPECT_EQ(second.status, 5) << second.err;
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{pc::kRecordingMarker, "0001.png", "exit.png"}));
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{host::kRecordingMarker, "0001.png", "exit.png"}));
 }
 
 TEST(Recording, AnUnusableDirectoryIsRefusedBeforeTheProgramRuns) {
@@ -295,7 +295,7 @@ TEST(Recording, AFullDiskStopsTheRecordingWithOneLineAndStatus74) {
   EXPECT_EQ(WEXITSTATUS(status), 74);
   EXPECT_EQ(read_file(dir + "/err"), "rowedge: --record: cannot write '" + shots +
                                          "/0001.png': File too large; recording stopped\n");
-  EXPECT_EQ(names_in(shots), std::set<std::string>{pc::kRecordingMarker});
+  EXPECT_EQ(names_in(shots), std::set<std::string>{host::kRecordingMarker});
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace {
 using testing_support::GifAnimation;
 using testing_support::read_gif;
 
-pc::Frame indexed(uint8_t fill) {
-  pc::Frame f;
-  f.mode = pc::DisplayMode::indexed320x200;
+machine::Frame indexed(uint8_t fill) {
+  machine::Frame f;
+  f.mode = machine::DisplayMode::indexed320x200;
   f.width = 320, f.height = 200;
   f.pixels.assign(64000, fill);
   for (int i = 0; i < 256; ++i)  // 6-bit values, all different from their 8-bit forms
@@ -32,9 +32,9 @@ pc::Frame indexed(uint8_t fill) {
   return f;
 }
 
-pc::Frame rgb(int colours) {
-  pc::Frame f;
-  f.mode = pc::DisplayMode::rgb320x200;
+machine::Frame rgb(int colours) {
+  machine::Frame f;
+  f.mode = machine::DisplayMode::rgb320x200;
   f.width = 320, f.height = 200;
   f.pixels.resize(64000 * 3);
   for (int i = 0; i < 64000; ++i) {
@@ -47,9 +47,9 @@ pc::Frame rgb(int colours) {
   return f;
 }
 
-pc::Frame text(const std::string& line) {
-  pc::Frame f;
-  f.mode = pc::DisplayMode::text80x25;
+machine::Frame text(const std::string& line) {
+  machine::Frame f;
+  f.mode = machine::DisplayMode::text80x25;
   f.text.assign(80 * 25, 0x0720);
   for (size_t i = 0; i < line.size(); ++i) f.text[i] = uint16_t(0x0700 | uint8_t(line[i]));
   f.cursor_row = 24;
@@ -59,7 +59,7 @@ pc::Frame text(const std::string& line) {
 std::string gif_path() { return testing_support::make_temp_dir() + "/run.gif"; }
 
 // The rgb of the screen a person sees for an indexed frame: each 6-bit v as (v << 2) | (v >> 4).
-std::vector<uint8_t> shown(const pc::Frame& f) {
+std::vector<uint8_t> shown(const machine::Frame& f) {
   std::vector<uint8_t> out;
   for (uint8_t p : f.pixels)
     for (int k = 0; k < 3; ++k) {
@@ -80,8 +80,8 @@ std::vector<uint8_t> doubled(const std::vector<uint8_t>& small) {
 
 TEST(Capture, ModeThirteenFramesWithTheirDacAsPalette) {
   std::string path = gif_path();
-  pc::Capture c(path, 600);
-  pc::Frame a = indexed(5), b = a;
+  host::Capture c(path, 600);
+  machine::Frame a = indexed(5), b = a;
   for (int y = 50; y < 60; ++y)
     for (int x = 100; x < 130; ++x) b.pixels[y * 320 + x] = 200;
   c.add(a, 0.0);
@@ -111,8 +111,8 @@ TEST(Capture, ModeThirteenFramesWithTheirDacAsPalette) {
 
 TEST(Capture, TrueColourFramesExactUpTo256ColoursElseQuantised) {
   std::string path = gif_path();
-  pc::Capture c(path, 600);
-  pc::Frame few = rgb(200), many = rgb(100000);
+  host::Capture c(path, 600);
+  machine::Frame few = rgb(200), many = rgb(100000);
   c.add(few, 0.0);
   c.add(many, 1.0);
   std::string error;
@@ -141,8 +141,8 @@ TEST(Capture, TrueColourFramesExactUpTo256ColoursElseQuantised) {
 
 TEST(Capture, TextBesideGraphicsMakesTheFile640By400) {
   std::string path = gif_path();
-  pc::Capture c(path, 600);
-  pc::Frame blank = text(""), graphics = indexed(9), rate = text("18.2 frames per second");
+  host::Capture c(path, 600);
+  machine::Frame blank = text(""), graphics = indexed(9), rate = text("18.2 frames per second");
   c.add(blank, 0.0);  // left out
   c.add(graphics, 0.1);
   c.add(rate, 0.2);
@@ -169,8 +169,8 @@ TEST(Capture, TextBesideGraphicsMakesTheFile640By400) {
 // still only its rectangle, each with its time.
 TEST(Capture, GraphicsBeforeTheFirstTextScreenKeepTheirRectanglesAndTimes) {
   std::string path = gif_path();
-  pc::Capture c(path, 600);
-  pc::Frame a = rgb(200), b = a;
+  host::Capture c(path, 600);
+  machine::Frame a = rgb(200), b = a;
   // The bottom right corner in the top left's colour: every colour has been seen before it,
   // so the palette (colours in the order they first appear) stays the same.
   for (int y = 190; y < 200; ++y)
@@ -198,8 +198,8 @@ TEST(Capture, GraphicsBeforeTheFirstTextScreenKeepTheirRectanglesAndTimes) {
 
 TEST(Capture, ScaledToTheScreensFourByThree) {
   std::string path = gif_path();
-  pc::Capture c(path, 600, true);
-  pc::Frame rows = indexed(0);
+  host::Capture c(path, 600, true);
+  machine::Frame rows = indexed(0);
   for (int i = 0; i < 64000; ++i) rows.pixels[i] = uint8_t(i / 320);  // each row its colour
   c.add(rows, 0.0);
   c.add(text("A"), 0.5);
@@ -223,7 +223,7 @@ TEST(Capture, ScaledToTheScreensFourByThree) {
 
 TEST(Capture, LimitsAndPacing) {
   std::string path = gif_path();
-  pc::Capture c(path, 3);
+  host::Capture c(path, 3);
   c.add(indexed(1), 0.00, 0, true);
   c.add(indexed(2), 0.01, 0, true);  // a front end's frame within 1/25 s: not taken
   c.add(indexed(3), 0.05, 0, true);
@@ -270,7 +270,7 @@ TEST(Capture, AShapeDemoHeadless) {
 
 TEST(Capture, AnUnwritablePlaceIsRefusedBeforeTheRun) {
   std::string error;
-  EXPECT_FALSE(pc::Capture::probe("/nonexistent-dir/x.gif", &error));
+  EXPECT_FALSE(host::Capture::probe("/nonexistent-dir/x.gif", &error));
   EXPECT_EQ(error, "--capture: cannot write '/nonexistent-dir/x.gif': No such file or directory");
   auto r = testing_support::run_program("palshapes1", {"--capture=no/such/dir/x.gif"});
   EXPECT_EQ(r.status, 2);

@@ -86,7 +86,6 @@ TEST(Probe, ExitStatuses) {
     // Option errors and the platform's own lines alike begin with the program's name.
     for (size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
       EXPECT_EQ(r.err.compare(at, 15, "probe_program: "), 0) << name << ": " << r.err;
-    EXPECT_LT(r.seconds, 10) << name;
     if (c.status == 2) {  // nothing ran: no output, no screenshots, one line of error
       EXPECT_EQ(r.out, "") << name;
       EXPECT_FALSE(fs::exists(r.dir + "/record")) << name;

@@ -28,7 +28,7 @@ Report parse(const std::string& out) {
 }
 
 // 700 frames of the beam are 700 / 70.086 s of machine time: 181.8 ticks.
-const double kTicksIn700Frames = 700 * pc::kTicksPerSecond / pc::kRefreshHz;
+const double kTicksIn700Frames = 700 * machine::kTicksPerSecond / machine::kRefreshHz;
 
 TEST(TickProbe, TheVirtualClockKeepsTheBeamsTimeEveryWayTheCountIsRead) {
   for (const char* way : {"c", "f", "z", "i", "a"}) {
@@ -62,8 +62,8 @@ TEST(TickProbe, TheRealClockNeverFreezesWhateverWayTheCountIsRead) {
   ASSERT_EQ(run.status, 0) << run.err;
   Report r = parse(run.out);
   ASSERT_TRUE(r.ok) << run.out;
-  EXPECT_GE(r.ticks, int(699 * pc::kTicksPerSecond / pc::kRefreshHz) - 1);
-  EXPECT_LE(r.ticks, int(took * pc::kTicksPerSecond) + 1);
+  EXPECT_GE(r.ticks, int(699 * machine::kTicksPerSecond / machine::kRefreshHz) - 1);
+  EXPECT_LE(r.ticks, int(took * machine::kTicksPerSecond) + 1);
   EXPECT_LT(r.still, 70);
   // The ways are read a few microseconds apart: they part only when a tick falls between
   // (a way that is not brought up to date lags in about a quarter of the frames).

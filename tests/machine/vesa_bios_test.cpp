@@ -8,7 +8,7 @@
 
 namespace {
 
-using pc::VbeKind;
+using machine::VbeKind;
 using testing_support::MachineFixture;
 using testing_support::vbe_options;
 
@@ -107,7 +107,7 @@ TEST(VbeBios, RegistersInAndOut) {
 
 // Fills a block through the BIOS at ES:DI and checks that only its 256 bytes changed.
 std::vector<uint8_t> fill_block(MachineFixture& f, uint16_t ax, uint16_t cx, uint16_t* out_ax) {
-  pc::Memory& mem = f.machine().memory();
+  machine::Memory& mem = f.machine().memory();
   std::memset(mem.at(kBlockSeg, kBlockOff - 16), 0xEE, 16);
   std::memset(mem.at(kBlockSeg, kBlockOff + 256), 0xEE, 16);
   REGPACK r{};
@@ -132,10 +132,10 @@ TEST(VbeBios, ControllerBlockPointsIntoTheVideoBios) {
     ASSERT_EQ(ax, 0x004F);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "VESA");
     EXPECT_EQ(le16(b, 4), 0x0102);
-    EXPECT_EQ(le16(b, 8), pc::kVideoBiosSeg);   // OEM string segment
-    EXPECT_EQ(le16(b, 16), pc::kVideoBiosSeg);  // mode list segment
+    EXPECT_EQ(le16(b, 8), machine::kVideoBiosSeg);   // OEM string segment
+    EXPECT_EQ(le16(b, 16), machine::kVideoBiosSeg);  // mode list segment
     EXPECT_EQ(le16(b, 18), 16);                 // 1 MB in 64 KB units
-    pc::Memory& mem = f.machine().memory();
+    machine::Memory& mem = f.machine().memory();
     std::string oem(reinterpret_cast<const char*>(mem.at(le16(b, 8), le16(b, 6))));
     EXPECT_FALSE(oem.empty());
     EXPECT_LT(oem.size(), 256u);
@@ -171,7 +171,7 @@ TEST(VbeBios, ModeBlockDescribes10F) {
 TEST(VbeBios, RefusedBlockIsLeftAlone) {
   for (VbeKind kind : {VbeKind::no_info, VbeKind::no_10f}) {
     MachineFixture f(vbe_options(kind));
-    pc::Memory& mem = f.machine().memory();
+    machine::Memory& mem = f.machine().memory();
     std::memset(mem.at(kBlockSeg, kBlockOff), 0x5A, 256);
     uint16_t fn = kind == VbeKind::no_info ? 0x4F00 : 0x4F01;
     uint16_t ax;
@@ -190,7 +190,7 @@ TEST(VbeBios, ModeSetClearsAndRefusalKeepsTheScreen) {
   r.r_ax = 0x4F02, r.r_bx = 0x101;
   intr(0x10, &r);
   EXPECT_EQ(r.r_ax, 0x014F);
-  EXPECT_EQ(f.machine().vga().mode(), pc::DisplayMode::indexed320x200);
+  EXPECT_EQ(f.machine().vga().mode(), machine::DisplayMode::indexed320x200);
   EXPECT_EQ(f.screen()[100], 42);
 
   // Bit 15 keeps video memory; the window still goes back to position 0.
@@ -199,7 +199,7 @@ TEST(VbeBios, ModeSetClearsAndRefusalKeepsTheScreen) {
   r.r_ax = 0x4F02, r.r_bx = 0x810F;
   intr(0x10, &r);
   EXPECT_EQ(r.r_ax, 0x004F);
-  EXPECT_EQ(f.machine().vga().mode(), pc::DisplayMode::rgb320x200);
+  EXPECT_EQ(f.machine().vga().mode(), machine::DisplayMode::rgb320x200);
   EXPECT_EQ(f.machine().vga().window_position(), 0u);
   EXPECT_EQ(window[100], 42);
 

@@ -31,11 +31,11 @@ struct FakeLog {
 };
 FakeLog g_log;
 
-class FakeFrontEnd : public pc::FrontEnd {
+class FakeFrontEnd : public host::FrontEnd {
  public:
-  void present(const pc::Frame&) override { ++g_log.presents; }
-  void pump(pc::Keyboard&) override { ++g_log.pumps; }
-  void wait(pc::Keyboard& keyboard, double seconds) override {
+  void present(const machine::Frame&) override { ++g_log.presents; }
+  void pump(machine::Keyboard&) override { ++g_log.pumps; }
+  void wait(machine::Keyboard& keyboard, double seconds) override {
     g_log.longest_wait = std::max(g_log.longest_wait, seconds);
     if (g_log.signal_in_wait) raise(g_log.signal_in_wait);
     if (++g_log.waits == g_log.quit_at_wait) g_log.quit = true;
@@ -47,7 +47,7 @@ class FakeFrontEnd : public pc::FrontEnd {
   }
 };
 
-std::unique_ptr<pc::FrontEnd> make_fake(pc::DisplayKind, const pc::MachineOptions&, std::string*) {
+std::unique_ptr<host::FrontEnd> make_fake(host::DisplayKind, const host::MachineOptions&, std::string*) {
   ++g_log.made;
   return std::make_unique<FakeFrontEnd>();
 }
@@ -58,7 +58,7 @@ int run(std::vector<std::string> args, int (*entry)()) {
   for (auto& a : args) argv.push_back(a.data());
   g_log = FakeLog{};
   std::FILE* sink = std::tmpfile();
-  int status = pc::platform_main(int(argv.size()), argv.data(), entry, make_fake, sink, sink);
+  int status = host::platform_main(int(argv.size()), argv.data(), entry, make_fake, sink, sink);
   std::fclose(sink);
   return status;
 }
@@ -202,10 +202,10 @@ TEST(Platform, SignalHandlersAreTheHostsAgainAfterTheRun) {
 
 TEST(Platform, TheClockFollowsTheDisplay) {
   EXPECT_EQ(run({"--display=none"}, [] {
-    return int(pc::Machine::current().timer().kind() == pc::ClockKind::virtual_clock);
+    return int(host::Machine::current().timer().kind() == machine::ClockKind::virtual_clock);
   }), 1);
   EXPECT_EQ(run({"--display=window"}, [] {
-    return int(pc::Machine::current().timer().kind() == pc::ClockKind::real);
+    return int(host::Machine::current().timer().kind() == machine::ClockKind::real);
   }), 1);
 }
 
@@ -235,7 +235,7 @@ TEST(Platform, TheLastLineOfTextIsEndedOnATerminal) {
     std::vector<std::string> args = {"program", "--display=none"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(pc::platform_main(int(argv.size()), argv.data(), c.entry, make_fake, out, err), 0);
+    EXPECT_EQ(host::platform_main(int(argv.size()), argv.data(), c.entry, make_fake, out, err), 0);
     std::string got;
     if (c.terminal) {
       std::fclose(out);

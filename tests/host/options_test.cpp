@@ -13,55 +13,55 @@
 
 namespace {
 
-bool parse(std::vector<std::string> args, pc::MachineOptions* o, std::string* error) {
+bool parse(std::vector<std::string> args, host::MachineOptions* o, std::string* error) {
   args.insert(args.begin(), "program");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  return pc::parse_options(int(argv.size()), argv.data(), o, error);
+  return host::parse_options(int(argv.size()), argv.data(), o, error);
 }
 
 TEST(Options, Defaults) {
-  pc::MachineOptions o;
+  host::MachineOptions o;
   std::string error;
   ASSERT_TRUE(parse({}, &o, &error));
-  EXPECT_EQ(o.display, pc::DisplayKind::automatic);
+  EXPECT_EQ(o.display, host::DisplayKind::automatic);
   EXPECT_TRUE(o.keys.empty());
   EXPECT_TRUE(o.record_dir.empty());
   EXPECT_TRUE(o.program_dir.empty());
   EXPECT_FALSE(o.scaled_screenshots);
   EXPECT_FALSE(o.ticks);
   EXPECT_EQ(o.polls_per_tick, 1u);
-  EXPECT_EQ(o.vbe, pc::VbeKind::present);
+  EXPECT_EQ(o.vbe, machine::VbeKind::present);
   EXPECT_EQ(o.vbe_granularity_kb, 64);
   EXPECT_EQ(o.heap_bytes, 524288u);
   EXPECT_FALSE(o.timeout_seconds);
   // The clock follows the display unless set.
-  o.display = pc::DisplayKind::none;
-  EXPECT_EQ(o.clock_kind(), pc::ClockKind::virtual_clock);
-  o.display = pc::DisplayKind::window;
-  EXPECT_EQ(o.clock_kind(), pc::ClockKind::real);
-  o.clock = pc::ClockKind::virtual_clock;
-  EXPECT_EQ(o.clock_kind(), pc::ClockKind::virtual_clock);
+  o.display = host::DisplayKind::none;
+  EXPECT_EQ(o.clock_kind(), machine::ClockKind::virtual_clock);
+  o.display = host::DisplayKind::window;
+  EXPECT_EQ(o.clock_kind(), machine::ClockKind::real);
+  o.clock = machine::ClockKind::virtual_clock;
+  EXPECT_EQ(o.clock_kind(), machine::ClockKind::virtual_clock);
 }
 
 TEST(Options, Accepted) {
-  using Check = std::function<bool(const pc::MachineOptions&)>;
+  using Check = std::function<bool(const host::MachineOptions&)>;
   struct Case {
     std::string arg;
     Check check;
   } cases[] = {
-      {"--display=none", [](auto& o) { return o.display == pc::DisplayKind::none; }},
-      {"--display=window", [](auto& o) { return o.display == pc::DisplayKind::window; }},
-      {"--display=terminal", [](auto& o) { return o.display == pc::DisplayKind::terminal; }},
-      {"--display=auto", [](auto& o) { return o.display == pc::DisplayKind::automatic; }},
+      {"--display=none", [](auto& o) { return o.display == host::DisplayKind::none; }},
+      {"--display=window", [](auto& o) { return o.display == host::DisplayKind::window; }},
+      {"--display=terminal", [](auto& o) { return o.display == host::DisplayKind::terminal; }},
+      {"--display=auto", [](auto& o) { return o.display == host::DisplayKind::automatic; }},
       {"--keys=a 3:<up>", [](auto& o) { return o.keys.size() == 2 && o.keys[1].not_before_poll == 3; }},
       {"--keys=", [](auto& o) { return o.keys.empty(); }},
       {"--record=out/shots", [](auto& o) { return o.record_dir == "out/shots"; }},
       {"--dir=../pictures", [](auto& o) { return o.program_dir == "../pictures"; }},
       {"--screenshot=scaled", [](auto& o) { return o.scaled_screenshots; }},
       {"--screenshot=exact", [](auto& o) { return !o.scaled_screenshots; }},
-      {"--clock=real", [](auto& o) { return o.clock == pc::ClockKind::real; }},
-      {"--clock=virtual", [](auto& o) { return o.clock == pc::ClockKind::virtual_clock; }},
+      {"--clock=real", [](auto& o) { return o.clock == machine::ClockKind::real; }},
+      {"--clock=virtual", [](auto& o) { return o.clock == machine::ClockKind::virtual_clock; }},
       {"--ticks=0", [](auto& o) { return o.ticks == 0u; }},
       {"--ticks=65535", [](auto& o) { return o.ticks == 65535u; }},
       {"--ticks=1573039", [](auto& o) { return o.ticks == 1573039u; }},
@@ -72,9 +72,9 @@ TEST(Options, Accepted) {
       {"--scale=integer", [](auto& o) { return o.integer_scale; }},
       {"--scale=fit", [](auto& o) { return !o.integer_scale; }},
       {"--window=640x480", [](auto& o) { return o.window_width == 640 && o.window_height == 480; }},
-      {"--vbe=absent", [](auto& o) { return o.vbe == pc::VbeKind::absent; }},
-      {"--vbe=no-10f", [](auto& o) { return o.vbe == pc::VbeKind::no_10f; }},
-      {"--vbe=no-info", [](auto& o) { return o.vbe == pc::VbeKind::no_info; }},
+      {"--vbe=absent", [](auto& o) { return o.vbe == machine::VbeKind::absent; }},
+      {"--vbe=no-10f", [](auto& o) { return o.vbe == machine::VbeKind::no_10f; }},
+      {"--vbe=no-info", [](auto& o) { return o.vbe == machine::VbeKind::no_info; }},
       {"--vbe-granularity=0", [](auto& o) { return o.vbe_granularity_kb == 0; }},
       {"--vbe-granularity=4", [](auto& o) { return o.vbe_granularity_kb == 4; }},
       {"--heap=0", [](auto& o) { return o.heap_bytes == 0u; }},
@@ -86,7 +86,7 @@ TEST(Options, Accepted) {
       {"--version", [](auto& o) { return o.version; }},
   };
   for (const auto& c : cases) {
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_TRUE(parse({c.arg}, &o, &error)) << c.arg << ": " << error;
     EXPECT_TRUE(c.check(o)) << c.arg;
@@ -108,7 +108,8 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
       {"--speed=0", "--speed"},          {"--speed=100000001", "--speed"},
       {"--speed=fast", "--speed"},       {"--scale=2", "--scale"},
       {"--window=640", "--window"},      {"--window=10x480", "--window"},
-      {"--window=640x480x2", "--window"},
+      {"--window=640x480x2", "--window"}, {"--window=640x10", "--window"},
+      {"--capture=.gif", "--capture"},
       {"--vbe=maybe", "--vbe"},           {"--vbe-granularity=65", "--vbe-granularity"},
       {"--heap=524289", "--heap"},        {"--heap=-5", "--heap"},
       {"--timeout=0", "--timeout"},       {"--timeout=abc", "--timeout"},
@@ -120,7 +121,7 @@ TEST(Options, RefusedWithOneLineNamingTheProblem) {
       {"arg\n", "'arg\\x0A'"},
   };
   for (const auto& c : cases) {
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_FALSE(parse({c.arg}, &o, &error)) << c.arg;
     EXPECT_NE(error.find(c.named), std::string::npos) << c.arg << ": " << error;
@@ -144,7 +145,7 @@ TEST(Options, RefusalsSayWhatWasExpected) {
       {"--display", "unknown option '--display' (these programs take no arguments; see --help)"},
   };
   for (const auto& [arg, message] : cases) {
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_FALSE(parse({arg}, &o, &error)) << arg;
     EXPECT_EQ(error, message);
@@ -164,7 +165,7 @@ std::string read_source_file(const std::string& path) {
 TEST(Options, TheOptionsPageHoldsTheGeneratedTable) {
   const std::string page = read_source_file("docs/options.md");
   ASSERT_FALSE(page.empty());
-  const std::string table = pc::machine_option_table_markdown();
+  const std::string table = host::machine_option_table_markdown();
   EXPECT_NE(page.find("\n" + table), std::string::npos)
       << "docs/options.md should hold this table (paste it there):\n" << table;
   // The table is Markdown: one row for each listed option, a cell's '|' escaped.
@@ -174,34 +175,43 @@ TEST(Options, TheOptionsPageHoldsTheGeneratedTable) {
   EXPECT_EQ(table.find("list-kernels"), std::string::npos);
 }
 
-// --help lists every row of the table as plain text, in its order, each text once, the
-// flags without a text of their own on the last line.
-TEST(Options, HelpListsTheTableAsPlainText) {
-  const std::string help = pc::usage("program");
+// --help names every option a user can give, in this order, each on a line of its own, as
+// plain text: the list typed out here, so that an option lost from --help, one it names
+// that is not listed here, or a syntax written otherwise shows.
+TEST(Options, HelpListsEveryOptionAsPlainText) {
+  const char* const options[] = {
+      "--display=auto|window|terminal|none", "--keys=SCRIPT", "--keys-out=FILE",
+      "--record=DIR", "--record-limit=N", "--screenshot=exact|scaled", "--dir=DIR",
+      "--clock=real|virtual", "--ticks=N", "--polls-per-tick=N",
+      "--vbe=present|absent|no-10f|no-info", "--vbe-granularity=KB", "--heap=BYTES",
+      "--timeout=SECONDS", "--audio=auto|none", "--sound-out=FILE.wav", "--aspect=on|off",
+      "--speed=N|max", "--scale=fit|integer",
+      "--window=WxH", "--picture=FILE", "--status-note=on|off", "--capture=FILE.gif",
+      "--capture-every=N", "--capture-frames=N", "--help, --version"};
+  const std::string help = host::usage("program");
   EXPECT_EQ(help.find('`'), std::string::npos);
   size_t at = 0;
-  for (const pc::OptionHelp& h : pc::machine_option_help()) {
-    at = help.find("\n  " + std::string(h.option) + "\n", at);
-    ASSERT_NE(at, std::string::npos) << h.option;
+  for (const char* option : options) {
+    at = help.find("\n  " + std::string(option) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << option;
   }
-  EXPECT_NE(help.find("\n  --help, --version\n"), std::string::npos);
+  int named = 0;
+  for (size_t line = help.find("\n  --"); line != std::string::npos; line = help.find("\n  --", line + 1))
+    ++named;
+  EXPECT_EQ(named, int(std::size(options))) << help;
+  // A text written with Markdown's backticks reaches --help without them; each default is
+  // said once where its option is.
   const std::string plain_help = plain(help);
-  for (const pc::OptionHelp& h : pc::machine_option_help()) {
-    EXPECT_NE(plain_help.find(plain(h.meaning)), std::string::npos) << h.option;
-    if (*h.fallback) {
-      EXPECT_NE(plain_help.find("default: " + plain(h.fallback)), std::string::npos) << h.option;
-    }
-  }
-  // A text written with Markdown's backticks reaches --help without them.
   EXPECT_NE(plain_help.find("screenshots DIR/0001.png, 0002.png, ..."), std::string::npos);
   EXPECT_NE(plain_help.find("default: virtual with --display=none, else real"),
             std::string::npos);
+  EXPECT_NE(plain_help.find("default: 960x720 (960x600 with --aspect=off)"), std::string::npos);
 }
 
 // Each option of the table is taken by the parser under its own name, and a value its
 // syntax lists as an alternative is accepted.
 TEST(Options, EveryRowOfTheTableIsParsed) {
-  for (const pc::MachineOption& row : pc::machine_options()) {
+  for (const host::MachineOption& row : host::machine_options()) {
     std::string arg = std::string("--") + row.name;
     if (row.syntax) {
       std::string syntax = row.syntax;
@@ -209,7 +219,7 @@ TEST(Options, EveryRowOfTheTableIsParsed) {
       if (!choice) continue;  // a value of its own kind, covered above
       arg += "=" + syntax.substr(syntax.rfind('|') + 1);
     }
-    pc::MachineOptions o;
+    host::MachineOptions o;
     std::string error;
     EXPECT_TRUE(parse({arg}, &o, &error)) << arg << ": " << error;
   }
@@ -221,8 +231,8 @@ TEST(Options, HotkeysMatchTheFrontEndsPage) {
   ASSERT_TRUE(in);
   std::stringstream readme;
   readme << in.rdbuf();
-  std::string help = pc::usage("program");
-  for (const pc::HotkeyEntry& h : pc::kHotkeys) {
+  std::string help = host::usage("program");
+  for (const host::HotkeyEntry& h : host::kHotkeys) {
     std::string where = h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
     std::string row = "| " + std::string(h.keys) + " | " + where + " | " + h.action + " |";
     EXPECT_NE(readme.str().find(row), std::string::npos) << row;

@@ -12,20 +12,20 @@
 namespace {
 
 struct Log {
-  std::deque<std::vector<pc::MachineCommand>> to_give;  // one batch per pump or wait
+  std::deque<std::vector<host::MachineCommand>> to_give;  // one batch per pump or wait
   std::vector<std::string> titles;
   int waits = 0;
 };
 
-class CommandingFrontEnd : public pc::FrontEnd {
+class CommandingFrontEnd : public host::FrontEnd {
  public:
   explicit CommandingFrontEnd(Log* log) : log_(log) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard&, double) override { ++log_->waits; }
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard&, double) override { ++log_->waits; }
   bool quit_requested() const override { return false; }
   void restore() override {}
-  std::vector<pc::MachineCommand> take_commands() override {
+  std::vector<host::MachineCommand> take_commands() override {
     if (log_->to_give.empty()) return {};
     auto batch = log_->to_give.front();
     log_->to_give.pop_front();
@@ -37,7 +37,7 @@ class CommandingFrontEnd : public pc::FrontEnd {
   Log* log_;
 };
 
-using C = pc::MachineCommand;
+using C = host::MachineCommand;
 
 TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
   struct Case {
@@ -64,9 +64,11 @@ TEST(Speed, HotkeysHalveAndDoubleTheLimitAndPauseAndTheTitleTellsIt) {
     Log log;
     for (const auto& batch : c.commands) log.to_give.push_back(batch);
     auto options = testing_support::headless_options();
-    options.clock = pc::ClockKind::virtual_clock;  // a frame, and so a pump, at every poll
+    // The first poll makes a frame, and so a pump that takes the commands (a pause's second
+    // batch is taken in its wait).
+    options.clock = machine::ClockKind::virtual_clock;
     options.speed = c.speed;
-    pc::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
+    host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
     for (int i = 0; i < 8; ++i) kbhit();
     ASSERT_FALSE(log.titles.empty()) << c.how;
     EXPECT_EQ(log.titles.back(), c.last_title) << c.how;
@@ -103,15 +105,15 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
   for (const Case& c : cases) {
     Log log;
     auto options = testing_support::headless_options();
-    options.clock = pc::ClockKind::virtual_clock;
-    options.keys = *pc::parse_key_script(c.keys, nullptr, nullptr);
-    pc::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
+    options.clock = machine::ClockKind::virtual_clock;
+    options.keys = *machine::parse_key_script(c.keys, nullptr, nullptr);
+    host::Machine machine(options, std::make_unique<CommandingFrontEnd>(&log));
     machine.set_screens(c.screens);
     if (c.screens.empty()) machine.set_modes({{"b", "as drawn"}, {"a", "blurred"}}, "frozen");
     SetVideoMode(0x13);
     // A filter demo's getch names the screen it waits on, then takes its key; a shape demo
-    // polls until the title changes (at a frame: a few polls on the virtual clock), then
-    // takes a key. The last title: polls after the last key.
+    // polls until the title changes (at a frame: on the virtual clock once a frame of host
+    // time has passed too), then takes a key. The last title: polls after the last key.
     std::vector<std::string> seen;
     for (size_t k = 0; k < c.titles.size(); ++k) {
       const bool last = k + 1 == c.titles.size();
@@ -122,7 +124,8 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
         continue;
       }
       const size_t before = log.titles.size();
-      for (int polls = 0; polls < 100000 && log.titles.size() == before; ++polls) kbhit();
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (log.titles.size() == before && std::chrono::steady_clock::now() < give_up) kbhit();
       ASSERT_FALSE(log.titles.empty()) << c.how;
       seen.push_back(log.titles.back());
       if (c.screens.empty() && !last) getch();
@@ -134,7 +137,7 @@ TEST(Title, SaysTheModeTheLastKeyLeftAndWhatAKeyDoesOnAScreen) {
 // Over a second of the host's time, the rate the program polls at, as passes a second.
 TEST(Title, GivesTheRateAsPassesASecond) {
   Log log;
-  pc::Machine machine(testing_support::headless_options(), std::make_unique<CommandingFrontEnd>(&log));
+  host::Machine machine(testing_support::headless_options(), std::make_unique<CommandingFrontEnd>(&log));
   const auto start = std::chrono::steady_clock::now();
   auto rate_shown = [&] {
     return !log.titles.empty() && log.titles.back().find(" passes a second") != std::string::npos;

@@ -16,7 +16,7 @@ TEST(FarPointer, OffsetsWrapInsideTheirSegment) {
   EXPECT_EQ(FP_SEG(p), 0x3000);
   EXPECT_EQ(FP_OFF(p), 0xFFFE);
   p[0] = 1, p[1] = 2, p[2] = 3;  // p[2] is offset 0 of the same segment
-  pc::Memory& mem = f.machine().memory();
+  machine::Memory& mem = f.machine().memory();
   EXPECT_EQ(mem.read8(0x3000, 0xFFFE), 1);
   EXPECT_EQ(mem.read8(0x3000, 0xFFFF), 2);
   EXPECT_EQ(mem.read8(0x3000, 0x0000), 3);
@@ -141,7 +141,7 @@ TEST(Heap, ExhaustionAndRelease) {
       {64000, {64001}, {false}},
       {128000, {64000, 64000, 16}, {true, true, false}},
       // the default: what conventional memory leaves above the program
-      {pc::kMaxHeapBytes,
+      {host::kMaxHeapBytes,
        {64000, 64000, 64000, 64000, 64000, 64000, 64000, 64000, 64000, 12288, 1},
        {true, true, true, true, true, true, true, true, false, true, false}},
   };

@@ -45,7 +45,7 @@ TEST(TickWord, FollowsPollsAndWaitedReads) {
     o.ticks = c.start;
     o.polls_per_tick = c.polls_per_tick;
     std::string error;
-    o.keys = *pc::parse_key_script(c.keys, &error);
+    o.keys = *machine::parse_key_script(c.keys, &error);
     MachineFixture f(o);
     for (const char* p = c.calls; *p; ++p) {
       if (*p == 'k') kbhit();
@@ -59,7 +59,7 @@ TEST(TickWord, IsTheLowWordOfTheBiosCount) {
   auto o = testing_support::headless_options();
   o.ticks = 65535;
   MachineFixture f(o);
-  pc::Memory& mem = f.machine().memory();
+  machine::Memory& mem = f.machine().memory();
   EXPECT_EQ(mem.read16(0x40, 0x6C), 65535);
   EXPECT_EQ(mem.read16(0x40, 0x6E), 0);
   kbhit();
@@ -137,7 +137,7 @@ TEST(TickWord, StatusReadsMoveTheVirtualClock) {
 // after a pause moves it forward) are 182 ticks, plus whatever the test itself took.
 TEST(TickWord, RealClockCountsHostTime) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   o.ticks = 1000;
   MachineFixture f(o);
   auto begin = std::chrono::steady_clock::now();
@@ -147,34 +147,34 @@ TEST(TickWord, RealClockCountsHostTime) {
   uint16_t ticks = uint16_t(*my_clock - start);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_GE(ticks, 182);  // 10 s x 18.2065 ticks a second, whole ticks
-  EXPECT_LE(ticks, int((10.0 + took) * pc::kTicksPerSecond) + 1);
+  EXPECT_LE(ticks, int((10.0 + took) * machine::kTicksPerSecond) + 1);
 }
 
 // The real clock read at only some tick reads while they come quickly: a wait for a key
 // between two reads (ten seconds of host time, moved on by the front end) is seen by the next
 // read, however many quick reads came before it.
-class WaitingFrontEnd : public pc::FrontEnd {
+class WaitingFrontEnd : public host::FrontEnd {
  public:
-  explicit WaitingFrontEnd(pc::Timer* const* timer) : timer_(timer) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard& keyboard, double) override {
+  explicit WaitingFrontEnd(machine::Timer* const* timer) : timer_(timer) {}
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard& keyboard, double) override {
     (*timer_)->hold(-10.0);
-    keyboard.type(pc::KeyWord('a'));
+    keyboard.type(machine::KeyWord('a'));
   }
   bool quit_requested() const override { return false; }
   void restore() override {}
 
  private:
-  pc::Timer* const* timer_;
+  machine::Timer* const* timer_;
 };
 
 TEST(TickWord, RealClockReadAfreshAfterAWait) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   o.ticks = 1000;
-  pc::Timer* timer = nullptr;
-  pc::Machine machine(o, std::make_unique<WaitingFrontEnd>(&timer));
+  machine::Timer* timer = nullptr;
+  host::Machine machine(o, std::make_unique<WaitingFrontEnd>(&timer));
   timer = &machine.timer();
   uint16_t before = 0;
   for (int i = 0; i < 5000; ++i) before = *my_clock;
@@ -255,10 +255,10 @@ TEST(TickCount, EveryWayOfReadingItSeesTheRealClockMove) {
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.name);
     auto o = testing_support::headless_options();
-    o.clock = pc::ClockKind::real;
+    o.clock = machine::ClockKind::real;
     o.ticks = 1000;
     MachineFixture f(o);
-    pc::Timer& timer = f.machine().timer();
+    machine::Timer& timer = f.machine().timer();
     const uint16_t start = way.read();
     f.machine().on_tick_read = [&] { timer.hold(-1.0); };
     int reads = 0;
@@ -303,7 +303,7 @@ TEST(TickCount, ASetCountCountsOn) {
 
 TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   auto o = testing_support::headless_options();
-  o.ticks = pc::kTicksPerDay - 2;  // 0x1800AE
+  o.ticks = machine::kTicksPerDay - 2;  // 0x1800AE
   MachineFixture f(o);
   auto read = [] {
     REGPACK r{};
@@ -362,7 +362,7 @@ TEST(VirtualClock, ARetracePacedProgramIsPacedByTheBeam) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.polls << " polls, " << c.tick_reads << " tick reads");
     MachineFixture f;
-    pc::Timer& timer = f.machine().timer();
+    machine::Timer& timer = f.machine().timer();
     auto wait_retrace = [] {
       while (inp(0x3DA) & 8) {
       }
@@ -379,9 +379,9 @@ TEST(VirtualClock, ARetracePacedProgramIsPacedByTheBeam) {
       if (c.int1a) int1a_low_word();
       wait_retrace();
     }
-    const double frames = (timer.display_seconds() - start) * pc::kRefreshHz;
+    const double frames = (timer.display_seconds() - start) * machine::kRefreshHz;
     EXPECT_NEAR(frames, kPasses * c.frames_per_pass, 0.01);
-    const double ticks = frames / pc::kRefreshHz * pc::kTicksPerSecond;
+    const double ticks = frames / machine::kRefreshHz * machine::kTicksPerSecond;
     EXPECT_NEAR(double(timer.elapsed_ticks() - start_ticks), ticks, 1.0);
   }
 }
@@ -402,7 +402,7 @@ TEST(VirtualClock, AReplayCountsWhatTheRunCounted) {
 TEST(VirtualClock, AWaitedGetchStartsTheReadsThatWaitAgain) {
   auto o = testing_support::headless_options();
   std::string error;
-  o.keys = *pc::parse_key_script("9:a", &error);
+  o.keys = *machine::parse_key_script("9:a", &error);
   MachineFixture f(o);
   for (int i = 0; i < 16; ++i) ASSERT_EQ(*my_clock, 0);
   getch();  // waits: a tick
@@ -442,15 +442,15 @@ TEST(MachineTime, CountsPitClocks) {
 
 TEST(MachineTime, RealClockPitClocksFollowHostTime) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   MachineFixture f(o);
-  pc::Timer& timer = f.machine().timer();
+  machine::Timer& timer = f.machine().timer();
   const uint64_t before = timer.pit_clocks();
   timer.hold(-2.0);
   const uint64_t after = timer.pit_clocks();
-  EXPECT_GE(after - before, 2 * pc::kPitHz);
-  EXPECT_LT(after - before, 3 * pc::kPitHz);  // a second more for the test itself: generous
-  EXPECT_EQ(timer.elapsed_ticks(), timer.pit_clocks() / pc::kPitClocksPerTick);
+  EXPECT_GE(after - before, 2 * machine::kPitHz);
+  EXPECT_LT(after - before, 3 * machine::kPitHz);  // a second more for the test itself: generous
+  EXPECT_EQ(timer.elapsed_ticks(), timer.pit_clocks() / machine::kPitClocksPerTick);
 }
 
 // After a spin on the tick word (its reads quick, so the host clock is read at few of them),
@@ -459,16 +459,16 @@ TEST(MachineTime, RealClockPitClocksFollowHostTime) {
 // there by moving the start), the status read sees it, and the next tick read shows the tick.
 TEST(TickWord, RealClockFollowsTheTimeStatusReadsSaw) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   MachineFixture f(o);
-  pc::Timer& timer = f.machine().timer();
+  machine::Timer& timer = f.machine().timer();
   for (int frame = 0; frame < 5; ++frame) {
     SCOPED_TRACE(frame);
     for (int i = 0; i < 20000; ++i) (void)*my_clock;
     const uint16_t before = *my_clock;
     const uint64_t pit = timer.pit_clocks_at(timer.latest_host_time());
-    const uint64_t to_edge = pc::kPitClocksPerTick - pit % pc::kPitClocksPerTick;
-    timer.hold(-(double(to_edge) / pc::kPitHz - 0.001));  // the edge 1 ms after that
+    const uint64_t to_edge = machine::kPitClocksPerTick - pit % machine::kPitClocksPerTick;
+    timer.hold(-(double(to_edge) / machine::kPitHz - 0.001));  // the edge 1 ms after that
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     inp(0x3DA);
     EXPECT_NE(*my_clock, before);

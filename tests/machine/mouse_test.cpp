@@ -40,23 +40,29 @@ TEST(Mouse, ResetSaysInstalledWithTwoButtons) {
 
 TEST(Mouse, PositionsAreTheDriversCoordinates) {
   // A screen pixel from the front end, and what AX=0003h gives: 0-639 across and 0-199 down
-  // in every mode, whole cells (8 units) in text mode.
+  // in every mode, whole cells (8 units) in text mode. The pixel is one of the screen the
+  // front end showed (shown_w x shown_h; 0 x 0 before it showed any: the machine's mode),
+  // which may still be the mode before the one the program has just set.
   struct Case {
     uint8_t mode;
     int px, py;
     uint16_t x, y;
+    int shown_w = 0, shown_h = 0;
   } cases[] = {
       {0x13, 160, 100, 320, 100}, {0x13, 319, 199, 638, 199}, {0x13, 0, 0, 0, 0},
       {0x13, 999, -5, 638, 0},    // kept inside the screen
       {0x03, 100, 50, 96, 24},    {0x03, 639, 399, 632, 192}, {0x03, 8, 16, 8, 8},
+      {0x13, 200, 100, 200, 50, 640, 400},  // the text screen still shown after the mode set
+      {0x03, 100, 50, 200, 48, 320, 200},   // the graphics screen still shown
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.px << "," << c.py);
+    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.px << "," << c.py << " on "
+                                    << c.shown_w << "x" << c.shown_h);
     MachineFixture f;
     f.set_mode(c.mode);
     int33(0x0000);
-    f.machine().mouse().move_to(c.px, c.py);
-    f.machine().mouse().set_buttons(pc::kMouseLeft | pc::kMouseRight);
+    f.machine().mouse().move_to(c.px, c.py, machine::ScreenSize{c.shown_w, c.shown_h});
+    f.machine().mouse().set_buttons(machine::kMouseLeft | machine::kMouseRight);
     REGPACK r = int33(0x0003);
     EXPECT_EQ(r.r_cx, c.x);
     EXPECT_EQ(r.r_dx, c.y);
@@ -69,7 +75,7 @@ TEST(Mouse, ButtonsAreReportedBitForBit) {
   struct Case {
     uint8_t held;
     uint16_t bx;
-  } cases[] = {{pc::kMouseLeft, 1}, {pc::kMouseRight, 2}, {pc::kMouseMiddle, 4}, {7, 7}, {0, 0}};
+  } cases[] = {{machine::kMouseLeft, 1}, {machine::kMouseRight, 2}, {machine::kMouseMiddle, 4}, {7, 7}, {0, 0}};
   MachineFixture f;
   int33(0x0000);
   for (const Case& c : cases) {
@@ -117,7 +123,7 @@ TEST(Mouse, MotionCountersInMickeysSinceTheLastRead) {
     MachineFixture f;
     f.set_mode(c.mode);
     int33(0x0000);
-    pc::Mouse& m = f.machine().mouse();
+    machine::Mouse& m = f.machine().mouse();
     m.move_to(100, 100);
     int33(0x000B);
     m.move_to(100 + c.dx, 100 + c.dy);
@@ -138,7 +144,7 @@ TEST(Mouse, MotionCountersInMickeysSinceTheLastRead) {
 TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   MachineFixture f;
   f.set_mode(0x13);
-  pc::Machine& m = f.machine();
+  host::Machine& m = f.machine();
   int33(0x0000);
   m.mouse().move_to(10, 20);
   const uint8_t* vram = f.screen();
@@ -147,7 +153,7 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
     for (int x = 10; x < 26; ++x) m.memory().write8(0xA000, uint16_t(y * 320 + x), under);
   EXPECT_EQ(m.compose().pixels[20 * 320 + 10], under) << "hidden after a reset";
   int33(0x0001);
-  pc::Frame shown = m.compose();
+  machine::Frame shown = m.compose();
   // The arrow: its tip black, its inside white (0Fh), the screen kept to its right.
   EXPECT_EQ(shown.pixels[20 * 320 + 10], 0x00);
   EXPECT_EQ(shown.pixels[21 * 320 + 11], 0x0F);
@@ -165,8 +171,8 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   vbe.r_ax = 0x4F02, vbe.r_bx = 0x10F;
   intr(0x10, &vbe);
   for (int i = 0; i < 320 * 3 * 40; ++i) m.memory().write8(0xA000, uint16_t(i), 0x40);
-  pc::Frame rgb = m.compose();
-  ASSERT_EQ(rgb.mode, pc::DisplayMode::rgb320x200);
+  machine::Frame rgb = m.compose();
+  ASSERT_EQ(rgb.mode, machine::DisplayMode::rgb320x200);
   auto rgb_at = [&](int px, int py) {
     const size_t i = size_t(py * 320 + px) * 3;
     return std::array<int, 3>{rgb.pixels[i], rgb.pixels[i + 1], rgb.pixels[i + 2]};
@@ -181,7 +187,7 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   int33(0x0001);
   int33(0x0004, 8 * 5, 8 * 2);
   m.memory().write8(0xB800, (2 * 80 + 5) * 2 + 1, 0x9E);
-  pc::Frame text = m.compose();
+  machine::Frame text = m.compose();
   EXPECT_EQ(text.text[2 * 80 + 5] >> 8, (0x9E & 0x77) ^ 0x77);
   EXPECT_EQ(m.memory().read8(0xB800, (2 * 80 + 5) * 2 + 1), 0x9E);
 }

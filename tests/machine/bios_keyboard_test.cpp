@@ -48,7 +48,7 @@ TEST(BiosKeyboard, AWaitAfterTheScriptEndsTheRunAsGetchDoes) {
   try {
     int16(0x0000);
     ADD_FAILURE() << "the wait returned";
-  } catch (const pc::ProgramExit& e) {
+  } catch (const host::ProgramExit& e) {
     EXPECT_EQ(e.status, 125);
   }
 }
@@ -88,17 +88,17 @@ TEST(BiosKeyboard, ShiftFlagsAreTheFrontEndsModifiers) {
     uint8_t flags;
     uint8_t al, extended;
   } cases[] = {{0, 0x00, 0x00},
-               {pc::kShiftLeft, 0x02, 0x00},
-               {pc::kShiftRight | pc::kShiftCtrl, 0x05, 0x01},
-               {pc::kShiftAlt | pc::kShiftCapsLock, 0x48, 0x02},
-               {pc::kShiftScrollLock | pc::kShiftNumLock | pc::kShiftInsert, 0xB0, 0x00}};
+               {machine::kShiftLeft, 0x02, 0x00},
+               {machine::kShiftRight | machine::kShiftCtrl, 0x05, 0x01},
+               {machine::kShiftAlt | machine::kShiftCapsLock, 0x48, 0x02},
+               {machine::kShiftScrollLock | machine::kShiftNumLock | machine::kShiftInsert, 0xB0, 0x00}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.al));
     f.machine().keyboard().set_shift_flags(c.flags);
     REGPACK r = int16(0x02FF);
     EXPECT_EQ(r.r_ax & 0xFF, c.al);
     EXPECT_EQ(r.r_ax >> 8, 0x02) << "AH kept";
-    EXPECT_EQ(f.machine().memory().read8(pc::kBiosDataSeg, pc::kShiftFlagsOff), c.al);
+    EXPECT_EQ(f.machine().memory().read8(machine::kBiosDataSeg, machine::kShiftFlagsOff), c.al);
     EXPECT_EQ(int16(0x12FF).r_ax, c.extended << 8 | c.al);
   }
 }
@@ -132,8 +132,8 @@ TEST(BiosKeyboard, Port60KeepsTheLastSixteenCodesNobodyRead) {
   // Ten keys typed, twenty codes, and no read of the port until then: the keyboard keeps the
   // last sixteen, from c's make code on (a and b's four are gone).
   MachineFixture f;
-  pc::Keyboard& k = f.machine().keyboard();
-  for (char c : std::string("abcdefghij")) ASSERT_TRUE(k.type(pc::key_word_for_char(c)));
+  machine::Keyboard& k = f.machine().keyboard();
+  for (char c : std::string("abcdefghij")) ASSERT_TRUE(k.type(machine::key_word_for_char(c)));
   std::vector<uint8_t> seen;
   for (int i = 0; i < 17; ++i) seen.push_back(inp(0x60));
   EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE, 0x20, 0xA0, 0x12, 0x92, 0x21, 0xA1, 0x22,
@@ -143,11 +143,11 @@ TEST(BiosKeyboard, Port60KeepsTheLastSixteenCodesNobodyRead) {
 
 TEST(BiosKeyboard, FrontEndPressesAndReleases) {
   MachineFixture f;
-  pc::Keyboard& k = f.machine().keyboard();
-  EXPECT_TRUE(k.key_down(pc::kScanLeftShift, 0));  // a shift key puts nothing in the buffer
+  machine::Keyboard& k = f.machine().keyboard();
+  EXPECT_TRUE(k.key_down(machine::kScanLeftShift, 0));  // a shift key puts nothing in the buffer
   EXPECT_TRUE(k.key_down(0x1E41));
   k.key_up(0x1E);
-  k.key_up(pc::kScanLeftShift);
+  k.key_up(machine::kScanLeftShift);
   std::vector<uint8_t> seen;
   for (int i = 0; i < 4; ++i) seen.push_back(inp(0x60));
   EXPECT_EQ(seen, (std::vector<uint8_t>{0x2A, 0x1E, 0x9E, 0xAA}));

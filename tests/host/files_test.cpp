@@ -32,15 +32,15 @@ TEST(ProgramFiles, RelativeNamesAreTheProgramDirectorysAbsoluteOnesAsGiven) {
   ASSERT_TRUE(testing_support::write_file(dir + "/pic.bmp", {'i', 'n'}));
   ASSERT_TRUE(testing_support::write_file(other + "/pic.bmp", {'o', 'u', 't'}));
 
-  std::FILE* f = pc::open_program_file(dir, "pic.bmp", "rb");
+  std::FILE* f = host::open_program_file(dir, "pic.bmp", "rb");
   ASSERT_TRUE(f);
   EXPECT_EQ(read_all(f), "in");
-  f = pc::open_program_file(dir, (other + "/pic.bmp").c_str(), "rb");
+  f = host::open_program_file(dir, (other + "/pic.bmp").c_str(), "rb");
   ASSERT_TRUE(f);
   EXPECT_EQ(read_all(f), "out");
   // Not there, and this test binary has no installed pictures beside it.
   errno = 0;
-  EXPECT_EQ(pc::open_program_file(dir, "missing.bmp", "rb"), nullptr);
+  EXPECT_EQ(host::open_program_file(dir, "missing.bmp", "rb"), nullptr);
   EXPECT_EQ(errno, ENOENT);
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using pc::SparseClock;
+using host::SparseClock;
 using Micros = std::chrono::duration<double, std::micro>;
 
 // The clock under test on simulated time: `t` now, `last` its last read.

@@ -93,7 +93,7 @@ TEST(KeyScript, Parsing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     std::string error;
-    auto keys = pc::parse_key_script(c.script, &error);
+    auto keys = machine::parse_key_script(c.script, &error);
     ASSERT_TRUE(keys) << error;
     ASSERT_EQ(keys->size(), c.keys.size());
     for (size_t i = 0; i < c.keys.size(); ++i) {
@@ -119,7 +119,7 @@ TEST(KeyScript, ErrorsNameTheToken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     std::string error;
-    EXPECT_FALSE(pc::parse_key_script(c.script, &error));
+    EXPECT_FALSE(machine::parse_key_script(c.script, &error));
     EXPECT_NE(error.find(c.token), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
@@ -142,14 +142,14 @@ TEST(KeyScript, ErrorsSayWhatAKeyIs) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(pc::parse_key_script(c.script, &error));
+    EXPECT_FALSE(machine::parse_key_script(c.script, &error));
     EXPECT_EQ(error, c.error) << c.script;
   }
 }
 
 // Held keys and mouse steps: parsed, and written back as the same text.
 TEST(KeyScript, HeldKeysAndMouseSteps) {
-  using A = pc::ScriptAction;
+  using A = machine::ScriptAction;
   struct Step {
     A action;
     uint16_t word;
@@ -172,11 +172,11 @@ TEST(KeyScript, HeldKeysAndMouseSteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     std::string error;
-    auto keys = pc::parse_key_script(c.script, &error);
+    auto keys = machine::parse_key_script(c.script, &error);
     ASSERT_TRUE(keys) << error;
     ASSERT_EQ(keys->size(), c.steps.size());
     for (size_t i = 0; i < keys->size(); ++i) {
-      const pc::ScriptedKey& k = (*keys)[i];
+      const machine::ScriptedKey& k = (*keys)[i];
       const Step& want = c.steps[i];
       EXPECT_EQ(k.action, want.action) << i;
       if (want.action != A::mouse && want.action != A::buttons) {
@@ -186,7 +186,7 @@ TEST(KeyScript, HeldKeysAndMouseSteps) {
       EXPECT_EQ(k.x, want.x) << i;
       EXPECT_EQ(k.y, want.y) << i;
     }
-    EXPECT_EQ(pc::key_script_text(*keys), c.script);
+    EXPECT_EQ(machine::key_script_text(*keys), c.script);
   }
   struct Bad {
     const char* script;
@@ -204,23 +204,23 @@ TEST(KeyScript, HeldKeysAndMouseSteps) {
   };
   for (const Bad& b : bad) {
     std::string error;
-    EXPECT_FALSE(pc::parse_key_script(b.script, &error)) << b.script;
+    EXPECT_FALSE(machine::parse_key_script(b.script, &error)) << b.script;
     EXPECT_NE(error.find(b.says), std::string::npos) << error;
   }
 }
 
 TEST(Keyboard, TypedKeysBeyondTheBufferAreDropped) {
-  pc::Keyboard k;
-  for (size_t i = 0; i < pc::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));
+  machine::Keyboard k;
+  for (size_t i = 0; i < machine::Keyboard::kBufferSize; ++i) EXPECT_TRUE(k.type(0x1E61));
   EXPECT_FALSE(k.type(0x3062));
-  EXPECT_EQ(k.buffered(), pc::Keyboard::kBufferSize);
+  EXPECT_EQ(k.buffered(), machine::Keyboard::kBufferSize);
 }
 
 // What --keys-out writes reads back as the same keys: each word as its character, its name or
 // its BIOS word in hex, with its gate, and the tick count first.
 TEST(KeyScript, WrittenScriptsReadBack) {
   struct Case {
-    std::vector<pc::ScriptedKey> keys;
+    std::vector<machine::ScriptedKey> keys;
     std::optional<uint32_t> ticks;
     const char* text;
   } cases[] = {
@@ -228,14 +228,17 @@ TEST(KeyScript, WrittenScriptsReadBack) {
       {{{0x1E61, 0}, {0x3920, 0}, {0x1C0D, 2}, {0x4800, 9}}, 0, "ticks=0 a <space> 2:<enter> 9:<up>"},
       // Ctrl+A, Shift+F1, keypad Enter: no name covers them.
       {{{0x1E01, 0}, {0x5400, 5}, {0xE00D, 6}}, std::nullopt, "<0x1E01> 5:<0x5400> 6:<0xE00D>"},
+      // Shift+Tab, a word below 0x1000, in four digits; keypad +, whose character the main
+      // keyboard's + would give another word.
+      {{{0x0F00, 0}, {0x4E2B, 3}}, std::nullopt, "<0x0F00> 3:<0x4E2B>"},
       {{{0x273A, 1}, {0x2B5C, 1}}, 1573039, "ticks=1573039 1:: 1:\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(pc::key_script_text(c.keys, c.ticks), c.text);
+    EXPECT_EQ(machine::key_script_text(c.keys, c.ticks), c.text);
     std::string error;
     std::optional<uint32_t> ticks;
-    auto keys = pc::parse_key_script(c.text, &error, &ticks);
+    auto keys = machine::parse_key_script(c.text, &error, &ticks);
     ASSERT_TRUE(keys) << error;
     EXPECT_EQ(ticks, c.ticks);
     ASSERT_EQ(keys->size(), c.keys.size());
@@ -247,19 +250,19 @@ TEST(KeyScript, WrittenScriptsReadBack) {
   // The tick token only where the caller takes it, and within a day.
   std::string error;
   std::optional<uint32_t> ticks;
-  EXPECT_FALSE(pc::parse_key_script("ticks=5 a", &error));
+  EXPECT_FALSE(machine::parse_key_script("ticks=5 a", &error));
   for (const char* bad : {"ticks=1573040", "ticks=", "ticks=-1", "ticks=12345678"}) {
-    EXPECT_FALSE(pc::parse_key_script(bad, &error, &ticks)) << bad;
+    EXPECT_FALSE(machine::parse_key_script(bad, &error, &ticks)) << bad;
     EXPECT_NE(error.find("tick count at start"), std::string::npos) << error;
   }
-  EXPECT_FALSE(pc::parse_key_script("<0x12>", &error));
+  EXPECT_FALSE(machine::parse_key_script("<0x12>", &error));
 }
 
 // Typed keys are noted at the poll where the program first sees them: a kbhit's own poll; a
 // getch's poll and one (a kbhit at that poll did not see it); before any poll, none.
 TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
   MachineFixture f;
-  pc::Machine& m = f.machine();
+  host::Machine& m = f.machine();
   m.keyboard().type(0x1E61);  // a, before anything
   EXPECT_EQ(m.getch(), 'a');
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(m.kbhit());
@@ -271,7 +274,7 @@ TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
   EXPECT_EQ(m.getch(), 'c');
   EXPECT_TRUE(m.kbhit());     // the sixth sees d, already noted by getch
   EXPECT_EQ(m.getch(), 'd');
-  EXPECT_EQ(pc::key_script_text(m.keyboard().taken()), "a 5:b 6:c 6:d");
+  EXPECT_EQ(machine::key_script_text(m.keyboard().taken()), "a 5:b 6:c 6:d");
 }
 
 // On the real clock, time passes before the program first reads the tick word (a browser's
@@ -279,11 +282,11 @@ TEST(Keyboard, TypedKeysAreNotedWhereTheProgramSawThem) {
 // the virtual clock would have counted by then (here, 18 polls: one tick at 18 a tick).
 TEST(Keyboard, AReplayStartsWhereTheFirstTickReadWas) {
   auto o = testing_support::headless_options();
-  o.clock = pc::ClockKind::real;
+  o.clock = machine::ClockKind::real;
   o.ticks = 1000;
   o.polls_per_tick = 18;
   MachineFixture f(o);
-  pc::Machine& m = f.machine();
+  host::Machine& m = f.machine();
   EXPECT_EQ(m.replay_start_ticks(), 1000u);
   for (int i = 0; i < 18; ++i) m.kbhit();
   m.timer().hold(-10.0);  // ten seconds passed: 182 ticks

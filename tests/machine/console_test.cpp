@@ -14,7 +14,7 @@ namespace {
 using testing_support::MachineFixture;
 
 // Text mode: the characters of a row, trailing blanks cut.
-std::string text_row(pc::Machine& m, int row) {
+std::string text_row(host::Machine& m, int row) {
   std::string line;
   for (int col = 0; col < 80; ++col) line += char(m.memory().read8(0xB800, uint16_t((row * 80 + col) * 2)));
   line.erase(line.find_last_not_of(' ') + 1);
@@ -66,7 +66,7 @@ TEST(Console, TextModeWrapsAndScrolls) {
 // Mode 0x13: which 8 x 8 cells hold which character, drawn in colour 15 on 0.
 void expect_cell(MachineFixture& f, int col, int row, char ch) {
   const uint8_t* screen = f.screen();
-  const uint8_t* glyph = pc::font8x8(uint8_t(ch));
+  const uint8_t* glyph = machine::font8x8(uint8_t(ch));
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       int want = (glyph[y] & (0x80 >> x)) ? 15 : 0;
@@ -82,7 +82,7 @@ TEST(Console, FontHasGlyphs) {
     const char* name;
     const uint8_t* (*glyph)(uint8_t);
     int rows;
-  } fonts[] = {{"8x8", pc::font8x8, 8}, {"8x16", pc::font8x16, 16}};
+  } fonts[] = {{"8x8", machine::font8x8, 8}, {"8x16", machine::font8x16, 16}};
   for (const Font& font : fonts) {
     SCOPED_TRACE(font.name);
     struct Known {
@@ -170,7 +170,7 @@ TEST(Console, ACursorPastTheScreenWritesOnItsEdge) {
     SCOPED_TRACE(int(c.mode));
     MachineFixture f;
     f.set_mode(c.mode);
-    pc::Memory& mem = f.machine().memory();
+    machine::Memory& mem = f.machine().memory();
     const uint32_t after_text = 0xB8000 + 4000, after_window = 0xB0000;
     for (uint32_t a : {after_text, after_window}) *mem.at(a) = 0x5A;
     REGPACK r{};

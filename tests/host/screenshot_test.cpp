@@ -17,11 +17,11 @@ using testing_support::MachineFixture;
 namespace fs = std::filesystem;
 
 // Headless options that record into `dir` with the key script `keys`.
-pc::MachineOptions recording(const std::string& dir, const char* keys) {
+host::MachineOptions recording(const std::string& dir, const char* keys) {
   auto o = testing_support::headless_options();
   o.record_dir = dir;
   std::string error;
-  o.keys = *pc::parse_key_script(keys, &error);
+  o.keys = *machine::parse_key_script(keys, &error);
   return o;
 }
 
@@ -40,7 +40,7 @@ TEST(Screenshot, Mode13IsIndexedWithTheDacAsPalette) {
   outp(0x3C8, 200);
   for (int v : {1, 16, 63, 42, 21, 0}) outp(0x3C9, uint8_t(v));
   std::string path = dir + "/shot.png";
-  ASSERT_TRUE(pc::write_png(f.machine().vga().compose(), path));
+  ASSERT_TRUE(host::write_png(f.machine().vga().compose(), path));
 
   testing_support::PngImage img = testing_support::read_png(path);
   ASSERT_TRUE(img.ok);
@@ -66,16 +66,16 @@ TEST(Screenshot, TheModesOwnPixelsWithTheirShapeOrScaled) {
   std::string dir = testing_support::make_temp_dir();
   MachineFixture f;
   cprintf("scaled");
-  pc::Frame text = f.machine().vga().compose();
+  machine::Frame text = f.machine().vga().compose();
   f.set_mode(0x13);
   far_ptr<uint8_t> vga(0xA000, 0);
   for (uint16_t i = 0; i < 64000; ++i) vga[i] = uint8_t((i % 320) * 3 + (i / 320) * 7);
-  pc::Frame indexed = f.machine().vga().compose();
+  machine::Frame indexed = f.machine().vga().compose();
 
   struct Case {
     const char* name;
-    const pc::Frame* frame;
-    pc::PngShape shape;
+    const machine::Frame* frame;
+    host::PngShape shape;
     int width, height;
     double pixel_aspect;
   } cases[] = {
@@ -88,7 +88,7 @@ TEST(Screenshot, TheModesOwnPixelsWithTheirShapeOrScaled) {
   };
   for (const Case& c : cases) {
     std::string path = dir + "/" + c.name + ".png";
-    ASSERT_TRUE(pc::write_png(*c.frame, path, c.shape)) << c.name;
+    ASSERT_TRUE(host::write_png(*c.frame, path, c.shape)) << c.name;
     testing_support::PngImage img = testing_support::read_png(path);
     ASSERT_TRUE(img.ok) << c.name;
     EXPECT_EQ(img.width, c.width) << c.name;
@@ -139,7 +139,7 @@ TEST(Screenshot, TextModeIsRenderedWithItsLines) {
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   // The 'A' cell: glyph bits in yellow, the rest blue, 8 x 16 pixels at (80, 80).
-  const uint8_t* glyph = pc::font8x16('A');
+  const uint8_t* glyph = machine::font8x16('A');
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) {
       auto want_rgb = (glyph[y] & (0x80 >> x)) ? std::array<int, 3>{255, 255, 85}
@@ -148,7 +148,7 @@ TEST(Screenshot, TextModeIsRenderedWithItsLines) {
     }
   // The 'h' at the top left is light grey on black; the cursor (column 0, row 2) is an
   // underline in the last two pixel rows of its cell.
-  const uint8_t* h = pc::font8x16('h');
+  const uint8_t* h = machine::font8x16('h');
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
       ASSERT_EQ(pixel(x, y), ((h[y] & (0x80 >> x)) ? std::array<int, 3>{170, 170, 170}
@@ -204,7 +204,7 @@ TEST(Screenshot, NoShotForAGetchThatTakesNoCode) {
     try {
       getch();
       ADD_FAILURE() << "getch returned";
-    } catch (const pc::ProgramExit& e) {
+    } catch (const host::ProgramExit& e) {
       EXPECT_EQ(e.status, 125);
     }
     EXPECT_EQ(f.machine().screenshots(), 1);

@@ -22,7 +22,7 @@ REGPACK int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 // The colours of the pixels of character cell (col, row) in mode 13h that the glyph sets.
 std::vector<uint8_t> glyph_colours(MachineFixture& f, int col, int row, uint8_t ch) {
   std::vector<uint8_t> colours;
-  const uint8_t* glyph = pc::font8x8(ch);
+  const uint8_t* glyph = machine::font8x8(ch);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
       if (glyph[y] & (0x80 >> x)) colours.push_back(f.screen()[(row * 8 + y) * 320 + col * 8 + x]);
@@ -170,10 +170,10 @@ TEST(BiosText, UntilAColourIsChosenConsoleTextKeepsTheCellsAttribute) {
 TEST(Vbe, VgaModeNumbersSetTheVgaModes) {
   MachineFixture f;
   EXPECT_EQ(int10(0x4F02, 0x0013).r_ax, 0x004F);
-  EXPECT_EQ(f.machine().vga().mode(), pc::DisplayMode::indexed320x200);
+  EXPECT_EQ(f.machine().vga().mode(), machine::DisplayMode::indexed320x200);
   EXPECT_EQ(int10(0x4F02, 0x010F).r_ax, 0x004F);
   EXPECT_EQ(int10(0x4F02, 0x0003).r_ax, 0x004F);
-  EXPECT_EQ(f.machine().vga().mode(), pc::DisplayMode::text80x25);
+  EXPECT_EQ(f.machine().vga().mode(), machine::DisplayMode::text80x25);
   // Bit 15 keeps video memory, as it does for 10Fh; without it the mode set clears it.
   int10(0x4F02, 0x0013);
   f.machine().memory().write8(0xA000, 1234, 0x5A);
@@ -193,7 +193,7 @@ TEST(Vbe, DisplayStartShowsAnotherPage) {
   f.machine().memory().write8(0xA000, 60930, 0x33);
   EXPECT_EQ(f.machine().compose().pixels[0], 0) << "page one shows";
   EXPECT_EQ(int10(0x4F07, 0x0000, 0, 200).r_ax, 0x004F);
-  pc::Frame shown = f.machine().compose();
+  machine::Frame shown = f.machine().compose();
   EXPECT_EQ(shown.pixels[0], 0x33);
   EXPECT_EQ(shown.pixels[1], 0x22);
   EXPECT_EQ(shown.pixels[2], 0x11);
