@@ -151,6 +151,9 @@ TEST(Bricks, PlaysByItsRulesWithHeldKeysTheMouseAndTheSpeaker) {
       {"the mouse, the paddle against both edges, a ball lost",
        {{5, Event::mouse, 0, 10}, {10, Event::type, ' ', 0}, {30, Event::mouse, 0, 315},
         {150, Event::mouse, 0, 160}, {400, Event::type, 27, 0}}},
+      {"the right arrow held to the edge, the ball launched there off the right wall",
+       {{5, Event::down, 'R', 0}, {60, Event::type, ' ', 0}, {62, Event::up, 'R', 0},
+        {250, Event::type, 27, 0}}},
   };
   for (const auto& g : games) {
     SCOPED_TRACE(g.how);

@@ -89,6 +89,19 @@ TEST_P(Draw, PixelsReadBackAndOffTheScreenNothingIsWritten) {
   }
 }
 
+TEST_P(Draw, ASecondSetScreenDrawsWhereItsModeSetPutTheWindow) {
+  // On the true-colour screen the last pixel takes the window to the last bank; the mode set
+  // of the next SetScreen brings it back to 0, and the calls draw where it really is.
+  const uint32_t c = colour(Rgb(0x0A, 0x0B, 0x0C), 0x21);
+  PutPixel(319, 199, c);
+  ASSERT_EQ(SetScreen(0x13), 1);
+  ASSERT_EQ(SetScreen(GetParam().mode), 1);
+  PutPixel(319, 199, c);
+  PutPixel(0, 0, c);
+  expect_only([](int x, int y) { return (x == 0 && y == 0) || (x == 319 && y == 199); }, c,
+              "after SetScreen again");
+}
+
 // Lines whose longer axis spans an odd number of steps, so that no pixel of the exact line
 // lies halfway between two: each one drawn is the nearest to it.
 TEST_P(Draw, LinesDrawTheNearestPixelOfEachStepClipped) {
@@ -216,7 +229,12 @@ TEST_P(Draw, BlitsSkipTheTransparentColourAndClip) {
     int x, y;
     int32_t transparent;
   } places[] = {{10, 10, transparent}, {-2, -1, transparent}, {318, 198, transparent},
+                {317, 100, transparent}, {100, 198, kNoColour},  // over the right, the bottom
                 {50, 60, kNoColour}, {400, 10, transparent}};
+  // The video memory just past the screen (the rest of mode 13h's 64 KB, the next page in
+  // 10Fh) stays as the mode set left it.
+  const uint8_t* v = fixture_.machine().vga().video_memory();
+  const size_t screen_bytes = size_t(320 * 200 * size);
   for (bool own_memory : {false, true})
     for (auto& at : places) {
       clear();
@@ -237,6 +255,9 @@ TEST_P(Draw, BlitsSkipTheTransparentColourAndClip) {
             ADD_FAILURE() << (own_memory ? "BlitPixels" : "Blit") << " at " << at.x << ","
                           << at.y << ": pixel " << x << ", " << y;
         }
+      for (size_t n = screen_bytes; n < screen_bytes + size_t(320 * 4 * size); ++n)
+        if (v[n] != 0 && ++wrong <= 5)
+          ADD_FAILURE() << "at " << at.x << "," << at.y << ": byte " << n << " past the screen";
     }
   farfree(p.picture);
 }
@@ -380,6 +401,23 @@ TEST_F(Palette, RotateTurnsTheRangeOnly) {
         EXPECT_EQ(dac()[size_t(e * 3 + k)], ramp[from * 3 + k])
             << c.first << ".." << c.last << " by " << c.by << ": entry " << e;
     }
+  }
+}
+
+TEST_F(Palette, FadeFromBlackStepsTowardsTheSixBitsTheDacKeeps) {
+  // Values with bit 6 set, as an eight-bit palette has them: the DAC shows v & 63, and the
+  // first of two steps is half of that.
+  uint8_t eight_bit[768];
+  for (int i = 0; i < 768; ++i) eight_bit[i] = uint8_t(64 + i % 64);
+  std::vector<uint8_t> first_step;
+  fixture_.machine().on_port_write = [&](uint16_t port, uint8_t value) {
+    if (port == 0x3C9 && first_step.size() < 768) first_step.push_back(value);
+  };
+  FadeFromBlack(eight_bit, 2);
+  ASSERT_EQ(first_step.size(), 768u);
+  for (int i = 0; i < 768; ++i) {
+    EXPECT_EQ(first_step[size_t(i)], i % 64 / 2) << "value " << i;
+    EXPECT_EQ(dac()[size_t(i)], i % 64) << "value " << i;
   }
 }
 

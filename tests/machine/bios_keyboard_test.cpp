@@ -81,19 +81,25 @@ TEST(BiosKeyboard, GetchAndInt16hTakeFromOneBuffer) {
 
 TEST(BiosKeyboard, ShiftFlagsAreTheFrontEndsModifiers) {
   MachineFixture f;
+  // AL as a DOS program tests it: bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt, 4 Scroll
+  // Lock, 5 Num Lock, 6 Caps Lock, 7 Insert. AH=12h: AH the extended flags, bit 0 left Ctrl,
+  // bit 1 left Alt (the host does not say which Ctrl or Alt: the left).
   struct Case {
     uint8_t flags;
-  } cases[] = {{0}, {machine::kShiftLeft}, {machine::kShiftRight | machine::kShiftCtrl}, {machine::kShiftAlt | machine::kShiftCapsLock}};
+    uint8_t al, extended;
+  } cases[] = {{0, 0x00, 0x00},
+               {machine::kShiftLeft, 0x02, 0x00},
+               {machine::kShiftRight | machine::kShiftCtrl, 0x05, 0x01},
+               {machine::kShiftAlt | machine::kShiftCapsLock, 0x48, 0x02},
+               {machine::kShiftScrollLock | machine::kShiftNumLock | machine::kShiftInsert, 0xB0, 0x00}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.al));
     f.machine().keyboard().set_shift_flags(c.flags);
     REGPACK r = int16(0x02FF);
-    EXPECT_EQ(r.r_ax & 0xFF, c.flags);
+    EXPECT_EQ(r.r_ax & 0xFF, c.al);
     EXPECT_EQ(r.r_ax >> 8, 0x02) << "AH kept";
-    EXPECT_EQ(f.machine().memory().read8(machine::kBiosDataSeg, machine::kShiftFlagsOff), c.flags);
-    // AH=12h: AH the extended flags, bit 0 left Ctrl, bit 1 left Alt (the host does not say
-    // which Ctrl or Alt: the left).
-    const int extended = (c.flags & machine::kShiftCtrl ? 1 : 0) | (c.flags & machine::kShiftAlt ? 2 : 0);
-    EXPECT_EQ(int16(0x12FF).r_ax, extended << 8 | c.flags);
+    EXPECT_EQ(f.machine().memory().read8(machine::kBiosDataSeg, machine::kShiftFlagsOff), c.al);
+    EXPECT_EQ(int16(0x12FF).r_ax, c.extended << 8 | c.al);
   }
 }
 
@@ -120,6 +126,19 @@ TEST(BiosKeyboard, Port60GivesEachMakeAndBreakCode) {
     if (!seen.empty() && seen.front() == 0) seen.erase(seen.begin());
     EXPECT_EQ(seen, c.codes);
   }
+}
+
+TEST(BiosKeyboard, Port60KeepsTheLastSixteenCodesNobodyRead) {
+  // Ten keys typed, twenty codes, and no read of the port until then: the keyboard keeps the
+  // last sixteen, from c's make code on (a and b's four are gone).
+  MachineFixture f;
+  machine::Keyboard& k = f.machine().keyboard();
+  for (char c : std::string("abcdefghij")) ASSERT_TRUE(k.type(machine::key_word_for_char(c)));
+  std::vector<uint8_t> seen;
+  for (int i = 0; i < 17; ++i) seen.push_back(inp(0x60));
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE, 0x20, 0xA0, 0x12, 0x92, 0x21, 0xA1, 0x22,
+                                        0xA2, 0x23, 0xA3, 0x17, 0x97, 0x24, 0xA4, 0xA4}));
+  EXPECT_EQ(getch(), 'a') << "the buffer keeps its keys";
 }
 
 TEST(BiosKeyboard, FrontEndPressesAndReleases) {

@@ -56,6 +56,14 @@ TEST(BiosText, CharacterAndAttributeAtTheCursorWhichStays) {
   }
   EXPECT_EQ(text[(3 * 80 + 7) * 2], ' ');
   EXPECT_EQ(int10(0x0300).r_dx, 0x0304);
+  EXPECT_EQ(int10(0x0300).r_cx, 0x0607) << "the cursor's lines 6 to 7";
+  // At the last cell the count stops at the screen's end, the last cell written.
+  int10(0x0200, 0, 0, 0x184E);  // row 24, column 78
+  int10(0x0959, 0x0070, 5);
+  for (int col : {78, 79}) {
+    EXPECT_EQ(text[(24 * 80 + col) * 2], 'Y') << col;
+    EXPECT_EQ(text[(24 * 80 + col) * 2 + 1], 0x70) << col;
+  }
   // In mode 13h BL is the colour, and bit 7 XORs the character on.
   f.set_mode(0x13);
   int10(0x0941, 0x0005, 1);
@@ -113,6 +121,44 @@ TEST(BiosText, ConsoleHelpersWriteInTheChosenColours) {
   for (uint8_t colour : glyph_colours(f, 0, 0, 'A')) EXPECT_EQ(colour, 0x02);
 }
 
+TEST(BiosText, GotoxyTakesEveryCellOfTheScreenAndNoOther) {
+  struct Case {
+    int x, y;
+    bool moves;
+  } cases[] = {{1, 1, true},   {80, 25, true},  {80, 1, true},  {1, 25, true},
+               {81, 1, false}, {1, 26, false},  {0, 5, false},  {5, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    MachineFixture f;
+    gotoxy(3, 4);
+    gotoxy(c.x, c.y);
+    EXPECT_EQ(wherex(), c.moves ? c.x : 3);
+    EXPECT_EQ(wherey(), c.moves ? c.y : 4);
+  }
+}
+
+TEST(BiosText, TextcolorAndTextbackgroundEachSetTheirBitsAndBlinkIsTheForegrounds) {
+  // The attribute: bits 0-3 the foreground, 4-6 the background, 7 blink (BLINK, 128, goes
+  // with the foreground colour).
+  struct Case {
+    int colour, background;
+    uint8_t attribute;
+  } cases[] = {{14, 1, 0x1E}, {128 + 4, 2, 0xA4}, {15, 7 + 8, 0x7F}, {128 + 1, 0, 0x81}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    MachineFixture f;
+    textcolor(c.colour);
+    textbackground(c.background);
+    cputs("a");
+    EXPECT_EQ(f.machine().memory().read8(0xB800, 1), c.attribute);
+    // The other order gives the same.
+    textbackground(c.background);
+    textcolor(c.colour);
+    cputs("b");
+    EXPECT_EQ(f.machine().memory().read8(0xB800, 3), c.attribute);
+  }
+}
+
 TEST(BiosText, UntilAColourIsChosenConsoleTextKeepsTheCellsAttribute) {
   MachineFixture f;
   f.machine().memory().write8(0xB800, 1, 0x4F);
@@ -128,6 +174,13 @@ TEST(Vbe, VgaModeNumbersSetTheVgaModes) {
   EXPECT_EQ(int10(0x4F02, 0x010F).r_ax, 0x004F);
   EXPECT_EQ(int10(0x4F02, 0x0003).r_ax, 0x004F);
   EXPECT_EQ(f.machine().vga().mode(), machine::DisplayMode::text80x25);
+  // Bit 15 keeps video memory, as it does for 10Fh; without it the mode set clears it.
+  int10(0x4F02, 0x0013);
+  f.machine().memory().write8(0xA000, 1234, 0x5A);
+  EXPECT_EQ(int10(0x4F02, 0x8013).r_ax, 0x004F);
+  EXPECT_EQ(f.machine().memory().read8(0xA000, 1234), 0x5A);
+  int10(0x4F02, 0x0013);
+  EXPECT_EQ(f.machine().memory().read8(0xA000, 1234), 0x00);
 }
 
 TEST(Vbe, DisplayStartShowsAnotherPage) {

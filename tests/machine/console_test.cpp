@@ -34,6 +34,9 @@ TEST(Console, TextModeWrapsAndScrolls) {
   const TextCase cases[] = {
       {"plain", "hello", {"hello"}, 5, 0},
       {"carriage return", "hello\rJ", {"Jello"}, 1, 0},
+      {"backspace moves back over what it leaves", "abc\b\bX", {"aXc"}, 2, 0},
+      {"backspace at the line's start stays", "\bq", {"q"}, 1, 0},
+      {"bell draws nothing", "a\ab", {"ab"}, 2, 0},
       {"line feed is a new line", "ab\ncd", {"ab", "cd"}, 2, 1},
       {"exactly one line", std::string(80, 'x'), {std::string(80, 'x')}, 0, 1},
       {"wrap at column 80", std::string(80, 'x') + "yz", {std::string(80, 'x'), "yz"}, 2, 1},

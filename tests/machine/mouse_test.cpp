@@ -70,6 +70,20 @@ TEST(Mouse, PositionsAreTheDriversCoordinates) {
   }
 }
 
+TEST(Mouse, ButtonsAreReportedBitForBit) {
+  // BX of AX=0003h: bit 0 left, 1 right, 2 middle.
+  struct Case {
+    uint8_t held;
+    uint16_t bx;
+  } cases[] = {{machine::kMouseLeft, 1}, {machine::kMouseRight, 2}, {machine::kMouseMiddle, 4}, {7, 7}, {0, 0}};
+  MachineFixture f;
+  int33(0x0000);
+  for (const Case& c : cases) {
+    f.machine().mouse().set_buttons(c.held);
+    EXPECT_EQ(int33(0x0003).r_bx, c.bx) << int(c.held);
+  }
+}
+
 TEST(Mouse, SetPositionAndRangesClampIt) {
   MachineFixture f;
   f.set_mode(0x13);
@@ -118,6 +132,11 @@ TEST(Mouse, MotionCountersInMickeysSinceTheLastRead) {
     EXPECT_EQ(int16_t(r.r_dx), c.my);
     r = int33(0x000B);
     EXPECT_EQ(r.r_cx, 0) << "counted from the last read";
+    EXPECT_EQ(r.r_dx, 0);
+    m.move_to(100, 100);
+    int33(0x0000);
+    r = int33(0x000B);
+    EXPECT_EQ(r.r_cx, 0) << "a reset starts the count again";
     EXPECT_EQ(r.r_dx, 0);
   }
 }
@@ -171,6 +190,23 @@ TEST(Mouse, TheCursorIsDrawnOverTheFrameNotIntoVideoMemory) {
   machine::Frame text = m.compose();
   EXPECT_EQ(text.text[2 * 80 + 5] >> 8, (0x9E & 0x77) ^ 0x77);
   EXPECT_EQ(m.memory().read8(0xB800, (2 * 80 + 5) * 2 + 1), 0x9E);
+}
+
+TEST(Mouse, EachHideNeedsAShowAndShowsBeyondThatCountForNothing) {
+  // After a reset the cursor is hidden once; a show (1) takes a hide (2) back, and a show
+  // while it is shown changes nothing.
+  struct Case {
+    const char* calls;
+    bool shown;
+  } cases[] = {{"", false},   {"1", true},    {"11", true},   {"112", false},
+               {"12", false}, {"121", true},  {"2211", false}, {"22111", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calls);
+    MachineFixture f;
+    int33(0x0000);
+    for (const char* p = c.calls; *p; ++p) int33(uint16_t(*p - '0'));
+    EXPECT_EQ(f.machine().mouse().cursor_shown(), c.shown);
+  }
 }
 
 TEST(Mouse, KeyScriptMovesTheMouseEndToEnd) {

@@ -56,6 +56,25 @@ TEST(Speaker, LevelsFollowGateAndData) {
   }
 }
 
+TEST(Speaker, AnOddCountIsHighForTheLongerHalf) {
+  // A count of N is high for (N + 1) / 2 clocks and low for the rest. One sample at 999 Hz
+  // spans the first 1194 clocks (1,193,182 / 999, rounded down): for 3, 398 periods of 2 high
+  // and 1 low, a mean of a third of the amplitude; for 7, 170 periods of 4 and 3 and then 4
+  // clocks high, (170 + 4) / 1194 of it.
+  struct Case {
+    uint32_t divisor;
+    int16_t mean;
+  } cases[] = {{2, 0}, {3, 8192 * 398 / 1194}, {7, 8192 * 174 / 1194}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.divisor);
+    machine::Speaker sp;
+    sp.set(0, c.divisor, true, true);
+    int16_t s = 1;
+    sp.render(0, 999, &s, 1);
+    EXPECT_EQ(s, c.mean);
+  }
+}
+
 TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   machine::Speaker sp;
   const uint64_t on = machine::kPitHz / 10, off = machine::kPitHz / 5;  // 0.1 s and 0.2 s
@@ -71,6 +90,13 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   EXPECT_FALSE(nonzero(0, 4410));
   EXPECT_TRUE(nonzero(4411, 8819));
   EXPECT_FALSE(nonzero(8821, s.size()));
+  // Two speakers' 200 samples from sample `first` on.
+  auto same_wave = [](const machine::Speaker& x, const machine::Speaker& y, uint64_t first) {
+    std::vector<int16_t> wx(200), wy(200);
+    x.render(first, 44100, wx.data(), wx.size());
+    y.render(first, 44100, wy.data(), wy.size());
+    return wx == wy;
+  };
   // A change of the data line alone does not restart the channel's count: the wave after
   // it is the same wave, in phase.
   machine::Speaker a, b;
@@ -78,10 +104,14 @@ TEST(Speaker, ChangesTakeEffectAtTheirMachineTime) {
   b.set(0, 2711, true, true);
   b.set(3000, 2711, true, false);
   b.set(6000, 2711, true, true);
-  std::vector<int16_t> wa(200), wb(200);
-  a.render(1000, 44100, wa.data(), wa.size());
-  b.render(1000, 44100, wb.data(), wb.size());
-  EXPECT_EQ(wa, wb);
+  EXPECT_TRUE(same_wave(a, b, 1000));
+  // A gate that goes low and high again starts the wave afresh, from the rising edge.
+  machine::Speaker regated, fresh;
+  regated.set(0, 2711, true, true);
+  regated.set(1000, 2711, false, true);
+  regated.set(5000, 2711, true, true);
+  fresh.set(5000, 2711, true, true);
+  EXPECT_TRUE(same_wave(regated, fresh, 200));
   // What is forgotten is only what no rendering from there on needs: the change in force
   // at the time stays.
   machine::Speaker kept, forgetful;
@@ -107,7 +137,7 @@ TEST(Speaker, APlayerFollowsTheProgramAndForgetsWhatIsPlayed) {
   player.pull(s.data(), s.size());
   EXPECT_EQ(player.pulled(), 4800u);
   EXPECT_NEAR(tone_frequency(s, 48000), 440.1, 440 * 0.03);
-  sp.set(machine::kPitHz + 10, 2711, true, false);  // silence from just past the second
+  sp.set(machine::kPitHz * 3 / 2, 2711, true, false);  // silence from a second and a half
   sp.reach(2 * machine::kPitHz);
   player.pull(s.data(), s.size());  // fell behind by more than a quarter second: skips on
   EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; }));
@@ -143,10 +173,11 @@ TEST(Speaker, Port61ReadsBackItsBitsTheRefreshToggleAndTheChannelsOutput) {
   outp(0x43, 0xB6);
   outp(0x42, 100);  // a period of 100 clocks, about 84 microseconds
   outp(0x42, 0);
-  outp(0x61, 0x02);  // the data line alone: the channel's output rests high
+  // The data line alone (and bits 2 and 3, the check disables): the output rests high.
+  outp(0x61, 0x0E);
   int refresh_changes = 0, out_low = 0;
   uint8_t last = inp(0x61);
-  EXPECT_EQ(last & 0x0F, 0x02);
+  EXPECT_EQ(last & 0x0F, 0x0E);
   for (int i = 0; i < 150; ++i) {  // each read a microsecond of the virtual clock
     const uint8_t v = inp(0x61);
     refresh_changes += ((v ^ last) & 0x10) != 0;
