@@ -1,7 +1,6 @@
 #include "converter/convert.h"
 
 #include <fcntl.h>
-#include <stb_image_resize.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "converter/decode.h"
+#include "converter/fit.h"
 #include "util/pending_file.h"
 #include "util/printable.h"
 
@@ -23,61 +24,6 @@ namespace {
 using util::named;
 
 }  // namespace
-
-RgbImage fit_to(const Source& source, int width, int height, Fit fit,
-                const std::array<uint8_t, 3>& background, Crop crop) {
-  // The part of the source used (s0..s1, t0..t1 of its width and height) and the rectangle
-  // of the output it fills.
-  double s0 = 0, s1 = 1, t0 = 0, t1 = 1;
-  int dw = width, dh = height;
-  double source_aspect = double(source.width) / source.height;
-  double target_aspect = double(width) * kPixelAspect / height;
-  if (fit == Fit::contain) {
-    if (source_aspect > target_aspect)
-      dh = std::max(1, int(std::lround(height * target_aspect / source_aspect)));
-    else
-      dw = std::max(1, int(std::lround(width * source_aspect / target_aspect)));
-  } else if (fit == Fit::cover) {
-    if (source_aspect > target_aspect) {
-      double used = target_aspect / source_aspect;
-      s0 = crop == Crop::left ? 0 : crop == Crop::right ? 1 - used : (1 - used) / 2;
-      s1 = s0 + used;
-    } else {
-      double used = source_aspect / target_aspect;
-      t0 = crop == Crop::top ? 0 : crop == Crop::bottom ? 1 - used : (1 - used) / 2;
-      t1 = t0 + used;
-    }
-  }
-  int bytes_per = source.wide ? 2 : 1;
-  std::vector<uint8_t> resized(size_t(dw) * dh * 3 * bytes_per);
-  // Catmull-Rom both ways: an interpolating cubic, sharp and close to a windowed sinc; the
-  // filter is widened to the scale when shrinking, so every source pixel contributes.
-  stbir_resize_region(source.bytes.data(), source.width, source.height,
-                      source.width * 3 * bytes_per, resized.data(), dw, dh, dw * 3 * bytes_per,
-                      source.wide ? STBIR_TYPE_UINT16 : STBIR_TYPE_UINT8, 3,
-                      STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-                      STBIR_FILTER_CATMULLROM, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
-                      nullptr, float(s0), float(t0), float(s1), float(t1));
-  RgbImage out;
-  out.width = width, out.height = height;
-  out.rgb.resize(size_t(width) * height * 3);
-  for (size_t i = 0; i < out.rgb.size(); ++i) out.rgb[i] = background[i % 3];
-  int x0 = (width - dw) / 2, y0 = (height - dh) / 2;
-  for (int y = 0; y < dh; ++y)
-    for (int x = 0; x < dw * 3; ++x) {
-      size_t from = size_t(y) * dw * 3 + x;
-      uint8_t v;
-      if (source.wide) {
-        uint16_t wide_value;
-        std::memcpy(&wide_value, &resized[from * 2], 2);
-        v = uint8_t((uint32_t(wide_value) * 255 + 32767) / 65535);
-      } else {
-        v = resized[from];
-      }
-      out.rgb[(size_t(y0 + y) * width + x0) * 3 + x] = v;
-    }
-  return out;
-}
 
 namespace {
 
@@ -142,27 +88,66 @@ namespace {
 bool fill(util::PendingFile& file, const std::vector<uint8_t>& bytes, std::string* error) {
   file.set_note("vgakit-picture: " + named(file.path()) +
                 " not written: the run ended while it was being written\n");
-  if (file.create() >= 0 && file.write_all(bytes.data(), bytes.size()) && file.close_file())
-    return true;
+  if (file.fill(bytes.data(), bytes.size())) return true;
   *error = named(file.path()) + ": cannot write: " + std::strerror(errno);
   return false;
 }
 
 }  // namespace
 
+namespace {
+
+// Both fits from one decoding: `decode` hands the rows to the sink it is given.
+template <typename Decode>
+bool fit_both(const Options& options, RgbImage* screen, RgbImage* small, Decode decode) {
+  Fitter large(320, 200, options.fit, options.crop, options.background);
+  Fitter little(160, 120, options.fit, options.crop, options.background);
+  std::vector<Fitter*> fits;
+  if (screen) fits.push_back(&large);
+  if (small) fits.push_back(&little);
+  FitAll all(fits);
+  if (!decode(&all)) return false;
+  if (screen) *screen = large.result();
+  if (small) *small = little.result();
+  return true;
+}
+
+}  // namespace
+
+bool fit_picture(const std::string& input, const Options& options, RgbImage* screen,
+                 RgbImage* small, std::string* error) {
+  return fit_both(options, screen, small, [&](RowSink* sink) {
+    return decode_rows(input, options.background, sink, error);
+  });
+}
+
+bool fit_bytes(const std::vector<uint8_t>& bytes, const std::string& name, const Options& options,
+               RgbImage* screen, RgbImage* small, std::string* error) {
+  return fit_both(options, screen, small, [&](RowSink* sink) {
+    Input in(bytes.data(), bytes.size());
+    if (decode_input(in, options.background, sink, error)) return true;
+    *error = name + ": " + *error;
+    return false;
+  });
+}
+
+bool screen_bytes(const RgbImage& screen, Dither dither, std::vector<uint8_t>* bmp,
+                  const std::string& name, std::string* error) {
+  IndexedImage indexed = quantise(screen, dither);
+  if (indexed.width == 0) {
+    *error = name + ": no palette could be made for the picture";
+    return false;
+  }
+  *bmp = bmp8(indexed);
+  return true;
+}
+
 bool convert_to_bytes(const std::string& input, const Options& options,
                       std::vector<uint8_t>* screen_bmp, std::vector<uint8_t>* small_bmp,
                       std::string* error) {
-  Source source;
-  if (!decode(input, options.background, &source, error)) return false;
-  IndexedImage screen = quantise(
-      fit_to(source, 320, 200, options.fit, options.background, options.crop), options.dither);
-  RgbImage small = fit_to(source, 160, 120, options.fit, options.background, options.crop);
-  if (screen.width == 0) {
-    *error = named(input) + ": no palette could be made for the picture";
-    return false;
-  }
-  *screen_bmp = bmp8(screen);
+  RgbImage large, small;
+  if (!fit_picture(input, options, &large, &small, error)) return false;
+  if (!screen_bytes(large, options.dither, screen_bmp, named(input), error)) return false;
   *small_bmp = bmp24(small);
   return true;
 }
@@ -188,10 +173,10 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
 }
 
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
-                 std::string* error) {
-  util::PendingFile file(path);
-  if (!fill(file, bytes, error)) return false;
-  if (file.commit()) return true;
+                 std::string* error, const char* tool) {
+  std::string note = std::string(tool) + ": " + named(path) +
+                     " not written: the run ended while it was being written\n";
+  if (util::write_whole_file(path, bytes.data(), bytes.size(), false, note)) return true;
   *error = named(path) + ": cannot write: " + std::strerror(errno);
   return false;
 }

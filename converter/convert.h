@@ -52,6 +52,17 @@ struct Source {
 // what is wrong with it.
 bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
             std::string* error);
+// `input` ("-": standard input) decoded and fitted to 320 x 200 (`screen`) and 160 x 120
+// (`small`) as `options` say, each when not null, without the whole picture ever held;
+// false with `error` naming the file and what is wrong with it.
+bool fit_picture(const std::string& input, const Options& options, RgbImage* screen,
+                 RgbImage* small, std::string* error);
+// The same from a file's bytes already read, `name` as the error calls it.
+bool fit_bytes(const std::vector<uint8_t>& bytes, const std::string& name, const Options& options,
+               RgbImage* screen, RgbImage* small, std::string* error);
+// The 320 x 200 fit in 256 colours (quantise) as BMP bytes; false with `error` naming `name`.
+bool screen_bytes(const RgbImage& screen, Dither dither, std::vector<uint8_t>* bmp,
+                  const std::string& name, std::string* error);
 // The source resampled to width x height as `fit` asks (letterbox on the background).
 RgbImage fit_to(const Source& source, int width, int height, Fit fit,
                 const std::array<uint8_t, 3>& background, Crop crop = Crop::centre);
@@ -72,9 +83,10 @@ bool convert_picture(const std::string& input, const std::string& dir, const Opt
                      std::string* error);
 
 // Writes `bytes` to `path` under a temporary name in its directory, then renames it into
-// place: the file appears whole or not at all. False with one line in `error`.
+// place: the file appears whole or not at all (`tool` says so should a signal end it
+// meanwhile). False with one line in `error`.
 bool write_whole(const std::string& path, const std::vector<uint8_t>& bytes,
-                 std::string* error);
+                 std::string* error, const char* tool = "vgakit-picture");
 
 // Parses one --fit=, --crop=, --dither= or --background= value; false when it is not one.
 bool parse_fit(const std::string& text, Fit* fit);

@@ -10,6 +10,7 @@
 
 #include "converter/convert.h"
 #include "converter/decode.h"
+#include "converter/fit.h"
 #include "util/printable.h"
 
 namespace converter {
@@ -155,6 +156,64 @@ void make_source(int width, int height, bool wide, Source* out) {
   out->bytes.assign(size_t(width) * size_t(height) * 3 * (wide ? 2 : 1), 0);
 }
 
+Input::Input(int fd, std::vector<uint8_t> head) : fd_(fd), head_(std::move(head)) {
+  data_ = head_.data(), size_ = head_.size();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    regular_ = true;
+    file_size_ = uint64_t(st.st_size);
+  }
+}
+
+size_t Input::look(uint64_t offset, void* to, size_t n) const {
+  if (fd_ < 0) {
+    if (offset >= size_) return 0;
+    n = std::min<uint64_t>(n, size_ - offset);
+    if (n) std::memcpy(to, data_ + offset, n);
+    return n;
+  }
+  if (!regular_) return 0;
+  ssize_t got = pread(fd_, to, n, off_t(offset));
+  return got > 0 ? size_t(got) : 0;
+}
+
+size_t Input::read(void* to, size_t n) {
+  uint8_t* p = static_cast<uint8_t*>(to);
+  size_t done = std::min(n, size_ - at_);
+  if (done) std::memcpy(p, data_ + at_, done);
+  at_ += done;
+  while (done < n && fd_ >= 0 && errno_ == 0) {
+    ssize_t got = ::read(fd_, p + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) errno_ = errno;
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  taken_ += done;
+  return done;
+}
+
+bool Input::whole(Encoded* out, std::string* why) {
+  if (fd_ >= 0) {
+    // The rest after what is in memory, once.
+    std::vector<uint8_t> rest;
+    int fd = fd_;
+    fd_ = -1;
+    struct stat st;
+    uint64_t hint = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    if (!read_all(fd, hint > head_.size() ? hint - head_.size() : 0, &rest)) {
+      *why = errno == EFBIG ? "larger than any picture accepted (more than " +
+                                  std::to_string(kMaxInputBytes >> 20) + " MB)"
+                            : std::string("cannot read: ") + std::strerror(errno);
+      return false;
+    }
+    head_.insert(head_.end(), rest.begin(), rest.end());
+    data_ = head_.data(), size_ = head_.size();
+  }
+  *out = Encoded{data_, size_};
+  return true;
+}
+
 bool read_input(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string name = shown_name(path);
   int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -188,29 +247,76 @@ bool read_input(const std::string& path, std::vector<uint8_t>* bytes, std::strin
   return true;
 }
 
+bool decode_rows(const std::string& path, const std::array<uint8_t, 3>& background,
+                 RowSink* out, std::string* error) {
+  std::string name = shown_name(path);
+  int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = name + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd != 0) close(fd);
+    }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = name + ": is a directory, not a picture";
+    return false;
+  }
+  // The first bytes, which name the format; a file that none claims is not read further.
+  std::vector<uint8_t> head(kHeadBytes);
+  Input first(fd, {});
+  head.resize(first.read(head.data(), head.size()));
+  if (first.read_error()) {
+    *error = name + ": cannot read: " + std::strerror(first.read_error());
+    return false;
+  }
+  if (head.empty()) {
+    *error = name + ": empty, not a picture";
+    return false;
+  }
+  Input in(fd, std::move(head));
+  if (!decode_input(in, background, out, error)) {
+    *error = name + ": " + (in.read_error() ? std::string("cannot read: ") +
+                                                  std::strerror(in.read_error())
+                                            : *error);
+    return false;
+  }
+  return true;
+}
+
 bool decode(const std::string& path, const std::array<uint8_t, 3>& background, Source* out,
             std::string* error) {
-  std::vector<uint8_t> bytes;
-  if (!read_input(path, &bytes, error)) return false;
-  if (decode_bytes(Encoded{bytes.data(), bytes.size()}, background, out, error)) return true;
-  *error = shown_name(path) + ": " + *error;
+  SourceSink sink(out);
+  if (decode_rows(path, background, &sink, error)) return true;
+  *out = Source{};
   return false;
 }
 
-bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+bool decode_input(Input& in, const std::array<uint8_t, 3>& background, RowSink* out,
                   std::string* why) {
   std::string formats;
   for (const Decoder* const* entry = kDecoders; *entry; ++entry) {
     const Decoder* d = *entry;
-    if (d->claims(in.data, in.size)) {
+    if (d->claims(in.data(), in.size())) {
       why->clear();
-      if (d->decode(in, background, out, why)) return true;
-      *out = Source{};
-      return false;
+      return d->decode(in, background, out, why);
     }
     formats += std::string(formats.empty() ? "" : entry[1] ? ", " : " or ") + d->format;
   }
   *why = "not a picture that can be read (not " + formats + ")";
+  return false;
+}
+
+bool decode_bytes(const Encoded& bytes, const std::array<uint8_t, 3>& background, Source* out,
+                  std::string* why) {
+  Input in(bytes.data, bytes.size);
+  SourceSink sink(out);
+  if (decode_input(in, background, &sink, why)) return true;
+  *out = Source{};
   return false;
 }
 

@@ -2,9 +2,11 @@
 // each with its own limits and reasons. A file goes to the one decoder its first bytes name,
 // so a failure's reason is always about the format the file claims to be.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/convert.h"
@@ -17,10 +19,45 @@ struct Encoded {
   size_t size = 0;
 };
 
-// Decodes `in` into `out` (alpha composited on `background`); false with `why`, a phrase
-// about the file's content, such as "cut short: ...".
-using DecodeFn = bool (*)(const Encoded& in, const std::array<uint8_t, 3>& background,
-                          Source* out, std::string* why);
+// The input as a decoder reads it: its first bytes (read to name its format), then the rest
+// as asked for, from the file or standard input, or all of it from memory.
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  Input(int fd, std::vector<uint8_t> head);
+  // The bytes already in memory (all of them once whole() has been called).
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  // Up to n bytes; fewer only at the end, or when reading fails (errno_ then says why).
+  size_t read(void* to, size_t n);
+  // Every byte in memory, read to the end; false with `why` when it cannot be.
+  bool whole(Encoded* out, std::string* why);
+  // How many bytes have been read so far.
+  uint64_t taken() const { return taken_; }
+  // For a regular file: its size, and up to n bytes at `offset` without moving on (fewer at
+  // its end); false for standard input or a pipe, whose bytes can only be read in turn.
+  bool can_look_ahead() const { return regular_ || fd_ < 0; }
+  uint64_t total_size() const { return fd_ < 0 ? size_ : file_size_; }
+  size_t look(uint64_t offset, void* to, size_t n) const;
+  int read_error() const { return errno_; }
+
+ private:
+  int fd_ = -1;
+  std::vector<uint8_t> head_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0, at_ = 0;
+  uint64_t taken_ = 0;
+  int errno_ = 0;
+  bool regular_ = false;
+  uint64_t file_size_ = 0;
+};
+
+class RowSink;
+
+// Decodes `in` into `out`'s rows (alpha composited on `background`); false with `why`, a
+// phrase about the file's content, such as "cut short: ...".
+using DecodeFn = bool (*)(Input& in, const std::array<uint8_t, 3>& background, RowSink* out,
+                          std::string* why);
 
 struct Decoder {
   const char* format;                              // as messages name it: "PNG"
@@ -31,11 +68,23 @@ struct Decoder {
 // The decoders of this build, in the order their signatures are tried; null at the end.
 extern const Decoder* const kDecoders[];
 
+// How many first bytes name a file's format.
+constexpr size_t kHeadBytes = 4096;
+
 // Reads all of `path` ("-": standard input) into `bytes`; false with `error` naming the file.
 bool read_input(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
-// Decodes a whole file's bytes with the decoder its first bytes name; false with `why`, a
-// phrase about the content (the caller names the file).
+// Decodes `path` ("-": standard input) into `out`'s rows, reading no more than the decoder
+// asks for; a file no decoder claims is refused on its first bytes. False with `error`
+// naming the file.
+bool decode_rows(const std::string& path, const std::array<uint8_t, 3>& background,
+                 RowSink* out, std::string* error);
+
+// Decodes `in` with the decoder its first bytes name; false with `why`, a phrase about the
+// content (the caller names the file).
+bool decode_input(Input& in, const std::array<uint8_t, 3>& background, RowSink* out,
+                  std::string* why);
+// Decodes a whole file's bytes into `out`.
 bool decode_bytes(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
                   std::string* why);
 
@@ -77,15 +126,28 @@ const char* declared_format(const uint8_t* head, size_t n);
 // Allocates out's pixels for width x height (two bytes a channel when wide).
 void make_source(int width, int height, bool wide, Source* out);
 
+// CMYK inks (4 bytes a pixel) as RGB: each colour (255 - ink) times (255 - black), over 255,
+// rounded; `inverted` for the inks stored as 255 - ink (Photoshop's files, with the Adobe
+// marker).
+void cmyk_to_rgb(const uint8_t* ink, size_t count, bool inverted, uint8_t* rgb);
+
 // One row of `count` pixels of `channels` (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA) samples
 // of T, composited on the background into RGB: c * a + bg * (max - a), rounded, over max.
 template <typename T>
 void composite_row(const T* in, int channels, size_t count, const std::array<uint8_t, 3>& background,
                    uint32_t max, T* out) {
+  if (channels == 3) {  // nothing to composite
+    std::copy(in, in + count * 3, out);
+    return;
+  }
   uint32_t scale = max / 255;  // 1 or 257: an 8-bit background in the source's range
   for (size_t i = 0; i < count; ++i, in += channels, out += 3) {
     bool grey = channels < 3;
     uint64_t a = channels == 2 ? in[1] : channels == 4 ? in[3] : max;
+    if (a == max || a == 0) {  // the formula's result, without its divisions
+      for (int k = 0; k < 3; ++k) out[k] = a ? in[grey ? 0 : k] : T(background[k] * scale);
+      continue;
+    }
     for (int k = 0; k < 3; ++k) {
       uint64_t c = in[grey ? 0 : k];
       uint64_t bg = uint64_t(background[k]) * scale;

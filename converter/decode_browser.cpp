@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "converter/decode.h"
+#include "converter/fit.h"
 
 extern "C" {
 // Whether the page decoded exactly these bytes: 1 with the size it decoded, else 0.
@@ -20,8 +21,10 @@ namespace converter {
 
 namespace {
 
-bool decode_browser(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+bool decode_browser(Input& input, const std::array<uint8_t, 3>& background, RowSink* out,
                     std::string* why) {
+  Encoded in;
+  if (!input.whole(&in, why)) return false;
   Declared d;
   if (!read_declared(in, &d, why)) return false;
   int w = 0, h = 0;
@@ -32,15 +35,15 @@ bool decode_browser(const Encoded& in, const std::array<uint8_t, 3>& background,
     x = y = 0;  // a GIF frame larger than its screen is decoded as the whole picture
   else if (w != d.decoded_width || h != d.decoded_height)
     return *why = damaged(d.format, "its header reads two ways"), false;
-  make_source(d.width, d.height, false, out);
+  if (!out->begin(d.width, d.height, false, true, why)) return false;
   // A megabyte of rows at a time.
   int chunk = std::max(1, (1 << 20) / (d.width * 4));
-  std::vector<uint8_t> rgba(size_t(d.width) * 4 * chunk);
+  std::vector<uint8_t> rgba(size_t(d.width) * 4 * chunk), rgb(size_t(d.width) * 3 * chunk);
   for (int row = 0; row < d.height; row += chunk) {
     int n = std::min(chunk, d.height - row);
     web_browser_rows(x, y + row, d.width, n, rgba.data());
-    composite_row(rgba.data(), 4, size_t(d.width) * n, background, 255,
-                  &out->bytes[size_t(row) * d.width * 3]);
+    composite_row(rgba.data(), 4, size_t(d.width) * n, background, 255, rgb.data());
+    for (int k = 0; k < n; ++k) put_row(out, row + k, d.width, &rgb[size_t(k) * d.width * 3]);
   }
   return true;
 }

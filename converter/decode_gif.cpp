@@ -1,4 +1,5 @@
-// GIF with giflib: the first frame, line by line into the source. The picture is that frame's
+// GIF with giflib: the first frame, read as giflib asks, each line handed on as it is decoded
+// (an interlaced frame's in the order it stores them). The picture is that frame's
 // rectangle: the logical screen around it is not kept, so a small file cannot ask for a large
 // empty screen.
 #include <gif_lib.h>
@@ -7,28 +8,21 @@
 #include <memory>
 
 #include "converter/decode.h"
+#include "converter/fit.h"
 
 namespace converter {
 
 namespace {
 
-// A 12-bit LZW code stands for at most 4,097 pixels, so the data holds at least 9 bits for
-// each 4,097 of them: no frame is smaller than 1/3,641 of its pixels.
-constexpr uint64_t kLzwMaxRatio = 3641;
-
 struct Reader {
-  const Encoded* in;
-  size_t at = 0;
+  Input* in;
   bool past_end = false;
 };
 
 int read_bytes(GifFileType* gif, GifByteType* to, int n) {
   auto* r = static_cast<Reader*>(gif->UserData);
-  size_t left = r->in->size - r->at;
-  size_t count = size_t(n) <= left ? size_t(n) : left;
+  size_t count = r->in->read(to, size_t(n));
   if (count < size_t(n)) r->past_end = true;
-  std::memcpy(to, r->in->data + r->at, count);
-  r->at += count;
   return int(count);
 }
 
@@ -40,7 +34,7 @@ struct GifCloser {
   void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };
 
-bool decode_gif(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+bool decode_gif(Input& in, const std::array<uint8_t, 3>& background, RowSink* out,
                 std::string* why) {
   Reader reader{&in};
   int error = 0;
@@ -79,14 +73,11 @@ bool decode_gif(const Encoded& in, const std::array<uint8_t, 3>& background, Sou
   const GifImageDesc& frame = gif->Image;
   width = uint64_t(frame.Width), height = uint64_t(frame.Height);
   if (!size_accepted(width, height, why)) return false;
-  if (uint64_t(in.size - reader.at) * kLzwMaxRatio < width * height) {
-    reader.past_end = true;
-    return failed(0);
-  }
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!map) return *why = damaged("GIF", "no colour table"), false;
-  make_source(int(width), int(height), false, out);
+  if (!out->begin(int(width), int(height), false, !frame.Interlace, why)) return false;
   std::vector<GifPixelType> line(width);
+  std::vector<uint8_t> rgb(width * 3);
   // Interlaced frames store every eighth row from 0, then from 4, every fourth from 2, and
   // every second from 1.
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
@@ -95,7 +86,7 @@ bool decode_gif(const Encoded& in, const std::array<uint8_t, 3>& background, Sou
     for (uint64_t y = frame.Interlace ? kStart[pass] : 0; y < height;
          y += frame.Interlace ? kStep[pass] : 1) {
       if (DGifGetLine(gif.get(), line.data(), int(width)) == GIF_ERROR) return failed(gif->Error);
-      uint8_t* to = &out->bytes[y * width * 3];
+      uint8_t* to = rgb.data();
       for (uint64_t x = 0; x < width; ++x, to += 3) {
         int index = line[x];
         if (index == transparent)
@@ -106,6 +97,7 @@ bool decode_gif(const Encoded& in, const std::array<uint8_t, 3>& background, Sou
         else
           to[0] = to[1] = to[2] = 0;  // beyond the table: black, as most viewers show it
       }
+      put_row(out, int(y), int(width), rgb.data());
     }
   return true;
 }

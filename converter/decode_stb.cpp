@@ -29,11 +29,14 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <memory>
 
 #include "converter/decode.h"
+#include "converter/fit.h"
 
 namespace converter {
 
@@ -126,8 +129,9 @@ bool claims_tga(const uint8_t* head, size_t n) {
 }
 
 // Whether stb's PNM loader may be given the file: each of the header's three numbers has at
-// most 9 digits (stb's reading of a longer one overflows an int).
-bool pnm_safe_for_stb(const Encoded& in, std::string* why) {
+// most 9 digits (stb's reading of a longer one overflows an int), and the largest sample
+// value (`maxval`, which stb reads but does not scale by) is not 0.
+bool pnm_safe_for_stb(const Encoded& in, uint32_t* maxval, std::string* why) {
   size_t at = 2;
   for (int number = 0; number < 3; ++number) {
     while (at < in.size && (std::isspace(in.data[at]) || in.data[at] == '#')) {
@@ -137,13 +141,33 @@ bool pnm_safe_for_stb(const Encoded& in, std::string* why) {
         ++at;
     }
     size_t digits = 0;
-    while (at < in.size && std::isdigit(in.data[at])) ++at, ++digits;
+    uint32_t value = 0;
+    while (at < in.size && std::isdigit(in.data[at])) {
+      if (++digits <= 9) value = value * 10 + uint32_t(in.data[at] - '0');
+      ++at;
+    }
     if (digits > 9) {
       *why = damaged("PNM", "a number of more than 9 digits in its header");
       return false;
     }
+    if (number == 2) *maxval = value;
+  }
+  if (*maxval == 0) {
+    *why = damaged("PNM", "a largest sample value of 0");
+    return false;
   }
   return true;
+}
+
+// Samples of a PNM whose largest value is `maxval` brought to the full range of their size
+// (`full`: 255 or 65535); a sample above maxval counts as maxval.
+template <typename T>
+void scale_samples(T* samples, size_t count, uint32_t maxval, uint32_t full) {
+  if (maxval == full) return;
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t v = std::min<uint32_t>(samples[i], maxval);
+    samples[i] = T((v * full + maxval / 2) / maxval);
+  }
 }
 
 // Whether stb's PSD loader may be given the file: at most three channels. With a fourth it
@@ -158,16 +182,22 @@ bool psd_safe_for_stb(const Encoded& in, std::string* why) {
   return false;
 }
 
-bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Source* out,
+bool decode_stb(Input& input, const std::array<uint8_t, 3>& background, RowSink* out,
                 std::string* why) {
+  Encoded in;
+  if (!input.whole(&in, why)) return false;
   const char* format = format_of(in.data, in.size);
-  if (std::strcmp(format, "PNM") == 0 && !pnm_safe_for_stb(in, why)) return false;
+  bool pnm = std::strcmp(format, "PNM") == 0;
+  uint32_t maxval = 0;
+  if (pnm && !pnm_safe_for_stb(in, &maxval, why)) return false;
   if (std::strcmp(format, "PSD") == 0 && !psd_safe_for_stb(in, why)) return false;
   int size = int(std::min<size_t>(in.size, 1 << 30));
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(in.data, size, &w, &h, &comp))
     return *why = damaged(format, stbi_failure_reason()), false;
-  if (!size_accepted(uint64_t(w), uint64_t(h), why)) return false;
+  // A BMP of rows stored top first says so by a negative height (stb's loader knows).
+  if (std::strcmp(format, "BMP") == 0 && h < 0 && h > INT32_MIN) h = -h;
+  if (!size_accepted(uint64_t(uint32_t(w)), uint64_t(uint32_t(h)), why)) return false;
   bool wide = stbi_is_16_bit_from_memory(in.data, size) != 0;
   uint64_t least = least_data(format, in, uint64_t(w), uint64_t(h), comp, wide);
   if (least == 0 || least > in.size) return *why = cut_short(format, w, h), false;
@@ -182,14 +212,32 @@ bool decode_stb(const Encoded& in, const std::array<uint8_t, 3>& background, Sou
   if (reader.past_end) return *why = cut_short(format, w, h), false;
   if (got_w != w || got_h != h || channels < 1 || channels > 4)
     return *why = damaged(format, "its header reads two ways"), false;
-  make_source(w, h, wide, out);
   size_t count = size_t(w) * size_t(h);
-  if (wide)
-    composite_row(static_cast<const uint16_t*>(pixels.get()), channels, count, background, 65535,
-                  reinterpret_cast<uint16_t*>(out->bytes.data()));
-  else
-    composite_row(static_cast<const uint8_t*>(pixels.get()), channels, count, background, 255,
-                  out->bytes.data());
+  if (pnm && wide) {
+    // stb hands a 16-bit PNM's samples over as the file stores them, most significant byte
+    // first: in host order here.
+    uint16_t* samples = static_cast<uint16_t*>(pixels.get());
+    for (size_t i = 0; i < count * channels; ++i) {
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(&samples[i]);
+      samples[i] = uint16_t(b[0] << 8 | b[1]);
+    }
+    scale_samples(samples, count * channels, maxval, 65535);
+  }
+  else if (pnm)
+    scale_samples(static_cast<uint8_t*>(pixels.get()), count * channels, maxval, 255);
+  if (!out->begin(w, h, wide, true, why)) return false;
+  // Row by row into the fit (stb has no row interface: the picture is whole by now).
+  std::vector<uint8_t> rgb(size_t(w) * 3 * (wide ? 2 : 1));
+  size_t in_row = size_t(w) * channels * (wide ? 2 : 1);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* from = static_cast<const uint8_t*>(pixels.get()) + size_t(y) * in_row;
+    if (wide)
+      composite_row(reinterpret_cast<const uint16_t*>(from), channels, size_t(w), background,
+                    65535, reinterpret_cast<uint16_t*>(rgb.data()));
+    else
+      composite_row(from, channels, size_t(w), background, 255, rgb.data());
+    out->row(y, 0, 1, w, rgb.data(), wide);
+  }
   return true;
 }
 

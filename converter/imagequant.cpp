@@ -1,11 +1,26 @@
 #include "converter/imagequant.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <cstring>
 #include <memory>
 
 namespace imagequant {
+
+namespace {
+
+// libimagequant's OpenMP threads wait for work by spinning: for the pictures quantised here
+// (320 x 200, a capture's frames) a thread's share is a few milliseconds, and on a busy
+// machine the spinning costs many times the work. One thread does it, in OpenMP's own call
+// when the library was built with it (found at run time: nothing to link).
+void one_thread() {
+  using SetThreads = void (*)(int);
+  static SetThreads set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (set) set(1);
+}
+
+}  // namespace
 
 bool quantise(const uint8_t* rgb, int width, int height, const Settings& settings, Result* out) {
   size_t count = size_t(width) * size_t(height);
@@ -14,6 +29,7 @@ bool quantise(const uint8_t* rgb, int width, int height, const Settings& setting
     std::memcpy(&rgba[4 * i], &rgb[3 * i], 3);
     rgba[4 * i + 3] = 255;
   }
+  one_thread();
   std::unique_ptr<liq_attr, void (*)(liq_attr*)> attr(liq_attr_create(), liq_attr_destroy);
   if (!attr) return false;
   liq_set_max_colors(attr.get(), settings.max_colours);

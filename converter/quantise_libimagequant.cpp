@@ -82,6 +82,11 @@ IndexedImage quantise(const RgbImage& image, Dither dither) {
     if (fresh) mapped.fixed_palette.insert(mapped.fixed_palette.end(), c.begin(), c.end());
     else if (std::abs(i - y) < std::abs(at->second - y)) at->second = i;
   }
+  // Only the pixels are chosen now: libimagequant's fastest setting, and no colours of its
+  // own beside the fixed ones (their nearest entry would stand in for them). Both measured
+  // better than its defaults here (bench/picture_quality, bench/palette_edges).
+  mapped.speed = 10;
+  mapped.max_colours = int(mapped.fixed_palette.size() / 3);
   imagequant::Result second;
   if (!imagequant::quantise(image.rgb.data(), image.width, image.height, mapped, &second)) {
     out.width = out.height = 0;

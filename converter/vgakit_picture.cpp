@@ -4,64 +4,58 @@
 #include <string>
 
 #include "converter/convert.h"
+#include "converter/tool_args.h"
 #include "guide/guide.h"
-
-namespace {
-
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "vgakit-picture: %s (see --help)\n", what.c_str());
-  return 2;
-}
-
-}  // namespace
+#include "util/printable.h"
 
 int main(int argc, char** argv) {
   converter::Options options;
-  std::string input, out = ".";
-  bool have_input = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value_of = [&](const char* name) -> const char* {
-      std::string prefix = std::string(name) + "=";
-      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
-    };
-    if (arg == "--help" || arg == "-h") {
+  std::string out = ".";
+  auto expected = [](const char* option, const char* what, const std::string& value) {
+    return std::string(option) + ": expected " + what + ", not '" + util::escaped(value) + "'";
+  };
+  converter::ToolLine line{
+      "vgakit-picture",
       // The usage comes from the guide (guide/programs.json), as the manual page does.
-      const vgakit::guide::Tool* tool = vgakit::guide::find_tool("vgakit-picture");
-      std::fputs(vgakit::guide::tool_usage(*tool).c_str(), stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::puts("vgakit-picture (vgakit) " VGAKIT_VERSION);
-      return 0;
-    } else if (arg == "--out") {
-      if (++i == argc) return usage_error("--out needs a directory");
-      out = argv[i];
-    } else if (const char* v = value_of("--out")) {
-      out = v;
-    } else if (const char* v = value_of("--fit")) {
-      if (!converter::parse_fit(v, &options.fit))
-        return usage_error(std::string("--fit: expected contain, cover or stretch, not '") + v + "'");
-    } else if (const char* v = value_of("--crop")) {
-      if (!converter::parse_crop(v, &options.crop))
-        return usage_error(std::string("--crop: expected top, centre, bottom, left or right, not '") + v + "'");
-    } else if (const char* v = value_of("--dither")) {
-      if (!converter::parse_dither(v, &options.dither))
-        return usage_error(std::string("--dither: expected none or diffusion, not '") + v + "'");
-    } else if (const char* v = value_of("--background")) {
-      if (!converter::parse_background(v, &options.background))
-        return usage_error(std::string("--background: expected RRGGBB in hex, not '") + v + "'");
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return usage_error("unknown option '" + arg + "'");
-    } else {
-      if (arg == "--" && i + 1 < argc) arg = argv[++i];
-      if (have_input) return usage_error("one picture at a time, not also '" + arg + "'");
-      input = arg, have_input = true;
-    }
-  }
-  if (!have_input) return usage_error("which picture? expected INPUT");
-  if (out.empty()) return usage_error("--out needs a directory");
+      [] { return vgakit::guide::tool_usage(*vgakit::guide::find_tool("vgakit-picture")); },
+      {{"--out", converter::ToolOption::joined_or_apart,
+        [&](const std::string& v) {
+          out = v;
+          return v.empty() ? std::string("--out needs a directory") : std::string();
+        },
+        "--out needs a directory"},
+       {"--fit", converter::ToolOption::joined,
+        [&](const std::string& v) {
+          return converter::parse_fit(v, &options.fit)
+                     ? std::string()
+                     : expected("--fit", "contain, cover or stretch", v);
+        }},
+       {"--crop", converter::ToolOption::joined,
+        [&](const std::string& v) {
+          return converter::parse_crop(v, &options.crop)
+                     ? std::string()
+                     : expected("--crop", "top, centre, bottom, left or right", v);
+        }},
+       {"--dither", converter::ToolOption::joined,
+        [&](const std::string& v) {
+          return converter::parse_dither(v, &options.dither)
+                     ? std::string()
+                     : expected("--dither", "none or diffusion", v);
+        }},
+       {"--background", converter::ToolOption::joined, [&](const std::string& v) {
+          return converter::parse_background(v, &options.background)
+                     ? std::string()
+                     : expected("--background", "RRGGBB in hex", v);
+        }}}};
+  std::vector<std::string> inputs;
+  int status = converter::parse_tool_line(line, argc, argv, &inputs);
+  if (status >= 0) return status;
+  if (inputs.empty()) return converter::tool_usage_error(line.tool, "which picture? expected INPUT");
+  if (inputs.size() > 1)
+    return converter::tool_usage_error(
+        line.tool, "one picture at a time, not also '" + util::escaped(inputs[1]) + "'");
   std::string error;
-  if (!converter::convert_picture(input, out, options, &error)) {
+  if (!converter::convert_picture(inputs[0], out, options, &error)) {
     std::fprintf(stderr, "vgakit-picture: %s\n", error.c_str());
     return 1;
   }

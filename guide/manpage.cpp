@@ -63,6 +63,7 @@ std::string see_also(const std::string& self) {
     sep = ",\n";
   };
   add("vgakit", 7);
+  if (self == "vgakit") add("vgakit-kit", 7);
   for (int i = 0; i < kProgramCount; ++i)
     if (!vgakit::guide::is_example(kPrograms[i])) add(kPrograms[i].name, 1);
   for (int i = 0; i < kToolCount; ++i) add(kTools[i].name, 1);
@@ -71,7 +72,7 @@ std::string see_also(const std::string& self) {
 
 std::string machine_options() {
   std::string out = ".SH OPTIONS\nThe options belong to the emulated PC.\n";
-  for (const pc::OptionHelp& h : pc::machine_option_help()) {
+  for (const host::OptionHelp& h : host::machine_option_help()) {
     out += ".TP\n.B " + roff(h.option) + "\n";
     if (*h.meaning) out += roff(h.meaning) + "\n";
     if (*h.fallback) out += ".br\nDefault: " + roff(h.fallback) + "\n";
@@ -83,7 +84,7 @@ std::string front_end_keys() {
   std::string out =
       ".SH FRONT-END KEYS\n"
       "The window and the terminal keep these keys; the program does not see them.\n";
-  for (const pc::OptionHelp& h : pc::front_end_key_help())
+  for (const host::OptionHelp& h : host::front_end_key_help())
     out += ".TP\n.B " + roff(h.option) + "\n" + roff(h.meaning) + "\n";
   return out;
 }
@@ -161,6 +162,10 @@ std::string overview_page() {
       "the VESA BIOS Extension, the timer and the BIOS keyboard. The screen goes to a window,\n"
       "to the terminal, or nowhere (headless). The options belong to the machine. Each\n"
       "program has a page of its own.\n"
+      ".PP\n"
+      "To write programs of your own for the same machine (the DOS-style header, the drawing\n"
+      "calls for both screens, the CMake package and pkg-config file of the vgakit-dev\n"
+      "package): \\fBvgakit-kit\\fR(7).\n"
       ".SH PROGRAMS\n";
   std::string group;
   for (int i = 0; i < kProgramCount; ++i) {

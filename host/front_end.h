@@ -8,16 +8,21 @@
 #include <vector>
 
 #include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/speaker.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The status of a run whose front end lost its display, the window's connection to the
 // display server (sysexits' EX_UNAVAILABLE).
 inline constexpr int kDisplayLostStatus = 69;
 
 // What a person asks of the machine itself with a front end's hotkeys.
-enum class MachineCommand { slower, faster, pause };
+// full_speed: no --speed limit any more (the page's fast forward).
+enum class MachineCommand { slower, faster, pause, full_speed };
 
 class FrontEnd {
  public:
@@ -29,6 +34,15 @@ class FrontEnd {
   virtual void pump(Keyboard& keyboard) = 0;
   // Blocks until host input arrives or `seconds` pass, then pumps; burns no CPU meanwhile.
   virtual void wait(Keyboard& keyboard, double seconds) = 0;
+  // Moves the pointer's position (a screen pixel: mouse_screen_size of the mode the last
+  // frame presented shows) and buttons into the mouse; called on the program's thread right
+  // after each pump and wait. Nothing by default (no pointer).
+  virtual void pump_mouse(Mouse& mouse) { (void)mouse; }
+  // --audio=auto: plays `speaker` from now until restore(), pulling its samples (through a
+  // SpeakerPlayer) from the front end's own audio thread or callback. Called once, on the
+  // program's thread, before the program starts; false when the front end plays nothing
+  // (the default: headless).
+  virtual bool start_audio(Speaker& speaker) { (void)speaker; return false; }
   // True once the person asked to end the run (closed the window, Ctrl+C).
   virtual bool quit_requested() const = 0;
   // True once the display the front end shows on has gone (the window's connection to the
@@ -65,4 +79,4 @@ class FrontEnd {
   virtual uint64_t thread_wake_ups() const { return 0; }
 };
 
-}  // namespace pc
+}  // namespace host

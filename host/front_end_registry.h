@@ -10,7 +10,9 @@
 #include "host/front_end.h"
 #include "host/options.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 using FrontEndMaker = std::unique_ptr<FrontEnd> (*)(const MachineOptions& options,
                                                      std::string* error);
@@ -38,20 +40,23 @@ std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions&
                                          std::string* error);
 
 // Front ends built as modules (the window's and the terminal's, so that a run without them
-// maps none of their libraries): vgakit-NAME.so in lib/vgakit beside the programs' bin/,
-// loaded when first made. Each module defines vgakit_make_front_end (a FrontEndMaker).
+// maps none of their libraries): vgakit-NAME.so in lib/vgakit beside the program's bin/ (or
+// in the places below), loaded when first made. Each module defines vgakit_make_front_end (a
+// FrontEndMaker). True when this build makes the module: worth trying, and a load that then
+// fails says where it looked and why.
 bool front_end_module_present(const FrontEndEntry& entry);
 // Where to look for the modules when the program's own place has none: a program built with
-// the installed kit, outside the tree, finds the kit's (empty: nowhere else).
+// the kit, outside the tree, finds the kit's (empty: nowhere else); then where the build
+// installs them.
 void set_front_end_module_fallback(std::string dir);
 std::unique_ptr<FrontEnd> load_front_end_module(const FrontEndEntry& entry,
                                                 const MachineOptions& options, std::string* error);
 
-}  // namespace pc
+}  // namespace host
 
 // What a front-end module defines: its front end, started.
 #define VGAKIT_FRONT_END_MODULE(maker)                                            \
-  extern "C" __attribute__((visibility("default"))) std::unique_ptr<pc::FrontEnd> \
-  vgakit_make_front_end(const pc::MachineOptions& options, std::string* error) {  \
+  extern "C" __attribute__((visibility("default"))) std::unique_ptr<host::FrontEnd> \
+  vgakit_make_front_end(const host::MachineOptions& options, std::string* error) {  \
     return maker(options, error);                                                 \
   }

@@ -1,8 +1,11 @@
 #include "host/host_keys.h"
 
 #include <cctype>
+#include <cstring>
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -76,4 +79,53 @@ KeyWord bios_char_key(char c, KeyMods mods) {
   return plain;
 }
 
-}  // namespace pc
+KeyOrigin key_origin(KeyWord word) {
+  if (!word) return {};
+  // The shift keys in the order the BIOS's own look at them, fewest first.
+  constexpr KeyMods kTries[] = {{}, {true, false, false}, {false, true, false}, {false, false, true}};
+  for (const KeyMods& mods : kTries)
+    for (size_t k = 0; k <= size_t(HostKey::kp_enter); ++k)
+      if (bios_key(HostKey(k), mods) == word) return {make_code(kHostKeys[k][0]), mods};
+  // A character that needs Shift ('A', '!') has it held; one that does not is tried first,
+  // as Ctrl and Alt give the same word for both ('a' and 'A', '1' and '!').
+  auto shifted = [](int c) { return std::isupper(c) || std::strchr("~!@#$%^&*()_+{}|:\"<>?", c); };
+  for (const KeyMods& mods : kTries)
+    for (bool with_shift : {false, true})
+      for (int c = 0x20; c <= 0x7E; ++c) {
+        if (bool(shifted(c)) != with_shift || bios_char_key(char(c), mods) != word) continue;
+        KeyOrigin origin{uint8_t(key_word_for_char(char(c)) >> 8), mods};
+        origin.mods.shift = origin.mods.shift || with_shift;
+        return origin;
+      }
+  return {};
+}
+
+uint8_t pc_scan_code(int usage) {
+  // Usages 04h-63h in order: letters, digits, Enter to the keypad's full stop.
+  static constexpr uint8_t kMain[] = {
+      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,  // a-m
+      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // n-z
+      0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,                    // 1-0
+      0x1C, 0x01, 0x0E, 0x0F, 0x39,        // enter, esc, backspace, tab, space
+      0x0C, 0x0D, 0x1A, 0x1B, 0x2B, 0x2B,  // - = [ ] \ and the key beside Enter
+      0x27, 0x28, 0x29, 0x33, 0x34, 0x35,  // ; ' ` , . /
+      0x3A,                                // caps lock
+      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x57, 0x58,  // F1-F12
+      0x37, 0x46, 0x45,                    // print screen, scroll lock, pause
+      0x52, 0x47, 0x49, 0x53, 0x4F, 0x51,  // insert, home, page up, delete, end, page down
+      0x4D, 0x4B, 0x50, 0x48,              // right, left, down, up
+      0x45, 0x35, 0x37, 0x4A, 0x4E, 0x1C,  // num lock, keypad / * - + enter
+      0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49, 0x52, 0x53,  // keypad 1-9 0 .
+  };
+  if (usage >= 0x04 && usage < 0x04 + int(sizeof kMain)) return kMain[usage - 0x04];
+  switch (usage) {
+    case 0x64: return 0x56;  // the key left of Z on European keyboards
+    case 0xE0: case 0xE4: return 0x1D;  // ctrl
+    case 0xE1: return 0x2A;             // left shift
+    case 0xE5: return 0x36;             // right shift
+    case 0xE2: case 0xE6: return 0x38;  // alt
+    default: return 0;
+  }
+}
+
+}  // namespace host

@@ -13,7 +13,9 @@
 #include "machine/timer.h"
 #include "machine/vbe_bios.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Where the screen goes; web, the page's canvas, only in the browser build, where
 // --display=auto chooses it.
@@ -44,6 +46,8 @@ struct MachineOptions {
   uint16_t vbe_granularity_kb = 64;
   uint32_t heap_bytes = kMaxHeapBytes;
   std::optional<double> timeout_seconds;  // default: 60 without a display, else none
+  bool audio = true;                      // --audio=auto: the speaker plays where it can
+  std::string sound_out_path;             // --sound-out: the speaker's sound as a WAV file
   bool aspect = true;                     // window: 4:3 aspect correction
   std::optional<uint32_t> speed;          // keyboard polls a second at most; none: as fast as it goes
   bool integer_scale = false;             // window: whole multiples only
@@ -149,4 +153,4 @@ struct OptionHelp {
 std::span<const OptionHelp> machine_option_help();
 std::span<const OptionHelp> front_end_key_help();
 
-}  // namespace pc
+}  // namespace host

@@ -1,6 +1,8 @@
 #include "host/platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -24,7 +26,9 @@
 #include "util/printable.h"
 #include "util/version.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -150,6 +154,58 @@ std::string load_status_note(Machine& machine, int status) {
 
 }  // namespace
 
+namespace {
+
+// --keys-out's file: a new or regular file (written under a temporary name and renamed into
+// place), or a device or pipe written as it is; never a symbolic link, which would write
+// where the user did not name.
+bool probe_keys_out(const std::string& path, std::string* error) {
+  std::string name = util::named(path);
+  struct stat st;
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode))
+    return *error = "--keys-out: " + name + " is a symbolic link: name the file itself", false;
+  if (exists && S_ISDIR(st.st_mode)) errno = EISDIR;
+  else if (exists && !S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0) return true;
+  else if (!exists || S_ISREG(st.st_mode)) {
+    util::PendingFile trial(path);
+    if (trial.create() >= 0) return true;
+  }
+  *error = "--keys-out: cannot write " + name + ": " + std::strerror(errno);
+  return false;
+}
+
+bool write_keys_out(const std::string& path, const std::string& script, std::string* error) {
+  util::FileSizeLimitAsError limit;
+  struct stat st;
+  bool written;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+      !S_ISDIR(st.st_mode)) {
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    written = fd >= 0;
+    for (size_t done = 0; written && done < script.size();) {
+      ssize_t n = write(fd, script.data() + done, script.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = ENOSPC;
+      if (n <= 0) written = false;
+      else done += size_t(n);
+    }
+    int saved = errno;
+    if (fd >= 0 && close(fd) != 0 && written) written = false, saved = errno;
+    errno = saved;
+  } else if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    written = false;
+    errno = ELOOP;
+  } else {
+    written = util::write_whole_file(path, script.data(), script.size());
+  }
+  if (written) return true;
+  *error = "--keys-out: cannot write " + util::named(path) + ": " + std::strerror(errno);
+  return false;
+}
+
+}  // namespace
+
 void set_program_guide(ProgramGuide guide) { g_guide = std::move(guide); }
 
 int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& make,
@@ -206,19 +262,12 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     std::fprintf(err, "%s: --picture: %s\n", program.c_str(), error.c_str());
     return 2;
   }
-  // The file for --keys-out is made now, so that a run that cannot write it does not start.
-  std::FILE* keys_out = nullptr;
-  if (!options.keys_out_path.empty() && !(keys_out = std::fopen(options.keys_out_path.c_str(), "w"))) {
-    std::fprintf(err, "%s: --keys-out: cannot write '%s': %s\n", program.c_str(),
-                 util::escaped(options.keys_out_path).c_str(), std::strerror(errno));
+  // The file for --keys-out is tried now, so that a run that cannot write it does not start;
+  // nothing is written to it until the run has ended.
+  if (!options.keys_out_path.empty() && !probe_keys_out(options.keys_out_path, &error)) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
   }
-  struct CloseKeysOut {
-    std::FILE*& file;
-    ~CloseKeysOut() {
-      if (file) std::fclose(file);
-    }
-  } close_keys_out{keys_out};
   if (!options.capture_path.empty() && !Capture::probe(options.capture_path, &error)) {
     std::fprintf(err, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
@@ -237,6 +286,12 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
     front_end = make(kind, options, &why);
     if (front_end) {
       options.display = kind;
+      // A front end that --display=auto tried first did not start: which one it chose.
+      if (!front_end_error.empty())
+        for (const FrontEndEntry* entry : front_ends())
+          if (entry->kind == kind)
+            std::fprintf(err, "%s: %s; --display=auto chose the %s front end\n", program.c_str(),
+                         front_end_error.c_str(), entry->name);
       break;
     }
     if (front_end_error.empty()) front_end_error = why;
@@ -325,17 +380,24 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
           output_lost = true;
         }
       }
+      if (!options.sound_out_path.empty()) {
+        std::string sound_error;
+        if (!machine.write_sound(&sound_error)) {
+          std::fprintf(err, "%s: %s\n", program.c_str(), sound_error.c_str());
+          output_lost = true;
+        }
+      }
       if (options.status_note.value_or(!options.picture_path.empty()))
         status_note = load_status_note(machine, program_status);
       line_open = machine.console().host_line_open();
-      if (keys_out) {
+      if (!options.keys_out_path.empty()) {
         std::string script =
             key_script_text(machine.keyboard().taken(), machine.replay_start_ticks()) + "\n";
-        bool written = std::fputs(script.c_str(), keys_out) >= 0;
-        written = std::fclose(std::exchange(keys_out, nullptr)) == 0 && written;
-        if (!written)
-          std::fprintf(err, "%s: --keys-out: cannot write '%s'\n", program.c_str(),
-                       util::escaped(options.keys_out_path).c_str());
+        std::string keys_error;
+        if (!write_keys_out(options.keys_out_path, script, &keys_error)) {
+          std::fprintf(err, "%s: %s\n", program.c_str(), keys_error.c_str());
+          output_lost = true;
+        }
       }
     };
     // An end_run that cannot unwind finishes the run where it stands.
@@ -366,4 +428,4 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   return after_machine(status);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -21,7 +21,9 @@
 #include "util/pending_file.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -213,9 +215,8 @@ void Recording::write(const std::string& name, const Frame& frame, const std::st
   if (ok && frame.mode == DisplayMode::text80x25) {
     file = name + ".txt";
     std::string lines = text_lines(frame);
-    util::PendingFile pending(dir_ + "/" + file);
-    ok = pending.create() >= 0 && pending.write_all(lines.data(), lines.size()) &&
-         pending.close_file() && pending.commit_new();
+    util::FileSizeLimitAsError limit;
+    ok = util::write_whole_file(dir_ + "/" + file, lines.data(), lines.size(), true);
   }
   if (ok) return;
   int failure = errno ? errno : EIO;
@@ -237,4 +238,4 @@ void Recording::warn(const std::string& line) {
   say(stderr, "--record: %s", line.c_str());
 }
 
-}  // namespace pc
+}  // namespace host

@@ -10,7 +10,9 @@
 #include "util/dac.h"
 #include "util/pending_file.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -102,6 +104,7 @@ bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
   bool ok = write_png(f, file, shape);
   return std::fclose(file) == 0 && ok;
 #else
+  util::FileSizeLimitAsError limit;
   util::PendingFile pending(path);
   if (pending.create() < 0) return false;
   std::FILE* file = fdopen(pending.fd(), "wb");
@@ -117,4 +120,4 @@ bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
 #endif
 }
 
-}  // namespace pc
+}  // namespace host

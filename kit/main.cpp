@@ -26,6 +26,13 @@ int dos_main();
 #define VGAKIT_FRONT_END_DIR ""
 #endif
 
+// A program that defines main() instead of dos_main() has it renamed by vgakit/dos.h to this
+// name: defined here too, the link fails with "multiple definition of
+// `write_int_dos_main_instead_of_main(...)'", which says what to do.
+int write_int_dos_main_instead_of_main() { return 0; }
+int write_int_dos_main_instead_of_main(int, char**) { return 0; }
+int write_int_dos_main_instead_of_main(int, char**, char**) { return 0; }
+
 int main(int argc, char** argv) {
   return vgakit_kit::run(argc, argv, dos_main, VGAKIT_PROGRAM_SHOWS, VGAKIT_PROGRAM_KEYS,
                          VGAKIT_FRONT_END_DIR);

@@ -1,5 +1,6 @@
 #include "lab/lab.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,32 +9,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
 #include "converter/convert.h"
-#include "filters/common/demo.h"
+#include "converter/decode.h"
 #include "guide/guide.h"
 #include "lib/bmp.h"
 #include "lib/filter.h"
 #include "lib/filter2.h"
-#include "host/machine.h"
-#include "util/printable.h"
-#include "host/screenshot.h"
+#include "machine/dos_backend.h"
 #include "util/dac.h"
+#include "util/pending_file.h"
+#include "util/printable.h"
 
 namespace vgakit::lab {
 
 namespace {
 
-// The library's pictures live in an emulated PC's heap: one headless machine, made on first
-// use, for the whole process.
-void need_machine() {
-  static std::unique_ptr<pc::Machine> machine;
-  if (machine) return;
-  pc::MachineOptions options;
-  options.display = pc::DisplayKind::none;
-  machine = std::make_unique<pc::Machine>(options);
-}
+// The library's pictures live in the programs' heap: the memory and heap alone for the
+// length of one call, unless something already answers dos.h (a test's machine). Made
+// before the call's pictures, so that they go back to it before it goes.
+struct HeapScope {
+  std::optional<machine::DosHeap> own;
+  HeapScope() {
+    if (!machine::has_dos_backend()) own.emplace();
+  }
+};
 
 using util::named;
 
@@ -44,11 +45,10 @@ struct HeapPicture {
   HeapPicture() = default;
   HeapPicture(const HeapPicture&) = delete;
   HeapPicture& operator=(const HeapPicture&) = delete;
-  ~HeapPicture() { filterdemo::Release(p); }
+  ~HeapPicture() { Release(p); }
 };
 
 bool to_heap(const Screen& s, HeapPicture* h) {
-  need_machine();
   h->p.x = uint16_t(s.width);
   h->p.y = uint16_t(s.height);
   h->p.picture = far_ptr<uint8_t>(farmalloc(uint32_t(s.pixels.size())));
@@ -66,10 +66,10 @@ std::vector<uint8_t> from_heap(const Picture& p, size_t size) {
 // Loads a BMP file through the library's loader; false (and nothing kept) unless it loads
 // with `depth` bits a pixel.
 bool load_bmp(const std::string& path, int depth, Screen* screen) {
-  need_machine();
+  HeapScope heap;
   HeapPicture h;
   const std::string absolute = std::filesystem::absolute(path).string();
-  if (LoadBMP(absolute.c_str(), h.p) != 0 || filterdemo::LoadedBitCount() != depth) return false;
+  if (LoadBMP(absolute.c_str(), h.p) != 0 || LoadedBitCount() != depth) return false;
   const int bytes = depth / 8;
   screen->width = h.p.x, screen->height = h.p.y, screen->depth = depth;
   screen->pixels = from_heap(h.p, size_t(h.p.x) * h.p.y * bytes);
@@ -89,19 +89,28 @@ bool starts_as_bmp(const std::string& path) {
   return bmp;
 }
 
-// `bytes` in a new file of the temporary directory, read by the loader, then removed.
+// The directory for a temporary file: $TMPDIR when it is one, else /tmp.
+std::string temp_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  struct stat st;
+  if (dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+  return "/tmp";
+}
+
+// `bytes` in a new file of the temporary directory, read by the loader, then removed (on a
+// signal that ends the process too).
 bool load_bmp_bytes(const std::vector<uint8_t>& bytes, int depth, Screen* screen,
                     std::string* error) {
-  std::string name = (std::filesystem::temp_directory_path() / "vgakit-filter-XXXXXX").string();
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    *error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+  const std::string dir = temp_directory();
+  util::PendingFile file(dir + "/vgakit-filter.bmp");
+  file.set_note("vgakit-filter: the run ended; its temporary file " + named(file.temp()) +
+                " removed\n");
+  if (!file.fill(bytes.data(), bytes.size())) {
+    *error = "cannot write a temporary file in " + named(dir) + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  close(fd);
-  const bool loaded = written && load_bmp(name, depth, screen);
-  unlink(name.c_str());
+  const bool loaded = load_bmp(file.temp(), depth, screen);
+  file.abandon();
   if (!loaded) *error = "the converted picture could not be read back";
   return loaded;
 }
@@ -163,6 +172,26 @@ std::string kernel_title(const Kernel& kernel) {
 }
 
 bool load_picture(const std::string& path, int depth, Screen* screen, std::string* error) {
+  converter::Options options;
+  if (path == "-") {
+    // Standard input, read whole: a BMP the loader reads as it is, else converted.
+    std::vector<uint8_t> bytes, bmp;
+    if (!converter::read_input(path, &bytes, error)) return false;
+    std::string ignored;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' &&
+        load_bmp_bytes(bytes, depth, screen, &ignored))
+      return true;
+    converter::RgbImage large, small;
+    if (!converter::fit_bytes(bytes, "standard input", options, depth == 8 ? &large : nullptr,
+                              depth == 24 ? &small : nullptr, error))
+      return false;
+    if (depth == 24) bmp = converter::bmp24(small);
+    else if (!converter::screen_bytes(large, options.dither, &bmp, "standard input", error))
+      return false;
+    if (load_bmp_bytes(bmp, depth, screen, error)) return true;
+    *error = "standard input: " + *error;
+    return false;
+  }
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
   } else {
@@ -173,12 +202,11 @@ bool load_picture(const std::string& path, int depth, Screen* screen, std::strin
       load_bmp(path, depth, screen))
     return true;
   // Anything else as vgakit-picture makes it for the programs.
-  converter::Options options;
   std::vector<uint8_t> bmp;
   if (depth == 24) {
-    converter::Source source;
-    if (!converter::decode(path, options.background, &source, error)) return false;
-    bmp = converter::bmp24(converter::fit_to(source, 160, 120, options.fit, options.background));
+    converter::RgbImage small;
+    if (!converter::fit_picture(path, options, nullptr, &small, error)) return false;
+    bmp = converter::bmp24(small);
   } else {
     std::vector<uint8_t> small;
     if (!converter::convert_to_bytes(path, options, &bmp, &small, error)) return false;
@@ -192,6 +220,7 @@ bool load_picture(const std::string& path, int depth, Screen* screen, std::strin
 
 Screen filter(const Screen& source, const Kernel& kernel) {
   Screen out = source;
+  HeapScope heap;
   HeapPicture in, done;
   if (!to_heap(source, &in)) return out;
   const uint16_t bpp = uint16_t(source.depth / 8);
@@ -224,6 +253,7 @@ std::vector<ByteFigures> explain(const Screen& source, const Kernel& kernel) {
     f.steps.channel = uint8_t(i % bpp);
     f.steps.stored = source.pixels[i];
   }
+  HeapScope heap;
   HeapPicture in;
   if (!to_heap(source, &in)) return figures;
   const far_ptr<uint8_t> dest = far_ptr<uint8_t>(farmalloc(uint32_t(source.pixels.size())));
@@ -260,7 +290,7 @@ uint8_t reasons(const ByteFigures& f, int divisor) {
     const int32_t before = i == 0 ? 0 : s.sums[i - 1];
     if (before + s.products[i] != s.sums[i]) r |= kWrapped;
   }
-  if (s.numb % divisor != 0) r |= kTruncated;
+  if (s.dividend % divisor != 0) r |= kTruncated;
   if (s.quotient < 0) r |= kClamped;
   if (s.quotient > 255) r |= kLowEightBits;
   return r;
@@ -301,13 +331,13 @@ std::string byte_text(const ByteFigures& f, const Kernel& kernel, int depth,
                   exact > 32767 ? "above 32767" : "below -32768", s.sums[i]);
     t += "\n";
   }
-  if (s.numb == 0) {
+  if (s.dividend == 0) {
     t += indent + "division: the sum is 0, not divided\n";
-  } else if (s.numb % divisor == 0) {
-    t += indent + format("division: %d / %d = %d\n", s.numb, divisor, s.quotient);
+  } else if (s.dividend % divisor == 0) {
+    t += indent + format("division: %d / %d = %d\n", s.dividend, divisor, s.quotient);
   } else {
-    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.numb,
-                         divisor, s.quotient, double(s.numb) / divisor);
+    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.dividend,
+                         divisor, s.quotient, double(s.dividend) / divisor);
   }
   if (s.quotient <= 0)
     t += indent + format("rule: %d is zero or less, so 0 is stored\n", s.quotient);

@@ -5,22 +5,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "converter/convert.h"
+#include "converter/tool_args.h"
 #include "guide/guide.h"
 #include "lab/lab.h"
 #include "util/printable.h"
 
 namespace {
-
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "vgakit-filter: %s (see --help)\n", what.c_str());
-  return 2;
-}
 
 void put_bytes(png_structp png, png_bytep data, png_size_t size) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -54,15 +51,20 @@ bool png_bytes(const vgakit::lab::Screen& s, std::vector<uint8_t>* out) {
   return true;
 }
 
+// "X,Y", each a number of at most 9 digits.
 bool parse_point(const std::string& text, int* x, int* y) {
   size_t comma = text.find(',');
   if (comma == std::string::npos || comma == 0 || comma + 1 == text.size()) return false;
+  if (comma > 9 || text.size() - comma - 1 > 9) return false;
   for (size_t i = 0; i < text.size(); ++i)
     if (i != comma && (text[i] < '0' || text[i] > '9')) return false;
-  if (text.size() > 12) return false;
-  *x = std::stoi(text.substr(0, comma));
-  *y = std::stoi(text.substr(comma + 1));
+  *x = int(std::strtol(text.c_str(), nullptr, 10));
+  *y = int(std::strtol(text.c_str() + comma + 1, nullptr, 10));
   return true;
+}
+
+int usage_error(const std::string& what) {
+  return converter::tool_usage_error("vgakit-filter", what);
 }
 
 }  // namespace
@@ -70,59 +72,49 @@ bool parse_point(const std::string& text, int* x, int* y) {
 int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   std::string out_dir, out_file, kernel_arg;
-  bool have_kernel = false;
+  bool have_kernel = false, list_kernels = false;
   int depth = 8;
   std::vector<std::pair<int, int>> points;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value_of = [&](const char* name) -> const char* {
-      std::string prefix = std::string(name) + "=";
-      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
+  auto needs = [](std::string* into, const char* what) {
+    return [into, what](const std::string& v) {
+      *into = v;
+      return v.empty() ? std::string(what) : std::string();
     };
-    if (arg == "--help" || arg == "-h") {
+  };
+  converter::ToolLine line{
+      "vgakit-filter",
       // The usage comes from the guide (guide/programs.json), as the manual page does.
-      std::fputs(vgakit::guide::tool_usage(*vgakit::guide::find_tool("vgakit-filter")).c_str(),
-                 stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::puts("vgakit-filter (vgakit) " VGAKIT_VERSION);
-      return 0;
-    } else if (arg == "--list-kernels") {
-      for (int k = 0; k < kKernelCount; ++k) {
-        vgakit::lab::Kernel kernel;
-        std::string ignored;
-        vgakit::lab::parse_kernel(std::to_string(k), &kernel, &ignored);
-        std::printf("%2d  %-34s %s\n", k, vgakit::lab::kernel_text(kernel).c_str(),
-                    vgakit::guide::kKernelNames[k]);
-      }
-      return 0;
-    } else if (arg == "--out" || arg == "-o") {
-      if (++i == argc) return usage_error(arg + " needs a " + (arg == "-o" ? "file" : "directory"));
-      (arg == "-o" ? out_file : out_dir) = argv[i];
-      if (argv[i][0] == '\0') return usage_error(arg + " needs a name");
-    } else if (const char* v = value_of("--out")) {
-      out_dir = v;
-      if (out_dir.empty()) return usage_error("--out needs a directory");
-    } else if (const char* v = value_of("--kernel")) {
-      kernel_arg = v, have_kernel = true;
-    } else if (const char* v = value_of("--depth")) {
-      if (std::string(v) == "8") depth = 8;
-      else if (std::string(v) == "24") depth = 24;
-      else return usage_error(std::string("--depth: expected 8 or 24, not '") + util::escaped(v) + "'");
-    } else if (const char* v = value_of("--explain")) {
-      int x = 0, y = 0;
-      if (!parse_point(v, &x, &y))
-        return usage_error(std::string("--explain: expected X,Y, not '") + util::escaped(v) + "'");
-      points.push_back({x, y});
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return usage_error("unknown option '" + util::escaped(arg) + "'");
-    } else {
-      if (arg == "--") {
-        for (++i; i < argc; ++i) inputs.push_back(argv[i]);
-        break;
-      }
-      inputs.push_back(arg);
+      [] { return vgakit::guide::tool_usage(*vgakit::guide::find_tool("vgakit-filter")); },
+      {{"--list-kernels", converter::ToolOption::none,
+        [&](const std::string&) { return list_kernels = true, std::string(); }},
+       {"--out", converter::ToolOption::joined_or_apart, needs(&out_dir, "--out needs a name"),
+        "--out needs a directory"},
+       {"-o", converter::ToolOption::joined_or_apart, needs(&out_file, "-o needs a name"),
+        "-o needs a file"},
+       {"--kernel", converter::ToolOption::joined,
+        [&](const std::string& v) { return kernel_arg = v, have_kernel = true, std::string(); }},
+       {"--depth", converter::ToolOption::joined,
+        [&](const std::string& v) {
+          if (v == "8" || v == "24") return depth = std::stoi(v), std::string();
+          return "--depth: expected 8 or 24, not '" + util::escaped(v) + "'";
+        }},
+       {"--explain", converter::ToolOption::joined, [&](const std::string& v) {
+          int x = 0, y = 0;
+          if (!parse_point(v, &x, &y)) return "--explain: expected X,Y, not '" + util::escaped(v) + "'";
+          points.push_back({x, y});
+          return std::string();
+        }}}};
+  int parsed = converter::parse_tool_line(line, argc, argv, &inputs);
+  if (parsed >= 0) return parsed;
+  if (list_kernels) {
+    for (int k = 0; k < kKernelCount; ++k) {
+      vgakit::lab::Kernel kernel;
+      std::string ignored;
+      vgakit::lab::parse_kernel(std::to_string(k), &kernel, &ignored);
+      std::printf("%2d  %-34s %s\n", k, vgakit::lab::kernel_text(kernel).c_str(),
+                  vgakit::guide::kKernelNames[k]);
     }
+    return 0;
   }
   if (inputs.empty()) return usage_error("which picture? expected INPUT");
   if (!have_kernel) return usage_error("which kernel? expected --kernel=N or --kernel=\"c0 ... c8 / d\"");
@@ -144,7 +136,9 @@ int main(int argc, char** argv) {
   std::set<std::string> seen;
   for (const std::string& input : inputs) {
     std::string path = out_file;
-    if (path.empty()) path = out_dir + "/" + std::filesystem::path(input).stem().string() + suffix;
+    // Standard input's picture is named "stdin".
+    std::string stem = input == "-" ? "stdin" : std::filesystem::path(input).stem().string();
+    if (path.empty()) path = out_dir + "/" + stem + suffix;
     if (!seen.insert(path).second)
       return usage_error("two pictures would both go to '" + util::escaped(path) + "'");
     outputs.push_back(path);
@@ -197,7 +191,7 @@ int main(int argc, char** argv) {
       fail("'" + util::escaped(outputs[n]) + "': the PNG could not be made");
       continue;
     }
-    if (!converter::write_whole(outputs[n], png, &error)) fail(error);
+    if (!converter::write_whole(outputs[n], png, &error, "vgakit-filter")) fail(error);
   }
   if (progress) std::fputs("\r\033[K", stderr);
   return status;

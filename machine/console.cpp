@@ -6,7 +6,7 @@
 #include "machine/memory.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 constexpr int kRows = 25;
@@ -31,9 +31,10 @@ void Console::write(std::string_view text) {
     host_line_open_ = text.back() != '\n';
   }
   // The C runtime writes a line feed to the console as carriage return and line feed.
+  const uint8_t colour = attribute_set_ ? uint8_t(text_attribute_ & 0x0F) : kGraphicsColour;
   for (char c : text) {
     if (c == '\n') put('\r');
-    put(c);
+    put_in(c, attribute_set_ ? text_attribute_ : colour, attribute_set_);
   }
 }
 
@@ -44,7 +45,9 @@ void Console::flush_host() {
 // Control characters move the cursor; anything else is drawn and advances it, wrapping at
 // the end of the line and scrolling at the bottom of the screen. A cursor placed beyond the
 // screen writes on the nearest cell of it.
-void Console::put(char c) {
+void Console::put(char c, uint8_t colour) { put_in(c, colour, false); }
+
+void Console::put_in(char c, uint8_t colour, bool with_attribute) {
   bool text = vga_.mode() == DisplayMode::text80x25;
   if (!text && vga_.mode() != DisplayMode::indexed320x200) return;  // no teletype in 0x10F
   int cols = columns();
@@ -56,8 +59,13 @@ void Console::put(char c) {
     case '\b': if (col > 0) --col; break;
     case '\a': break;
     default:
-      if (text) *memory_.at(kTextSeg, uint16_t((r * 80 + col) * 2)) = ch;
-      else draw_glyph(col, r, ch);
+      if (text) {
+        uint8_t* cell = memory_.at(kTextSeg, uint16_t((r * 80 + col) * 2));
+        cell[0] = ch;
+        if (with_attribute) cell[1] = colour;
+      } else {
+        draw_glyph(col, r, ch, with_attribute ? uint8_t(colour & 0x0F) : colour);
+      }
       if (++col == cols) col = 0, ++r;
   }
   if (r == kRows) {
@@ -68,13 +76,41 @@ void Console::put(char c) {
   set_cursor(col, r);
 }
 
-void Console::draw_glyph(int column, int row, uint8_t ch) {
+void Console::draw_glyph(int column, int row, uint8_t ch, uint8_t colour, bool xor_on) {
   const uint8_t* glyph = font8x8(ch);
   uint8_t* screen = memory_.at(kWindowSeg, 0);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      screen[(row * 8 + y) * 320 + column * 8 + x] =
-          (glyph[y] & (0x80 >> x)) ? kGraphicsColour : 0;
+    for (int x = 0; x < 8; ++x) {
+      uint8_t& pixel = screen[(row * 8 + y) * 320 + column * 8 + x];
+      const bool on = (glyph[y] & (0x80 >> x)) != 0;
+      if (xor_on) pixel = on ? uint8_t(pixel ^ colour) : pixel;
+      else pixel = on ? colour : 0;
+    }
+}
+
+void Console::put_repeated(uint8_t ch, uint8_t attr, int count) {
+  const bool text = vga_.mode() == DisplayMode::text80x25;
+  if (!text && vga_.mode() != DisplayMode::indexed320x200) return;
+  const int cols = columns();
+  int at = std::min(row(), kRows - 1) * cols + std::min(column(), cols - 1);
+  for (int i = 0; i < count && at < cols * kRows; ++i, ++at) {
+    if (text) {
+      uint8_t* cell = memory_.at(kTextSeg, uint16_t(at * 2));
+      cell[0] = ch, cell[1] = attr;
+    } else {
+      draw_glyph(at % cols, at / cols, ch, uint8_t(attr & 0x7F), (attr & 0x80) != 0);
+    }
+  }
+}
+
+void Console::clear() {
+  if (vga_.mode() == DisplayMode::text80x25) {
+    uint8_t* text = memory_.at(kTextSeg, 0);
+    for (int i = 0; i < 80 * kRows; ++i) text[i * 2] = ' ', text[i * 2 + 1] = text_attribute_;
+  } else if (vga_.mode() == DisplayMode::indexed320x200) {
+    std::memset(memory_.at(kWindowSeg, 0), 0, 64000);
+  }
+  set_cursor(0, 0);
 }
 
 void Console::scroll_text() {
@@ -89,4 +125,4 @@ void Console::scroll_graphics() {
   std::memset(screen + 320 * 192, 0, 320 * 8);
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -35,27 +35,53 @@ far_ptr<void> farstatic(uint16_t bytes);
 // through far pointers does. The two blocks of a copy do not share bytes. Both return dest.
 // A block that does not wrap and lies all in window A or all outside it is one host copy or
 // fill, inline so that a short one of a constant size stays a few moves.
-namespace pc {
+namespace machine {
 // A copy or fill that wraps or meets an edge of window A: one run per stretch up to the
 // nearest segment end or window edge.
 far_ptr<void> far_copy_in_runs(far_ptr<void> dest, far_ptr<void> src, uint32_t n);
 far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n);
-}  // namespace pc
+}  // namespace machine
 
 inline far_ptr<void> _fmemcpy(far_ptr<void> dest, far_ptr<void> src, uint32_t n) {
   if (n > 0x10000u - dest.off || n > 0x10000u - src.off ||
-      !pc::host_contiguous(dest.linear(), n) || !pc::host_contiguous(src.linear(), n)) [[unlikely]]
-    return pc::far_copy_in_runs(dest, src, n);
+      !machine::host_contiguous(dest.linear(), n) || !machine::host_contiguous(src.linear(), n)) [[unlikely]]
+    return machine::far_copy_in_runs(dest, src, n);
   std::memcpy(dest.host(), src.host(), n);
   return dest;
 }
 
 inline far_ptr<void> _fmemset(far_ptr<void> dest, int c, uint32_t n) {
-  if (n > 0x10000u - dest.off || !pc::host_contiguous(dest.linear(), n)) [[unlikely]]
-    return pc::far_fill_in_runs(dest, c, n);
+  if (n > 0x10000u - dest.off || !machine::host_contiguous(dest.linear(), n)) [[unlikely]]
+    return machine::far_fill_in_runs(dest, c, n);
   std::memset(dest.host(), c, n);
   return dest;
 }
+
+// Interrupt handlers a program installs, as DOS compilers name them: 09h (keyboard), 08h
+// (timer) and 1Ch (user timer tick) are called at the machine's sync points in the order a
+// PC raises them (08h, then 09h). getvect gives the handler in place (the BIOS's until one is
+// set): a handler chains to the old one by calling it. A write of 20h to port 0x20 (the end
+// of interrupt) is accepted.
+using InterruptHandler = void (*)();
+void setvect(int intno, InterruptHandler handler);
+InterruptHandler getvect(int intno);
+
+// The PC speaker: a square wave of `hz` (PIT channel 2), and silence.
+void sound(unsigned hz);
+void nosound();
+// Waits `ms` milliseconds of the run's clock.
+void delay(unsigned ms);
+
+// The console helpers: the text cursor (1-based column x, row y), the colours of what putch,
+// cputs and cprintf write, and a clear screen in the background colour.
+void gotoxy(int x, int y);
+int wherex();
+int wherey();
+void textcolor(int colour);
+void textbackground(int colour);
+void clrscr();
+int putch(int c);
+int cputs(const char* text);
 
 // Formatted console output: at the text cursor of the emulated screen (drawn with the
 // BIOS font in graphics modes) and on the host's standard output.

@@ -7,7 +7,7 @@
 
 #include "machine/timer.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -85,6 +85,25 @@ std::string unknown_key(const std::string& token, const std::string& key) {
   return why + ": a key is one printable ASCII character or one of " + key_names();
 }
 
+// "mouse=X,Y" (a screen pixel, at most 640 x 400) or "buttons=N" (a mask 0-7) into *step.
+bool parse_pointer_step(const std::string& key, ScriptedKey* step) {
+  auto number = [](const std::string& text, int high, int* out) {
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    *out = std::stoi(text);
+    return *out <= high;
+  };
+  if (key[0] == 'b') {
+    step->action = ScriptAction::buttons;
+    return number(key.substr(8), 7, &step->x);
+  }
+  const std::string xy = key.substr(6);
+  const size_t comma = xy.find(',');
+  return comma != std::string::npos && number(xy.substr(0, comma), 639, &step->x) &&
+         number(xy.substr(comma + 1), 399, &step->y);
+}
+
 }  // namespace
 
 std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& script,
@@ -132,6 +151,23 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
         key = token.substr(colon + 1);
       }
     }
+    ScriptAction action = ScriptAction::type;
+    if (key.rfind("mouse=", 0) == 0 || key.rfind("buttons=", 0) == 0) {
+      ScriptedKey step{0, gate, ScriptAction::mouse};
+      if (!parse_pointer_step(key, &step)) {
+        *error = key[0] == 'm' ? "a mouse step is mouse=X,Y with X 0-639 and Y 0-399, not '" +
+                                     token + "'"
+                               : "a buttons step is buttons=N with N 0-7, not '" + token + "'";
+        return std::nullopt;
+      }
+      keys.push_back(step);
+      continue;
+    }
+    for (auto [prefix, held] : {std::pair{"down=", ScriptAction::down}, {"up=", ScriptAction::up}})
+      if (key.size() > std::strlen(prefix) && key.rfind(prefix, 0) == 0) {
+        key = key.substr(std::strlen(prefix));
+        action = held;
+      }
     std::optional<KeyWord> word;
     if (key.size() == 8 && key.rfind("<0x", 0) == 0 && key.back() == '>' &&
         std::all_of(key.begin() + 3, key.end() - 1,
@@ -145,7 +181,7 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(const std::string& scri
       *error = unknown_key(token, key);
       return std::nullopt;
     }
-    keys.push_back({*word, gate});
+    keys.push_back({*word, gate, action});
   }
   return keys;
 }
@@ -156,6 +192,16 @@ std::string key_script_text(const std::vector<ScriptedKey>& keys,
   for (const ScriptedKey& k : keys) {
     if (!out.empty()) out += ' ';
     if (k.not_before_poll) out += std::to_string(k.not_before_poll) + ':';
+    if (k.action == ScriptAction::mouse) {
+      out += "mouse=" + std::to_string(k.x) + "," + std::to_string(k.y);
+      continue;
+    }
+    if (k.action == ScriptAction::buttons) {
+      out += "buttons=" + std::to_string(k.x);
+      continue;
+    }
+    if (k.action == ScriptAction::down) out += "down=";
+    if (k.action == ScriptAction::up) out += "up=";
     char c = char(k.word & 0xFF);
     std::string token;
     if (printable_key(c) && key_word_for_char(c) == k.word) token = std::string(1, c);
@@ -171,28 +217,110 @@ std::string key_script_text(const std::vector<ScriptedKey>& keys,
   return out;
 }
 
-bool Keyboard::type(KeyWord word) {
+uint8_t make_code(KeyWord word) {
+  const uint8_t scan = uint8_t(word >> 8);
+  if (scan == 0x85 || scan == 0x86) return uint8_t(scan - 0x85 + 0x57);  // F11, F12
+  return scan;
+}
+
+bool Keyboard::push_word(KeyWord word) {
   if (buffer_.size() >= kBufferSize) return false;
   buffer_.push_back(word);
   ++unseen_;
   return true;
 }
 
-void Keyboard::release_script(uint64_t polls) {
-  while (!script_.empty() && script_.front().not_before_poll <= polls &&
-         buffer_.size() < kBufferSize) {
-    buffer_.push_back(script_.front().word);
-    script_.pop_front();
-    ++unseen_;
+void Keyboard::queue_code(uint8_t code, KeyWord word) {
+  // The codes nobody reads (no handler of the program's, no read of port 0x60) are kept
+  // only as far back as the keyboard's own buffer would: the oldest go.
+  constexpr size_t kKeptCodes = 16;
+  if (!hooked_ && scan_codes_.size() >= kKeptCodes) scan_codes_.pop_front();
+  scan_codes_.push_back({code, word});
+}
+
+bool Keyboard::key_down(uint8_t scan, KeyWord word) {
+  bool fits = true;
+  if (word != 0 && !hooked_) fits = push_word(word);
+  queue_code(uint8_t(scan & ~kBreakBit), hooked_ ? word : KeyWord(0));
+  return fits;
+}
+
+void Keyboard::key_up(uint8_t scan) { queue_code(uint8_t(scan | kBreakBit), 0); }
+
+bool Keyboard::type(KeyWord word) {
+  if (!hooked_ && buffer_.size() >= kBufferSize) return false;
+  key_down(word);
+  key_up(make_code(word));
+  return true;
+}
+
+KeyWord Keyboard::deliver_scan_code() {
+  ScanCode next = scan_codes_.front();
+  scan_codes_.pop_front();
+  port60_ = next.code;
+  return next.word;
+}
+
+void Keyboard::bios_buffer(KeyWord word) {
+  if (word != 0) push_word(word);
+}
+
+std::optional<KeyWord> Keyboard::peek_word() const {
+  if (pending_scan_ >= 0) return KeyWord(pending_scan_ << 8);
+  if (buffer_.empty()) return std::nullopt;
+  return buffer_.front();
+}
+
+KeyWord Keyboard::take_word() {
+  if (pending_scan_ >= 0) {
+    KeyWord word = KeyWord(pending_scan_ << 8);
+    pending_scan_ = -1;
+    return word;
   }
+  KeyWord word = buffer_.front();
+  buffer_.pop_front();
+  return word;
+}
+
+// A step of the key script; false when a key to type does not fit into the buffer yet.
+bool Keyboard::apply(const ScriptedKey& step) {
+  switch (step.action) {
+    case ScriptAction::type:
+      if (!hooked_ && buffer_.size() >= kBufferSize) return false;
+      return type(step.word);
+    case ScriptAction::down:
+      if (!hooked_ && buffer_.size() >= kBufferSize) return false;
+      key_down(step.word);
+      return true;
+    case ScriptAction::up:
+    case ScriptAction::mouse:
+    case ScriptAction::buttons:
+      // What comes after keys waits until the program has seen them, read from the buffer
+      // or their codes from port 0x60: a key is held until then, the mouse moves on once
+      // the keys before it are seen.
+      if ((!buffer_.empty() || pending_scan_ >= 0) && !scan_codes_.empty()) return false;
+      if (step.action == ScriptAction::up) key_up(make_code(step.word));
+      else if (pointer_sink_) pointer_sink_(pointer_context_, step);
+      return true;
+  }
+  return true;
+}
+
+void Keyboard::release_script(uint64_t polls) {
+  while (!script_.empty() && script_.front().not_before_poll <= polls && apply(script_.front()))
+    script_.pop_front();
 }
 
 bool Keyboard::release_next_script_key() {
-  if (script_.empty() || buffer_.size() >= kBufferSize) return false;
-  buffer_.push_back(script_.front().word);
-  script_.pop_front();
-  ++unseen_;
-  return true;
+  // The steps that type nothing go through on the way to the next key.
+  while (!script_.empty()) {
+    const ScriptedKey step = script_.front();
+    const size_t before = buffer_.size();
+    if (!apply(step)) return false;
+    script_.pop_front();
+    if (buffer_.size() != before || hooked_) return true;
+  }
+  return false;
 }
 
 void Keyboard::note_seen(uint64_t gate) {
@@ -217,4 +345,4 @@ int Keyboard::take_code() {
   return ascii;
 }
 
-}  // namespace pc
+}  // namespace machine

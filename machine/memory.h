@@ -7,11 +7,12 @@
 
 #include "machine/far_ptr.h"
 
-namespace pc {
+namespace machine {
 
 // Well-known places in the address space.
 constexpr uint16_t kBiosDataSeg = 0x0040;
 constexpr uint16_t kTickWordOff = 0x006C;    // 32-bit tick count, low word first
+constexpr uint16_t kShiftFlagsOff = 0x0017;   // keyboard shift flags (byte)
 constexpr uint16_t kVideoModeOff = 0x0049;   // current BIOS video mode (byte)
 constexpr uint16_t kCursorPosOff = 0x0050;   // page 0 cursor: column, row (bytes)
 constexpr uint16_t kDataSeg = 0x1000;        // the program's data segment (farstatic)
@@ -58,4 +59,4 @@ class Memory {
   uint8_t* previous_window_;
 };
 
-}  // namespace pc
+}  // namespace machine

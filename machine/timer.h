@@ -14,7 +14,7 @@
 
 #include "machine/memory.h"
 
-namespace pc {
+namespace machine {
 
 // The timer chip's input clock, and the BIOS tick: channel 0 counting down from 65536.
 constexpr uint64_t kPitHz = 1193182;
@@ -96,6 +96,8 @@ class Timer {
     start_ += std::chrono::duration_cast<HostClock::duration>(
         std::chrono::duration<double>(seconds));
   }
+  // Virtual clock: machine time moves on by `us` microseconds (a program's delay).
+  void advance_microseconds(uint64_t us) { status_reads_ += us; }
   // Lets tests move time on by whole ticks.
   void advance_ticks(uint32_t n) { extra_ticks_ += n; }
 
@@ -158,4 +160,4 @@ class Timer {
   HostClock::time_point latest_host_;
 };
 
-}  // namespace pc
+}  // namespace machine

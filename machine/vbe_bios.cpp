@@ -12,7 +12,7 @@
 #include "machine/memory.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -105,9 +105,16 @@ uint16_t mode_info(const Bios& m, const REGPACK& regs) {
   return kOk;
 }
 
-// 0x4F02: set mode BX, 0x10F; bit 15 keeps video memory. No linear-buffer form (bit 14).
+// 0x4F02: set mode BX, 0x10F or a VGA mode (0x03, 0x13); bit 15 keeps video memory. No
+// linear-buffer form (bit 14).
 uint16_t set_mode(const Bios& m, const REGPACK& regs) {
-  if ((regs.r_bx & 0x7FFF) != kMode10F || !offers_10f(m)) return kFailed;
+  const uint16_t mode = regs.r_bx & 0x7FFF;
+  const bool keep = (regs.r_bx & 0x8000) != 0;
+  if (mode == 0x03 || mode == 0x13) {
+    m.vga.set_mode(mode == 0x03 ? DisplayMode::text80x25 : DisplayMode::indexed320x200, keep);
+    return kOk;
+  }
+  if (mode != kMode10F || !offers_10f(m)) return kFailed;
   // Window A back at 0; video memory cleared unless bit 15 asks to keep it.
   m.vga.set_mode(DisplayMode::rgb320x200, (regs.r_bx & 0x8000) != 0);
   return kOk;
@@ -140,19 +147,42 @@ uint16_t window_control(const Bios& m, REGPACK& regs) {
   return kFailed;
 }
 
+// 0x4F07 in 0x10F: BL 00h (or 80h, at the next retrace) sets the display start to pixel CX
+// of line DX; BL 01h reads it back into CX and DX (BH 0). A start past the end of video
+// memory is refused.
+uint16_t display_start(const Bios& m, REGPACK& regs) {
+  if (m.vga.mode() != DisplayMode::rgb320x200) return kFailed;
+  const uint8_t bl = uint8_t(regs.r_bx);
+  if (bl == 0x00 || bl == 0x80) {
+    const uint32_t bytes = uint32_t(regs.r_dx) * kBytesPerLine + uint32_t(regs.r_cx) * 3;
+    if (bytes >= kVideoMemoryBytes) return kFailed;
+    m.vga.set_display_start(bytes);
+    return kOk;
+  }
+  if (bl == 0x01) {
+    const uint32_t start = m.vga.display_start();
+    regs.r_bx &= 0x00FF;
+    regs.r_dx = uint16_t(start / kBytesPerLine);
+    regs.r_cx = uint16_t(start % kBytesPerLine / 3);
+    return kOk;
+  }
+  return kFailed;
+}
+
 }  // namespace
 
-void vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs) {
+bool vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs) {
   const Bios m{memory, vga, config};
-  if (m.config.kind == VbeKind::absent) return;
+  if (m.config.kind == VbeKind::absent) return true;  // a machine without it: nothing answers
   switch (uint8_t(regs.r_ax)) {
-    case 0x00: regs.r_ax = controller_info(m, regs); break;
-    case 0x01: regs.r_ax = mode_info(m, regs); break;
-    case 0x02: regs.r_ax = set_mode(m, regs); break;
-    case 0x03: regs.r_ax = current_mode(m, regs); break;
-    case 0x05: regs.r_ax = window_control(m, regs); break;
-    default: break;  // AL is not 0x4F: not supported
+    case 0x00: regs.r_ax = controller_info(m, regs); return true;
+    case 0x01: regs.r_ax = mode_info(m, regs); return true;
+    case 0x02: regs.r_ax = set_mode(m, regs); return true;
+    case 0x03: regs.r_ax = current_mode(m, regs); return true;
+    case 0x05: regs.r_ax = window_control(m, regs); return true;
+    case 0x07: regs.r_ax = display_start(m, regs); return true;
+    default: return false;  // AL is not 0x4F: not supported
   }
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -5,7 +5,7 @@
 
 #include "machine/dos.h"
 
-namespace pc {
+namespace machine {
 
 class Memory;
 class Vga;
@@ -17,7 +17,8 @@ struct VbeConfig {
   uint16_t granularity_kb = 64;  // window granularity reported for 0x10F
 };
 
-// AH = 0x4F: the VBE functions, as `config` has them.
-void vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs);
+// AH = 0x4F: the VBE functions, as `config` has them. False for a function the BIOS does
+// not have (AL is not 0x4F after it).
+bool vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs);
 
-}  // namespace pc
+}  // namespace machine

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -82,6 +82,7 @@ void Vga::set_window_position(uint32_t bytes) {
 void Vga::set_mode(DisplayMode mode, bool keep_memory) {
   mode_ = mode;
   window_pos_ = 0;
+  display_start_ = 0;
   if (mode == DisplayMode::indexed320x200) dac_ = default_palette();
   if (!keep_memory) {
     if (mode == DisplayMode::text80x25) {
@@ -165,9 +166,10 @@ Frame Vga::compose() {
     }
     case DisplayMode::rgb320x200: {
       f.width = 320, f.height = 200;
-      const uint8_t* v = video_memory();
-      f.pixels.resize(64000 * 3);
-      for (int i = 0; i < 64000; ++i) {
+      const uint8_t* v = video_memory() + std::min(display_start_, kVideoMemoryBytes);
+      const uint32_t shown = kVideoMemoryBytes - std::min(display_start_, kVideoMemoryBytes);
+      f.pixels.assign(64000 * 3, 0);
+      for (uint32_t i = 0; i < 64000 && i * 3 + 2 < shown; ++i) {
         f.pixels[i * 3] = v[i * 3 + 2];
         f.pixels[i * 3 + 1] = v[i * 3 + 1];
         f.pixels[i * 3 + 2] = v[i * 3];
@@ -186,4 +188,4 @@ bool same_picture(const Frame& a, const Frame& b) {
   return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
 }
 
-}  // namespace pc
+}  // namespace machine

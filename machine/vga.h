@@ -8,7 +8,7 @@
 #include "machine/memory.h"
 #include "machine/timer.h"
 
-namespace pc {
+namespace machine {
 
 constexpr uint32_t kVideoMemoryBytes = 1u << 20;  // 1 MB
 constexpr uint32_t kWindowBytes = 0x10000;
@@ -40,6 +40,7 @@ struct Frame {
   std::array<uint8_t, 768> dac{};        // indexed: the DAC, 6-bit values
   std::vector<uint16_t> text;            // text mode: 80 x 25 (attribute << 8 | character)
   int cursor_col = 0, cursor_row = 0;
+  bool mouse_cursor = false;             // the mouse driver's cursor is drawn in it
 };
 // True when the two frames show the same picture.
 bool same_picture(const Frame& a, const Frame& b);
@@ -61,6 +62,10 @@ class Vga {
   // 0xFF after each move; what is written there is not video memory.
   void set_window_position(uint32_t bytes);
   uint32_t window_position() const { return window_pos_; }
+  // Where in video memory the shown picture starts, in bytes (VBE 4F07h in 0x10F; a mode
+  // set puts it back at 0). The picture's bytes past the end of video memory show black.
+  void set_display_start(uint32_t bytes) { display_start_ = bytes; }
+  uint32_t display_start() const { return display_start_; }
   // Video memory (kVideoMemoryBytes).
   const uint8_t* video_memory() const { return vram_.get(); }
 
@@ -80,10 +85,11 @@ class Vga {
   DisplayMode mode_ = DisplayMode::text80x25;
   PageAlignedBytes vram_;
   uint32_t window_pos_ = 0;
+  uint32_t display_start_ = 0;
   std::array<uint8_t, 768> dac_{};
   uint8_t dac_write_index_ = 0, dac_write_sub_ = 0;
   uint8_t dac_read_index_ = 0, dac_read_sub_ = 0;
   bool dac_reading_ = false;
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -123,12 +123,11 @@ checks() {
       local deb
       deb=$(ls build/release/vgakit_*.deb 2>/dev/null | head -n 1)
       [ -n "$deb" ] || { echo "no build/release/vgakit_*.deb"; return; }
-      # Every package the build makes (vgakit, vgakit-dev, ...). Two tags stay for now:
-      # vgakit-dev's vgakit.pc names the libraries it links by their absolute multiarch paths
-      # (/usr/lib/x86_64-linux-gnu/libpng.so ...) from lib/pkgconfig; named by -l or
-      # Requires.private it would pass.
+      # Every package the build makes (vgakit, vgakit-dev, ...). One tag stays for now:
+      # vgakit-dev's vgakit.pc is in lib/pkgconfig, not the multiarch directory a
+      # cross-compiling pkg-config reads.
       lintian --fail-on error,warning \
-        --suppress-tags pkg-config-multi-arch-wrong-dir,pkg-config-unavailable-for-cross-compilation \
+        --suppress-tags pkg-config-unavailable-for-cross-compilation \
         build/release/*.deb >"$log.lintian" 2>&1 ||
         { echo "lintian: $(grep -v '^N' "$log.lintian" | head -n 5 | tr '\n' ' ')"; return; }
       # Each package says in its summary line what it is, not the others' line.

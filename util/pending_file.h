@@ -8,11 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,56 +19,46 @@ namespace util {
 
 class PendingFile;
 
-// The temporary files not yet in place, for a process that ends by a signal: each slot a
-// path and a line, both prepared beforehand so that the handler only unlinks and writes.
-struct PendingSlot {
-  std::atomic<const char*> temp{nullptr};
-  std::atomic<const char*> note{nullptr};  // said on standard error when the file is lost, or null
-  size_t note_size = 0;
+// Removes every temporary file still pending and says which were lost; async-signal-safe
+// (a run's own signal handlers call it).
+void remove_pending_files();
+
+// Holds back the signals that would end the process while files are pending, for as long as
+// it lives: what must happen together (renaming a pair of files) is not cut in two. A signal
+// that came meanwhile is handled when it ends.
+class PendingSignalsHeld {
+ public:
+  PendingSignalsHeld();
+  ~PendingSignalsHeld();
+  PendingSignalsHeld(const PendingSignalsHeld&) = delete;
+  PendingSignalsHeld& operator=(const PendingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
 };
-inline PendingSlot g_pending_slots[8];
-inline int g_pending_count = 0;  // slots in use, for the handler below
-inline struct sigaction g_pending_saved[4];
-constexpr int kPendingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
-// Removes every temporary file still pending and says which were lost; async-signal-safe.
-inline void remove_pending_files() {
-  for (PendingSlot& slot : g_pending_slots) {
-    const char* temp = slot.temp.exchange(nullptr);
-    if (!temp) continue;
-    unlink(temp);
-    const char* note = slot.note.load();
-    if (note) (void)!::write(2, note, slot.note_size);
-  }
-}
+// For as long as it lives, a write beyond the file size limit (ulimit -f) fails with EFBIG,
+// as on a full disk, instead of ending the process by SIGXFSZ: for the files whose loss the
+// run reports and goes on (screenshots, the recording, the keys).
+class FileSizeLimitAsError {
+ public:
+  FileSizeLimitAsError();
+  ~FileSizeLimitAsError();
+  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
 
-// A signal whose default action ends the process while a file is pending: the temporary
-// files go first, then the process ends by the signal as it would have.
-inline void end_by_signal_removing_pending(int sig) {
-  remove_pending_files();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
+ private:
+  struct sigaction saved_;
+};
 
-// Takes the signals left at their default action while any file is pending; one handled by
-// someone else (the run's own handlers, which remove the files themselves) stays theirs.
-inline void pending_signals_take(bool first) {
-  for (size_t i = 0; i < std::size(kPendingSignals); ++i) {
-    struct sigaction sa {};
-    if (first) {
-      sigaction(kPendingSignals[i], nullptr, &g_pending_saved[i]);
-      if (g_pending_saved[i].sa_handler != SIG_DFL || (g_pending_saved[i].sa_flags & SA_SIGINFO))
-        continue;
-      sa.sa_handler = end_by_signal_removing_pending;
-      sa.sa_flags = SA_NODEFER;
-      sigemptyset(&sa.sa_mask);
-      sigaction(kPendingSignals[i], &sa, nullptr);
-    } else if (g_pending_saved[i].sa_handler == SIG_DFL &&
-               !(g_pending_saved[i].sa_flags & SA_SIGINFO)) {
-      sigaction(kPendingSignals[i], &g_pending_saved[i], nullptr);
-    }
-  }
-}
+namespace pending_detail {
+// The slot a pending file's temporary name and note are kept in for the signal handler;
+// null when all are taken (the file is then not removed on a signal).
+struct Slot;
+Slot* hold(const char* temp, const std::string& note);
+void release(Slot* slot);
+void silence(Slot* slot);
+}  // namespace pending_detail
 
 class PendingFile {
  public:
@@ -88,12 +76,11 @@ class PendingFile {
   // signal before the file is in place.
   void set_note(std::string line) { note_ = std::move(line); }
   // Nothing said for this file should it be lost from now on (another file says it).
-  void silence() {
-    if (slot_) slot_->note = nullptr;
-  }
+  void silence() { pending_detail::silence(slot_); }
 
-  // Makes the temporary file (mode 0666 less the umask, as a new file gets); its descriptor,
-  // or -1 with errno.
+  // Makes the temporary file (mode 0666 less the umask, as a new file gets, but always
+  // readable and writable by its owner: emscripten's umask is 0777); its descriptor, or -1
+  // with errno.
   int create() {
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) return -1;
@@ -101,8 +88,12 @@ class PendingFile {
     hold();
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    fchmod(fd_, (0666 & ~mask) | S_IRUSR | S_IWUSR);
     return fd_;
+  }
+  // Makes the temporary file, writes all of `bytes` and closes it; false with errno.
+  bool fill(const void* bytes, size_t size) {
+    return create() >= 0 && write_all(bytes, size) && close_file();
   }
   // All of `bytes`; false with errno (ENOSPC for a write that stopped short without one).
   bool write_all(const void* bytes, size_t size) {
@@ -163,54 +154,27 @@ class PendingFile {
   int fd() const { return fd_; }
 
  private:
-  void hold() {
-    for (PendingSlot& slot : g_pending_slots) {
-      if (slot.temp.load()) continue;
-      slot.note = note_.empty() ? nullptr : note_.c_str();
-      slot.note_size = note_.size();
-      slot.temp = temp_.c_str();
-      slot_ = &slot;
-      if (g_pending_count++ == 0) pending_signals_take(true);
-      return;
-    }
-  }
+  void hold() { slot_ = pending_detail::hold(temp_.c_str(), note_); }
   void release() {
-    if (!slot_) return;
-    slot_->temp = nullptr;
+    pending_detail::release(slot_);
     slot_ = nullptr;
-    if (--g_pending_count == 0) pending_signals_take(false);
   }
   std::string path_, temp_, note_;
   int fd_ = -1;
   bool made_ = false;
-  PendingSlot* slot_ = nullptr;
+  pending_detail::Slot* slot_ = nullptr;
 };
 
 // Renames every finished file into place, or none: the files already renamed when one
 // cannot be get their earlier content back (kept under a second name until all are in
-// place). False with errno, and `failed` the file that could not be renamed.
-inline bool commit_together(const std::vector<PendingFile*>& files, const PendingFile** failed) {
-  std::vector<std::string> kept(files.size());  // the earlier file's second name, if any
-  for (size_t i = 0; i < files.size(); ++i) {
-    std::string second = files[i]->temp() + ".old";
-    if (link(files[i]->path().c_str(), second.c_str()) == 0) kept[i] = second;
-  }
-  size_t done = 0;
-  while (done < files.size() && files[done]->commit()) ++done;
-  int saved = errno;
-  if (done < files.size()) {
-    *failed = files[done];
-    for (size_t i = 0; i < done; ++i) {
-      if (!kept[i].empty())
-        rename(kept[i].c_str(), files[i]->path().c_str()), kept[i].clear();
-      else
-        unlink(files[i]->path().c_str());
-    }
-  }
-  for (const std::string& second : kept)
-    if (!second.empty()) unlink(second.c_str());
-  errno = saved;
-  return done == files.size();
-}
+// place), and no signal comes between the renames. False with errno, and `failed` the file
+// that could not be renamed.
+bool commit_together(const std::vector<PendingFile*>& files, const PendingFile** failed);
+
+// `bytes` as the whole of `path`: written under a temporary name, then renamed into place
+// (`only_new`: only where no file nor link is). False with errno; `note` is said should a
+// signal end the process meanwhile.
+bool write_whole_file(const std::string& path, const void* bytes, size_t size,
+                      bool only_new = false, const std::string& note = "");
 
 }  // namespace util

@@ -24,6 +24,7 @@
 #include "host/draw_pacer.h"
 #include "host/emergency.h"
 #include "host/front_end_thread.h"
+#include "host/host_keys.h"
 #include "host/hotkeys.h"
 #include "host/legend.h"
 #include "host/screenshot.h"
@@ -31,7 +32,9 @@
 
 extern char** environ;
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -73,12 +76,18 @@ struct SavedTerminal {
 };
 SavedTerminal g_saved;
 
-// Attributes off, cursor shown, alternate screen left; a CAN and ST first end any sixel
-// image that was cut off in the middle.
-// The title pushed on entering is popped.
-constexpr char kRestoreSequence[] = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;2t";
-// The title pushed, alternate screen, cursor hidden, screen cleared.
-constexpr char kEnterSequence[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Attributes off, cursor shown, the mouse's reports off, alternate screen left; a CAN and ST
+// first end any sixel image that was cut off in the middle. The title pushed on entering is
+// popped.
+constexpr char kRestoreSequence[] =
+    "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1049l"
+    "\x1b[23;2t";
+// The title pushed, alternate screen, cursor hidden, screen cleared; the mouse reported on
+// every press, release and move, in the SGR encoding. A terminal takes the last of the
+// tracking modes it knows (any motion 1003, motion with a button held 1002, presses and
+// releases 1000); one without SGR's (1006) reports in X10's bytes.
+constexpr char kEnterSequence[] =
+    "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 
 // SIGWINCH and a resume wake the drawing thread through its pipe.
 std::atomic<int> g_winch_fd{-1};
@@ -273,6 +282,32 @@ class TerminalFrontEnd : public FrontEnd {
     read_keys(keyboard, ms);
   }
 
+  // The mouse's reports since the last call, as the screen pixel under the cell and the
+  // buttons. A button pressed and let go within one read is let go at the next call, so
+  // that a program looking at the buttons between two calls sees the click.
+  void pump_mouse(Mouse& mouse) override {
+    ScreenCells cells;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cells = cells_;
+    }
+    int pressed_now = 0;
+    size_t used = 0;
+    for (; used < mouse_reports_.size(); ++used) {
+      const MouseReport& r = mouse_reports_[used];
+      if (r.released & pressed_now) break;
+      ScreenPixel at = screen_pixel_at(cells, r.col, r.row);
+      if (!have_pointer_ || !(at == pointer_))
+        mouse.move_to(at.x, at.y, ScreenSize{cells.width, cells.height});
+      have_pointer_ = true;
+      pointer_ = at;
+      buttons_ = (buttons_ | r.pressed) & ~r.released;
+      pressed_now |= r.pressed;
+      mouse.set_buttons(uint8_t(buttons_));
+    }
+    mouse_reports_.erase(mouse_reports_.begin(), mouse_reports_.begin() + long(used));
+  }
+
   bool quit_requested() const override { return quit_; }
 
   uint64_t thread_wake_ups() const override { return wake_ups_.load(std::memory_order_relaxed); }
@@ -322,15 +357,18 @@ class TerminalFrontEnd : public FrontEnd {
     return input_clock_ ? input_clock_() : std::chrono::steady_clock::now();
   }
 
-  // Reads what the terminal has, waiting up to `ms` for it, and types the keys. Half a
-  // sequence stays for its rest until kEscapeWaitMs after it came, then counts as what
-  // arrived; meanwhile no call waits past that time, so none holds up the program.
+  // Reads what the terminal has, waiting up to `ms` for it, presses the keys and lets go of
+  // those whose repeats stopped (HeldKeys). Half a sequence stays for its rest until
+  // kEscapeWaitMs after it came, then counts as what arrived; meanwhile no call waits past
+  // that time, nor past the next key's release, so none holds up the program.
   void read_keys(Keyboard& keyboard, int ms) {
     size_t waiting = input_.size();
-    if (waiting > 0) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(half_due_ - input_now()).count();
+    auto until = [&](std::chrono::steady_clock::time_point due) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(due - input_now()).count();
       ms = int(std::clamp<decltype(left)>(left, 0, ms));
-    }
+    };
+    if (waiting > 0) until(half_due_);
+    if (std::optional<HeldKeys::Clock::time_point> release = held_.next_release()) until(*release);
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, ms);
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -342,6 +380,17 @@ class TerminalFrontEnd : public FrontEnd {
       ssize_t n;
       while ((n = read(fd_, buf, sizeof buf)) > 0) input_.append(buf, size_t(n));
     }
+    take_input(keyboard, waiting);
+    // Then the keys whose repeats stopped: a repeat read just now holds its key on.
+    std::vector<uint8_t> released = held_.release_due(input_now());
+    if (released.empty()) return;
+    keyboard.set_shift_flags(held_.shift_flags());
+    for (uint8_t scan : released) keyboard.key_up(scan);
+  }
+
+  // The keys and the mouse's reports in what was read; `waiting`: the bytes of half a
+  // sequence there were before.
+  void take_input(Keyboard& keyboard, size_t waiting) {
     if (input_.empty()) return;
     size_t arrived = input_.size();
     DecodedKeys keys = decode_terminal_keys(input_, false);
@@ -355,6 +404,7 @@ class TerminalFrontEnd : public FrontEnd {
       }
     }
     if (keys.interrupt) quit_ = true;
+    mouse_reports_.insert(mouse_reports_.end(), keys.mouse.begin(), keys.mouse.end());
     for (KeyWord w : keys.words) {
       std::optional<Hotkey> hotkey = hotkey_for(w, true);
       std::optional<MachineCommand> command = hotkey ? command_for(*hotkey) : std::nullopt;
@@ -365,10 +415,19 @@ class TerminalFrontEnd : public FrontEnd {
           legend_changed_ = true;
         }
         (void)!write(wake_write_, "l", 1);
-      } else if (command)
+        continue;
+      }
+      if (command) {
         commands_.push_back(*command);
-      else
-        keyboard.type(w);
+        continue;
+      }
+      KeyOrigin origin = key_origin(w);
+      uint8_t scan = origin.scan ? origin.scan : make_code(w);
+      uint8_t flags = uint8_t((origin.mods.shift ? kShiftLeft : 0) |
+                              (origin.mods.ctrl ? kShiftCtrl : 0) | (origin.mods.alt ? kShiftAlt : 0));
+      held_.press(scan, flags, input_now());
+      keyboard.set_shift_flags(held_.shift_flags());
+      keyboard.key_down(scan, w);
     }
   }
 
@@ -458,7 +517,16 @@ class TerminalFrontEnd : public FrontEnd {
   // Text mode as text: the 80 x 25 cells clipped to the terminal and centred in it.
   void draw_text(const Frame& frame, const winsize& ws, std::string* out) {
     int rows = ws.ws_row < 25 ? ws.ws_row : 25, cols = ws.ws_col < 80 ? ws.ws_col : 80;
-    append_text_screen(frame, rows, cols, (ws.ws_col - cols) / 2, (ws.ws_row - rows) / 2, out);
+    int left = (ws.ws_col - cols) / 2, top = (ws.ws_row - rows) / 2;
+    ScreenSize size = mouse_screen_size(frame.mode);
+    placed({left, top, cols, rows, cols * size.width / 80, rows * size.height / 25});
+    append_text_screen(frame, rows, cols, left, top, out);
+  }
+
+  // Where the screen is now drawn, for the mouse's reports.
+  void placed(const ScreenCells& cells) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cells_ = cells;
   }
 
   // The graphics modes through chafa, scaled to fit (4:3 unless the aspect correction is
@@ -486,6 +554,8 @@ class TerminalFrontEnd : public FrontEnd {
                                  img.height, img.width * 3);
     GString* printed = chafa_canvas_print(canvas_, term_info_);
     int left = (ws.ws_col - cols) / 2, top = (ws.ws_row - rows) / 2;
+    ScreenSize size = mouse_screen_size(frame.mode);
+    placed({left, top, cols, rows, size.width, size.height});
     *out += "\x1b[?25l";
     if (pixel_mode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
       // One row of cells per line: place each so the picture stays centred.
@@ -548,11 +618,17 @@ class TerminalFrontEnd : public FrontEnd {
   std::atomic<bool> quit_{false};
   std::string input_;  // bytes read and not yet keys: half a sequence
   std::vector<MachineCommand> commands_;  // the program's thread's own
+  HeldKeys held_;      // and the keys pressed, until their repeats stop
+  std::vector<MouseReport> mouse_reports_;  // and the mouse's, not yet given to the mouse
+  bool have_pointer_ = false;
+  ScreenPixel pointer_;  // where the pointer was last given
+  int buttons_ = 0;      // the buttons held
   std::chrono::steady_clock::time_point half_due_;  // when that half counts as it is
   int wake_read_ = -1, wake_write_ = -1;
   struct sigaction previous_winch_{}, previous_tstp_{}, previous_cont_{};
 
   std::mutex mutex_;
+  ScreenCells cells_;  // where the drawing thread drew the screen last
   Frame pending_;
   bool have_pending_ = false;
   bool stop_ = false;
@@ -591,4 +667,4 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

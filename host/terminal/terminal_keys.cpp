@@ -1,8 +1,13 @@
 #include "host/terminal/terminal_keys.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "host/host_keys.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -77,12 +82,41 @@ KeyWord word_for_byte(unsigned char b, KeyMods mods) {
 
 enum class Parse { done, incomplete };
 
-// Parses the escape sequence at the front of `s` (s[0] is Esc). Sets `used` to its length
-// and `word` to its key (0: none).
-Parse parse_escape(const std::string& s, size_t* used, KeyWord* word) {
+// The mouse driver's mask of a terminal's button number (0 left, 1 middle, 2 right).
+constexpr int kButtonMask[4] = {1, 4, 2, 0};
+
+// A mouse report's button code (its low two bits the button, 32 for motion, 64 a wheel,
+// 128 the buttons past the third), at the 1-based cell `x`, `y`; `release` for SGR's "m".
+// X10's release says no button (3): all are let go. Nothing for a wheel or an extra button.
+std::optional<MouseReport> mouse_report(int code, int x, int y, bool release) {
+  if (code & (64 | 128)) return std::nullopt;
+  MouseReport r;
+  r.col = x > 0 ? x - 1 : 0;
+  r.row = y > 0 ? y - 1 : 0;
+  int mask = kButtonMask[code & 3];
+  if (code & 32) return r;  // motion, with or without a button held
+  if (release || (code & 3) == 3)
+    r.released = (code & 3) == 3 ? 1 | 2 | 4 : mask;
+  else
+    r.pressed = mask;
+  return r;
+}
+
+// Parses the escape sequence at the front of `s` (s[0] is Esc). Sets `used` to its length,
+// `word` to its key (0: none) and `mouse` to its mouse report, if it is one.
+Parse parse_escape(const std::string& s, size_t* used, KeyWord* word,
+                   std::optional<MouseReport>* mouse) {
   *word = 0;
   if (s.size() < 2) return Parse::incomplete;
   char intro = s[1];
+  // X10's mouse report: CSI M and three bytes, each its value plus 32.
+  if (intro == '[' && s.size() >= 3 && s[2] == 'M') {
+    if (s.size() < 6) return Parse::incomplete;
+    *used = 6;
+    auto byte = [&](size_t i) { return int(static_cast<unsigned char>(s[i])) - 32; };
+    *mouse = mouse_report(byte(3), byte(4), byte(5), false);
+    return Parse::done;
+  }
   if (intro == '[' || intro == 'O') {
     // Linux console: CSI [ A..E are F1..F5.
     if (intro == '[' && s.size() >= 3 && s[2] == '[') {
@@ -106,6 +140,11 @@ Parse parse_escape(const std::string& s, size_t* used, KeyWord* word) {
     char final = s[i];
     if (final < 0x40 || final > 0x7E) {  // not a sequence after all: drop the introducer
       *used = 2;
+      return Parse::done;
+    }
+    if (intro == '[' && s[2] == '<') {  // SGR's mouse report: CSI < code ; x ; y M or m
+      if ((final == 'M' || final == 'm') && params.size() == 3)
+        *mouse = mouse_report(params[0], params[1], params[2], final == 'm');
       return Parse::done;
     }
     HostKey key;
@@ -148,7 +187,8 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
     if (b == kEsc) {
       size_t used = 0;
       KeyWord word = 0;
-      if (parse_escape(pending.substr(pos), &used, &word) == Parse::incomplete) {
+      std::optional<MouseReport> mouse;
+      if (parse_escape(pending.substr(pos), &used, &word, &mouse) == Parse::incomplete) {
         if (!flush) break;
         // What arrived of a cut-short sequence: Esc alone is the key, Esc [ is Alt+[.
         unsigned char next = static_cast<unsigned char>(pending[pos + 1]);
@@ -157,6 +197,7 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
         used = pending.size() - pos;
       }
       if (word) out.words.push_back(word);
+      if (mouse) out.mouse.push_back(*mouse);
       pos += used;
       continue;
     }
@@ -167,4 +208,50 @@ DecodedKeys decode_terminal_keys(std::string& pending, bool flush) {
   return out;
 }
 
-}  // namespace pc
+ScreenPixel screen_pixel_at(const ScreenCells& cells, int col, int row) {
+  auto at = [](int cell, int first, int count, int pixels) {
+    if (count <= 0 || pixels <= 0) return 0;
+    int i = std::clamp(cell - first, 0, count - 1);
+    return int((int64_t(i) * 2 + 1) * pixels / (int64_t(count) * 2));
+  };
+  return {at(col, cells.left, cells.cols, cells.width), at(row, cells.top, cells.rows, cells.height)};
+}
+
+bool HeldKeys::press(uint8_t scan, uint8_t shift_flags, Clock::time_point now) {
+  for (Held& h : held_) {
+    if (h.scan != scan) continue;
+    h.due = now + kNextRepeat;
+    h.shift_flags = shift_flags;
+    return true;
+  }
+  held_.push_back({scan, shift_flags, now + kFirstRepeat});
+  return false;
+}
+
+std::vector<uint8_t> HeldKeys::release_due(Clock::time_point now) {
+  std::vector<Held> due;
+  std::erase_if(held_, [&](const Held& h) {
+    if (h.due > now) return false;
+    due.push_back(h);
+    return true;
+  });
+  std::stable_sort(due.begin(), due.end(), [](const Held& a, const Held& b) { return a.due < b.due; });
+  std::vector<uint8_t> scans;
+  for (const Held& h : due) scans.push_back(h.scan);
+  return scans;
+}
+
+std::optional<HeldKeys::Clock::time_point> HeldKeys::next_release() const {
+  std::optional<Clock::time_point> next;
+  for (const Held& h : held_)
+    if (!next || h.due < *next) next = h.due;
+  return next;
+}
+
+uint8_t HeldKeys::shift_flags() const {
+  uint8_t flags = 0;
+  for (const Held& h : held_) flags |= h.shift_flags;
+  return flags;
+}
+
+}  // namespace host

@@ -37,7 +37,9 @@
 #include "host/screenshot.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -219,6 +221,21 @@ class WindowFrontEnd : public FrontEnd {
     take_keys(keyboard);
   }
 
+  void pump_mouse(Mouse& mouse) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pointer_moved_) mouse.move_to(pointer_x_, pointer_y_, pointer_screen_);
+    pointer_moved_ = false;
+    mouse.set_buttons(buttons_);
+  }
+
+  // The window's thread opens SDL's audio once the program first makes a sound, so that a
+  // program that never does holds no audio device.
+  bool start_audio(Speaker& speaker) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    speaker_ = &speaker;
+    return true;
+  }
+
   void wait(Keyboard& keyboard, double seconds) override {
     std::unique_lock<std::mutex> lock(mutex_);
     keys_ready_.wait_for(lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0),
@@ -332,17 +349,136 @@ class WindowFrontEnd : public FrontEnd {
 #endif
   }
 
+  // A full BIOS buffer drops the key, as the BIOS does.
   void take_keys(Keyboard& keyboard) {
-    while (!keys_.empty()) {
-      keyboard.type(keys_.front());  // a full BIOS buffer drops the key, as the BIOS does
-      keys_.pop_front();
+    keyboard.set_shift_flags(shift_flags_);
+    for (const KeyEvent& e : keys_) {
+      if (e.pressed) keyboard.key_down(e.scan, e.word);
+      else keyboard.key_up(e.scan);
     }
+    keys_.clear();
   }
 
-  void type(KeyWord word) {
+  // A key pressed (with the word it types, 0 for none) or released, as a PC keyboard's code.
+  void key_event(uint8_t scan, KeyWord word, bool pressed) {
     std::lock_guard<std::mutex> lock(mutex_);
-    keys_.push_back(word);
+    keys_.push_back({scan, word, pressed});
+    if (scan < 128) held_[scan] = pressed;
     keys_ready_.notify_all();
+  }
+
+  // The word of the key just pressed, which brought it; a character key's word comes with
+  // its text, right after the press.
+  void type(KeyWord word) {
+    const uint8_t scan = std::exchange(text_scan_, 0);
+    key_event(scan ? scan : make_code(word), word, true);
+  }
+
+  // A press whose text did not come: the key's code alone.
+  void flush_text_scan() {
+    if (uint8_t scan = std::exchange(text_scan_, 0)) key_event(scan, 0, true);
+  }
+
+  static uint8_t shift_flags_for(uint16_t mod) {
+    uint8_t flags = 0;
+    if (mod & KMOD_RSHIFT) flags |= kShiftRight;
+    if (mod & KMOD_LSHIFT) flags |= kShiftLeft;
+    if (mod & KMOD_CTRL) flags |= kShiftCtrl;
+    if (mod & KMOD_ALT) flags |= kShiftAlt;
+    if (mod & KMOD_NUM) flags |= kShiftNumLock;
+    if (mod & KMOD_CAPS) flags |= kShiftCapsLock;
+    return flags;
+  }
+
+  void on_key_up(const SDL_Keysym& k) {
+    flush_text_scan();
+    set_shift_flags(k.mod);
+    if (k.sym == hotkey_held_) {
+      hotkey_held_ = SDLK_UNKNOWN;
+      return;
+    }
+    const uint8_t scan = pc_scan_code(int(k.scancode));
+    bool held;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held = scan != 0 && scan < 128 && held_[scan];
+    }
+    if (held) key_event(scan, 0, false);
+  }
+
+  void set_shift_flags(uint16_t mod) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shift_flags_ = shift_flags_for(mod);
+  }
+
+  // The pointer at window point (x, y): the screen pixel of the picture under it.
+  void on_pointer(int x, int y) {
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(window_, &win_w, &win_h);
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    if (win_w <= 0 || win_h <= 0) return;
+    const SDL_Rect r = picture_rect();
+    if (r.w <= 0 || r.h <= 0) return;
+    const ScreenSize size = mouse_screen_size(shown_.mode);
+    const double ox = double(x) * out_w / win_w, oy = double(y) * out_h / win_h;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pointer_screen_ = size;
+    pointer_x_ = int(std::floor((ox - r.x) * size.width / r.w));
+    pointer_y_ = int(std::floor((oy - r.y) * size.height / r.h));
+    pointer_moved_ = true;
+  }
+
+  void on_button(uint8_t sdl_button, bool down) {
+    const uint8_t bit = sdl_button == SDL_BUTTON_LEFT     ? kMouseLeft
+                        : sdl_button == SDL_BUTTON_RIGHT  ? kMouseRight
+                        : sdl_button == SDL_BUTTON_MIDDLE ? kMouseMiddle
+                                                          : 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    buttons_ = uint8_t(down ? buttons_ | bit : buttons_ & ~bit);
+  }
+
+  // SDL's audio thread: the next samples of the speaker.
+  static void audio_callback(void* self, Uint8* stream, int len) {
+    static_cast<WindowFrontEnd*>(self)->player_->pull(reinterpret_cast<int16_t*>(stream),
+                                                      size_t(len) / 2);
+  }
+
+  // On the window's thread, once the program has made a sound: SDL's audio, 16-bit mono,
+  // fed from the speaker. A host without sound says so once, and the run goes on silent.
+  void open_audio_if_sounded() {
+    Speaker* speaker;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      speaker = speaker_;
+    }
+    if (!speaker || audio_tried_ || !speaker->has_sounded()) return;
+    audio_tried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      say(stderr, "the speaker is not played: %s", SDL_GetError());
+      return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = audio_callback;
+    want.userdata = this;
+    audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_device_ == 0) {
+      say(stderr, "the speaker is not played: %s", SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    player_ = std::make_unique<SpeakerPlayer>(*speaker, uint32_t(have.freq));
+    SDL_PauseAudioDevice(audio_device_, 0);
+  }
+
+  void close_audio() {
+    if (audio_device_ == 0) return;
+    SDL_CloseAudioDevice(audio_device_);  // waits for the callback to return
+    audio_device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // The SDL thread: window, renderer, events, until told to stop.
@@ -426,8 +562,10 @@ class WindowFrontEnd : public FrontEnd {
       if (stop) break;
       if (new_frame) {
         dirty = true;
+        show_host_pointer();
         if (shot_asked_) save_screenshot();
       }
+      open_audio_if_sounded();
       if (!got) continue;
       switch (ev.type) {
         case SDL_QUIT:
@@ -443,10 +581,18 @@ class WindowFrontEnd : public FrontEnd {
           on_key(ev.key.keysym, ev.key.repeat);
           break;
         case SDL_KEYUP:
-          if (ev.key.keysym.sym == hotkey_held_) hotkey_held_ = SDLK_UNKNOWN;
+          on_key_up(ev.key.keysym);
           break;
         case SDL_TEXTINPUT:
           on_text(ev.text.text);
+          break;
+        case SDL_MOUSEMOTION:
+          on_pointer(ev.motion.x, ev.motion.y);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          on_pointer(ev.button.x, ev.button.y);
+          on_button(ev.button.button, ev.type == SDL_MOUSEBUTTONDOWN);
           break;
         default:
           break;
@@ -456,6 +602,7 @@ class WindowFrontEnd : public FrontEnd {
       std::lock_guard<std::mutex> lock(mutex_);
       state_ = State::stopped;
     }
+    close_audio();
     if (texture_) SDL_DestroyTexture(texture_);
     if (legend_texture_) SDL_DestroyTexture(legend_texture_);
     SDL_DestroyRenderer(renderer_);
@@ -493,6 +640,13 @@ class WindowFrontEnd : public FrontEnd {
     have_pending_ = false;
     have_shown_ = true;
     return true;
+  }
+
+  // The host's pointer is hidden over a fullscreen picture, and while the program's mouse
+  // driver draws its own cursor (one pointer, not two).
+  void show_host_pointer() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_ShowCursor(full || shown_.mouse_cursor ? SDL_DISABLE : SDL_ENABLE);
   }
 
   void upload_and_draw() {
@@ -542,7 +696,10 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void on_key(const SDL_Keysym& k, bool repeat) {
+    flush_text_scan();
+    set_shift_flags(k.mod);
     suppress_text_ = false;
+    const uint8_t scan = pc_scan_code(int(k.scancode));
     KeyMods mods;
     mods.shift = k.mod & KMOD_SHIFT;
     mods.ctrl = k.mod & KMOD_CTRL;
@@ -567,6 +724,7 @@ class WindowFrontEnd : public FrontEnd {
       suppress_text_ = true;
       return;
     }
+    text_scan_ = scan;
     if (has_word) {
       type(bios_key(key, mods));
       suppress_text_ = true;  // the keypad's / * - + also send text
@@ -578,6 +736,9 @@ class WindowFrontEnd : public FrontEnd {
       if (KeyWord word = bios_char_key(char(k.sym), mods)) type(word);
       suppress_text_ = true;
     }
+    // A key that types nothing (a shift key, Ctrl+1) gives its code alone; one whose text
+    // comes next gives it with its character.
+    if (!(k.sym >= 0x20 && k.sym <= 0x7E) || mods.ctrl || mods.alt) flush_text_scan();
   }
 
   void set_window_title(const std::string& title) {
@@ -642,7 +803,7 @@ class WindowFrontEnd : public FrontEnd {
     } else if (hotkey == Hotkey::fullscreen) {
       bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);  // no pointer over a fullscreen picture
+      show_host_pointer();
     } else if (hotkey == Hotkey::screenshot) {
       save_screenshot();
     } else if (std::optional<MachineCommand> command = command_for(hotkey)) {
@@ -714,7 +875,19 @@ class WindowFrontEnd : public FrontEnd {
   bool display_lost_ = false;
   int wake_fd_ = -1;  // X: how the program's thread wakes the window's
   std::string start_error_;
-  std::deque<KeyWord> keys_;
+  struct KeyEvent {
+    uint8_t scan;
+    KeyWord word;
+    bool pressed;
+  };
+  std::deque<KeyEvent> keys_;
+  bool held_[128] = {};        // the keys pressed to the program and not yet released
+  uint8_t shift_flags_ = 0;
+  int pointer_x_ = 0, pointer_y_ = 0;  // a screen pixel of the mode shown
+  ScreenSize pointer_screen_{640, 400};  // that mode's screen, in pixels
+  bool pointer_moved_ = false;
+  uint8_t buttons_ = 0;
+  Speaker* speaker_ = nullptr;  // --audio=auto: played once it sounds
   std::vector<MachineCommand> commands_;
   std::string title_;
   bool title_changed_ = false;
@@ -742,6 +915,10 @@ class WindowFrontEnd : public FrontEnd {
   bool shot_asked_ = false;  // Ctrl+F5 came before the first frame
   bool suppress_text_ = false;
   SDL_Keycode hotkey_held_ = SDLK_UNKNOWN;
+  uint8_t text_scan_ = 0;  // the key pressed whose text is still to come
+  bool audio_tried_ = false;
+  SDL_AudioDeviceID audio_device_ = 0;
+  std::unique_ptr<SpeakerPlayer> player_;
 };
 
 #ifdef VGAKIT_HAVE_X11
@@ -756,4 +933,4 @@ std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, s
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

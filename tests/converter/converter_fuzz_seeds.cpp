@@ -2,7 +2,10 @@
 // pictures in every format the converter reads, as the tests write them (PNG of 8 and 16
 // bits, with alpha and grey, JPEG, GIF, BMP, TGA plain and run-length, PSD, PNM of 8 and 16
 // bits) and the one-block JPEG fixtures, Huffman and arithmetic-coded, with a header of
-// 8192 x 8192 over a few bytes, so that the fuzzer starts inside each decoder.
+// 8192 x 8192 over a few bytes, so that the fuzzer starts inside each decoder; and the files
+// whose rows come out of order or many times: interlaced PNG and GIF, a progressive JPEG of
+// libjpeg's own scans, one of more scans than are read, and a large plain PNG streamed
+// row by row.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -61,7 +64,13 @@ int main(int argc, char** argv) {
        write(dir + "/baseline.jpg", jpeg(0xC0, too_many_codes(), 63, Bytes(8, 0))) &&
        write(dir + "/progressive.jpg", jpeg(0xC2, {}, 0, Bytes(8, 0x55))) &&
        write(dir + "/arithmetic.jpg", jpeg(0xC9, {}, 63, ramp(8))) &&
-       write(dir + "/arithmetic-8192.jpg", jpeg(0xCA, {}, 0, Bytes(4, 0), 8192, 8192));
+       write(dir + "/arithmetic-8192.jpg", jpeg(0xCA, {}, 0, Bytes(4, 0), 8192, 8192)) &&
+       write(dir + "/interlaced.png", test_pictures::interlaced_png_bytes(11, 9, paint)) &&
+       write(dir + "/progressive-scans.jpg", test_pictures::progressive_jpeg_bytes(19, 13, paint)) &&
+       write(dir + "/many-scans.jpg", many_scans(70, 16, 16)) &&
+       test_pictures::write_gif(dir + "/interlaced.gif", 5, 11, {255, 0, 0, 0, 0, 255, 9, 9, 9},
+                                [](int x, int y) { return uint8_t((x * y) % 3); }, true, 2) &&
+       test_pictures::write_png(dir + "/rows.png", 700, 3, 8, false, paint);
   if (!ok) {
     std::fprintf(stderr, "converter_fuzz_seeds: cannot write into %s\n", dir.c_str());
     return 1;

@@ -66,6 +66,16 @@ inline Bytes jpeg(uint8_t frame_marker, const Bytes& dht, uint8_t spectral_end, 
   return b + Bytes{0xFF, 0xD9};
 }
 
+// A progressive grey JPEG whose one scan comes `count` times.
+inline Bytes many_scans(int count, int width, int height) {
+  Bytes one = jpeg(0xC2, {}, 0, Bytes(8, 0), width, height);
+  size_t sos = 0;
+  while (!(one[sos] == 0xFF && one[sos + 1] == 0xDA)) ++sos;
+  Bytes scan(one.begin() + long(sos), one.end() - 2), out(one.begin(), one.begin() + long(sos));
+  for (int i = 0; i < count; ++i) out = out + scan;
+  return out + Bytes{0xFF, 0xD9};
+}
+
 // More codes (300) than a table holds (256).
 inline Bytes too_many_codes() {
   Bytes counts(16, 0);

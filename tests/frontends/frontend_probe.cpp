@@ -4,6 +4,10 @@
 // the platform again, '#' aborts, '%' blocks opening the FIFO "fifo" (retried when a signal
 // cuts the wait short) and never calls the platform again, 'w' adds a line "P F" to the
 // file "wake_ups": how many times the host's program thread and front-end thread have woken.
+// 'm' writes "mouse X Y B": the mouse driver's position and buttons (int 33h AX=0003h); 'r'
+// waits until port 0x60 gives the break code of 'r' itself (93h: the key let go) and then
+// writes "released 93"; 's' sounds the speaker at 880 Hz, and silences it the next time; 'b'
+// waits for the next key through the BIOS (int 16h AH=00h) and writes "bios XXXX", its word.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,11 +50,36 @@ int dos_main() {
       while (true) spins = spins + 1;
     }
     if (c == 'w') {
-      pc::Machine::WakeUps w = pc::Machine::current().wake_ups();
+      host::Machine::WakeUps w = host::Machine::current().wake_ups();
       int fd = open("wake_ups", O_WRONLY | O_CREAT | O_APPEND, 0644);
       dprintf(fd, "%llu %llu\n", (unsigned long long)w.program_thread,
               (unsigned long long)w.front_end_thread);
       close(fd);
+    }
+    if (c == 'm') {
+      REGPACK m{};
+      m.r_ax = 0x0003;
+      intr(0x33, &m);
+      cprintf("mouse %d %d %d\r\n", m.r_cx, m.r_dx, m.r_bx);
+    }
+    if (c == 'r') {
+      uint8_t code;
+      while ((code = inp(0x60)) != 0x93) kbhit();
+      cprintf("released %02X\r\n", code);
+    }
+    if (c == 'b') {
+      REGPACK k{};
+      k.r_ax = 0x0000;
+      intr(0x16, &k);
+      cprintf("bios %04X\r\n", k.r_ax);
+    }
+    if (c == 's') {
+      static bool sounding = false;
+      sounding = !sounding;
+      if (sounding)
+        sound(880);
+      else
+        nosound();
     }
     if (c == '#') std::abort();
     if (c == '%') {

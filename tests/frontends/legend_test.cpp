@@ -12,13 +12,13 @@
 namespace {
 
 TEST(Legend, LinesPutEachKeyBesideWhatItDoesWithinTheWidth) {
-  const pc::LegendRows rows = {
+  const host::LegendRows rows = {
       {"b", "the shapes as drawn"},
       {"a q w e r t y u i o p s d f g h j k l z", "through kernels 0 to 19, in this order"},
       {"any other key", "freezes the screen (shapes keep piling up)"},
   };
   const std::vector<std::string> lines =
-      pc::legend_lines("demo \u2014 320\u00D7200 256 colours \u2014 \u00E9", rows, true, 40);
+      host::legend_lines("demo \u2014 320\u00D7200 256 colours \u2014 \u00E9", rows, true, 40);
   const std::vector<std::string> expected = {
       "demo - 320x200 256 colours - ?",
       "",
@@ -44,7 +44,7 @@ TEST(Legend, LinesPutEachKeyBesideWhatItDoesWithinTheWidth) {
   };
   EXPECT_TRUE(has(lines, "Ctrl+P "));
   EXPECT_FALSE(has(lines, "Alt+Enter "));
-  const auto window = pc::legend_lines("demo", rows, false, 40);
+  const auto window = host::legend_lines("demo", rows, false, 40);
   EXPECT_TRUE(has(window, "Alt+Enter "));
   EXPECT_FALSE(has(window, "Ctrl+P "));
   EXPECT_TRUE(has(window, "F1 "));
@@ -54,7 +54,7 @@ TEST(Legend, LinesPutEachKeyBesideWhatItDoesWithinTheWidth) {
 // line of their own; what a key does fills its column to the last one before it wraps.
 TEST(Legend, RowsBreakWhereTheWidthEnds) {
   struct Case {
-    pc::LegendRows rows;
+    host::LegendRows rows;
     std::vector<std::string> expect;
   } cases[] = {
       {{{"Tab Shift+Tab Esc", "next field"}}, {"Tab Shift+Tab Esc", "  next field"}},
@@ -66,7 +66,7 @@ TEST(Legend, RowsBreakWhereTheWidthEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows[0].first + " / " + c.rows[0].second);
-    const std::vector<std::string> lines = pc::legend_lines("t", c.rows, true, 40);
+    const std::vector<std::string> lines = host::legend_lines("t", c.rows, true, 40);
     ASSERT_GT(lines.size(), 3 + c.expect.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 3 + long(c.expect.size())),
               c.expect);
@@ -74,7 +74,7 @@ TEST(Legend, RowsBreakWhereTheWidthEnds) {
 }
 
 TEST(Legend, DrawsTheLinesLightOnADarkBackdrop) {
-  const pc::LegendImage image = pc::render_legend({"I", "", "ab"});
+  const host::LegendImage image = host::render_legend({"I", "", "ab"});
   // Two columns and three lines of 8 x 16, with 8 around.
   ASSERT_EQ(image.width, 2 * 8 + 16);
   ASSERT_EQ(image.height, 3 * 16 + 16);
@@ -93,7 +93,7 @@ TEST(Legend, DrawsTheLinesLightOnADarkBackdrop) {
   EXPECT_EQ(lit(0, 0, image.width, 8), 0) << "the margin";
   // Each glyph pixel for pixel as the font has it: a row's first pixel from its high bit.
   for (int col = 0; col < 2; ++col) {
-    const uint8_t* glyph = pc::font8x16(uint8_t("ab"[col]));
+    const uint8_t* glyph = machine::font8x16(uint8_t("ab"[col]));
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 8; ++x)
         EXPECT_EQ(lit(8 + col * 8 + x, 40 + y, 1, 1), (glyph[y] >> (7 - x)) & 1)

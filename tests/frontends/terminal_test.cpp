@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "tests/frontends/host_session.h"
 #include "tests/support/run_program.h"
@@ -180,7 +178,7 @@ class TerminalTest : public ::testing::Test {
     return found;
   }
 
-  // Cooked mode, cursor shown, the main screen back.
+  // Cooked mode, cursor shown, the mouse's reports off, the main screen back.
   void expect_terminal_restored(Tmux& tmux, const std::string& how) {
     std::string t = tmux.text();
     for (const char* flag : {"icanon", "echo", "isig", "icrnl"})
@@ -188,6 +186,8 @@ class TerminalTest : public ::testing::Test {
           << how << ": " << flag << " is off\n" << t;
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << how << ": cursor hidden";
     EXPECT_EQ(tmux.format("#{alternate_on}"), "0") << how << ": still on the alternate screen";
+    EXPECT_EQ(tmux.format("#{mouse_any_flag}"), "0") << how << ": the mouse still reported";
+    EXPECT_EQ(tmux.format("#{mouse_sgr_flag}"), "0") << how << ": SGR's mouse encoding left on";
   }
 
   std::string dir_;
@@ -206,6 +206,9 @@ TEST_F(TerminalTest, DrawsThePictureThenTextAndTurnsKeysIntoBiosCodes) {
   EXPECT_EQ(colour_at(cells, 0, 10), kRed) << "the picture reaches the left edge";
   EXPECT_EQ(colour_at(cells, 99, 30), kWhite) << "and the right edge";
   EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+  // The mouse reported on every move, in SGR's encoding.
+  EXPECT_EQ(tmux.format("#{mouse_all_flag}"), "1");
+  EXPECT_EQ(tmux.format("#{mouse_sgr_flag}"), "1");
 
   // tmux key names, and what getch returns for each.
   struct Case {
@@ -397,6 +400,7 @@ TEST_F(TerminalTest, SuspendGivesTheTerminalBackAndFgTakesItAgain) {
     tmux.line("fg");
     EXPECT_TRUE(picture_drawn(tmux, 100, 40)) << how << ": not drawn again\n" << tmux.text();
     EXPECT_EQ(tmux.format("#{alternate_on}"), "1") << how;
+    EXPECT_EQ(tmux.format("#{mouse_all_flag}"), "1") << how << ": the mouse not reported again";
     // Raw again: a key reaches the program at once, without Enter and without an echo.
     tmux.keys("Space");
     EXPECT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10))
@@ -406,6 +410,59 @@ TEST_F(TerminalTest, SuspendGivesTheTerminalBackAndFgTakesItAgain) {
     EXPECT_EQ(status(tmux), 3) << how;
     expect_terminal_restored(tmux, how);
   }
+}
+
+// What the program sees of the terminal's mouse reports and of a key let go. The lines the
+// probe writes, "mouse X Y B" for each 'm' and "released 93" once 'r' is let go: text mode's
+// cells centred in the 100 x 40 from cell (10, 7), so the report of cell 51, 20 (counted from
+// 1) is text cell (40, 12), which the driver gives as (320, 96).
+TEST_F(TerminalTest, TheMouseAndKeysLetGoReachTheProgram) {
+  Tmux tmux(100, 40);
+  start(tmux);
+  ASSERT_TRUE(picture_drawn(tmux, 100, 40));
+  tmux.keys("Space");
+  ASSERT_TRUE(wait_until([&] { return tmux.text().find("ready") != std::string::npos; }, 10));
+  struct Step {
+    const char* report;  // the terminal's bytes, as tmux passes them on
+    const char* line;
+  } steps[] = {
+      {"\x1b[<35;51;20M", "mouse 320 96 0"},
+      {"\x1b[<0;51;20M", "mouse 320 96 1"},
+      {"\x1b[<32;52;21M", "mouse 328 104 1"},  // dragged a cell on
+      {"\x1b[<0;52;21m", "mouse 328 104 0"},
+      {"\x1b[<2;11;8M", "mouse 0 0 2"},
+      {"\x1b[<2;11;8m", "mouse 0 0 0"},
+  };
+  std::vector<std::string> expected;
+  auto lines = [&](const char* prefix) {
+    std::vector<std::string> got;
+    std::istringstream in(tmux.text());
+    std::string row;
+    while (std::getline(in, row)) {
+      size_t k = row.find(prefix);
+      if (k == std::string::npos) continue;
+      row = row.substr(k);
+      row.erase(row.find_last_not_of(' ') + 1);
+      got.push_back(row);
+    }
+    return got;
+  };
+  for (const Step& step : steps) {
+    tmux.run("send-keys -t t -l " + quote(step.report));
+    tmux.keys("m");
+    expected.push_back(step.line);
+    std::vector<std::string> got;
+    wait_until([&] { return (got = lines("mouse ")) == expected; }, 5);
+    ASSERT_EQ(got, expected) << "after " << testing::PrintToString(std::string(step.report));
+  }
+  // The terminal never says a key was let go: the front end does, once its repeats stop.
+  tmux.keys("r");
+  EXPECT_TRUE(wait_until([&] { return lines("released ") == std::vector<std::string>{"released 93"}; },
+                         10))
+      << tmux.text();
+  tmux.keys("q");
+  EXPECT_EQ(status(tmux), 3);
+  expect_terminal_restored(tmux, "normal end");
 }
 
 // A program blocked outside the platform (opening a FIFO nobody writes) never reads a key:
@@ -426,8 +483,16 @@ TEST_F(TerminalTest, CtrlCInterruptsAProgramBlockedOutsideThePlatform) {
       },
       10))
       << "not blocked on the FIFO: " << wchan;
+  // The first Ctrl+C is taken once the blocked thread has woken for it (and gone back to
+  // the FIFO): only then is the second a signal of its own rather than one still pending.
+  const auto woken = [&] {
+    const std::string status = frontend_tests::read_text("/proc/" + std::to_string(pid()) + "/status");
+    const size_t at = status.find("voluntary_ctxt_switches:");
+    return at == std::string::npos ? 0ull : std::stoull(status.substr(at + 24));
+  };
+  const unsigned long long before = woken();
   tmux.keys("C-c");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(wait_until([&] { return woken() > before; }, 10)) << "the first Ctrl+C never woke it";
   tmux.keys("C-c");
   EXPECT_EQ(status(tmux), 130) << tmux.text();
   expect_terminal_restored(tmux, "Ctrl+C twice");
@@ -460,7 +525,7 @@ TEST_F(TerminalTest, AProgramWaitingForAKeyKeepsItsThreadsAsleep) {
 TEST_F(TerminalTest, TypedKeysReplayedFromKeysOutGiveTheSameScreens) {
   struct Case {
     const char* program;
-    std::vector<const char*> keys;  // tmux key names, typed a quarter of a second apart
+    std::vector<const char*> keys;  // tmux key names, each typed once the one before is taken
     bool last_shows_a_rate;
   } cases[] = {
       {"rowedge", {"a", "Enter", "Down"}, false},
@@ -475,9 +540,22 @@ TEST_F(TerminalTest, TypedKeysReplayedFromKeysOutGiveTheSameScreens) {
     tmux.line("cd " + quote(run) + " && { " + std::string(VGAKIT_BIN_DIR) + "/" + c.program +
               " --display=terminal --speed=2000 --record=typed --keys-out=keys" + common +
               "; echo status=$? >/dev/tty; }; stty -a");
-    for (const char* key : c.keys) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      tmux.keys(key);
+    // The screenshots so far: one each time the program reads a key.
+    const auto shots = [&] {
+      size_t n = 0;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(run + "/typed", error))
+        n += entry.path().extension() == ".png" && entry.path().filename() != "exit.png";
+      return n;
+    };
+    ASSERT_TRUE(wait_until([&] { return tmux.format("#{alternate_on}") == "1"; }, 10))
+        << tmux.text();
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      const size_t before = shots();
+      tmux.keys(c.keys[i]);
+      if (i + 1 < c.keys.size()) {
+        ASSERT_TRUE(wait_until([&] { return shots() > before; }, 10)) << c.keys[i] << " not taken";
+      }
     }
     ASSERT_EQ(status(tmux), 0) << tmux.text();
     const std::string script = frontend_tests::read_text(run + "/keys");

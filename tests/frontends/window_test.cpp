@@ -9,16 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "tests/frontends/host_session.h"
 #include "tests/frontends/x11_close.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tone.h"
 
 namespace {
 
@@ -97,13 +98,16 @@ class WindowTest : public ::testing::Test {
     dir_ = testing_support::make_temp_dir();
   }
 
-  std::unique_ptr<Child> start(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv = {std::string(VGAKIT_BIN_DIR) + "/frontend_probe",
+  std::unique_ptr<Child> start(const std::vector<std::string>& extra = {},
+                               const std::string& program = "frontend_probe",
+                               const std::vector<std::string>& more_env = {}) {
+    std::vector<std::string> argv = {std::string(VGAKIT_BIN_DIR) + "/" + program,
                                      "--display=window"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     // Under the sanitizers: SDL's libraries (D-Bus, the GL driver it unloads) leave
     // allocations behind that are not ours to free.
     std::vector<std::string> env = {"DISPLAY=" + display(), "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), more_env.begin(), more_env.end());
     return std::make_unique<Child>(argv, env, dir_,
                                    dir_ + "/out.txt", dir_ + "/err.txt");
   }
@@ -268,18 +272,16 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   // The picture is up, so the screenshot shows it.
   ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
 
-  // Held down for longer than the key repeat takes to start, and let go Ctrl first: one
-  // screenshot, and neither the repeats nor the F5 that repeats on its own reach the program.
+  // Held down until the server repeats it, and let go Ctrl first: one screenshot, and
+  // neither the repeats nor the F5 that repeats on its own reach the program.
+  frontend_tests::KeyPresses f5(display(), window, "F5");
   x("xdotool keydown ctrl+F5");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  x("xdotool keyup ctrl+F5");
+  EXPECT_TRUE(f5.wait_for(3, kPatience)) << "F5 pressed, then twice repeated";
+  x("xdotool keyup ctrl");
+  EXPECT_TRUE(f5.wait_for(5, kPatience)) << "F5 repeated twice more without Ctrl";
+  x("xdotool keyup F5");
   std::string path = saved_path();
   ASSERT_FALSE(path.empty()) << err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any later ones written
-  std::string e = err();
-  size_t shots = 0;
-  for (size_t at = e.find(kSaved); at != std::string::npos; at = e.find(kSaved, at + 1)) ++shots;
-  EXPECT_EQ(shots, 1u) << e;
   EXPECT_EQ(path, dir_ + "/shots/frontend_probe-0001.png");
   PngImage shot = testing_support::read_png(path);
   ASSERT_TRUE(shot.ok) << path;
@@ -299,9 +301,14 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   x("xdotool key alt+Return");
   EXPECT_TRUE(wait_until([&] { return grab(window).width == 960; }, kPatience));
 
-  // Neither hotkey reached the program: the first key it sees ends the picture.
+  // Neither hotkey reached the program: the first key it sees ends the picture. Once it
+  // has, every event before it is handled: the repeats saved nothing more.
   x("xdotool key space");
   ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience)) << out();
+  const std::string e = err();
+  size_t shots = 0;
+  for (size_t at = e.find(kSaved); at != std::string::npos; at = e.find(kSaved, at + 1)) ++shots;
+  EXPECT_EQ(shots, 1u) << e;
   x("xdotool key q");
   EXPECT_EQ(child->wait(kPatience), 3);
   EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
@@ -466,8 +473,11 @@ TEST_F(WindowTest, TheStatusIsTheProgramsWhateverTheDisplayServerRefuses) {
   x("xdotool windowfocus --sync " + window);
   ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
   ASSERT_TRUE(frontend_tests::destroy_window(display(), window));
-  // SDL answers the focus and pointer events that follow with requests for the window.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // SDL answers the focus and pointer events that follow with requests for the window; the
+  // first refusal is said, and the run goes on.
+  EXPECT_TRUE(wait_until([&] { return err().find("refused a request") != std::string::npos; },
+                         kPatience))
+      << err();
   kill(child->pid(), SIGTERM);
   EXPECT_EQ(child->wait(kPatience), 143) << err();
 }
@@ -487,6 +497,79 @@ TEST_F(WindowTest, AProgramWaitingForAKeyKeepsItsThreadsAsleep) {
   EXPECT_LE(woke->front_end_thread, most) << "in " << woke->seconds << " s";
   x("xdotool key q");
   EXPECT_EQ(child->wait(kPatience), 3) << err();
+}
+
+// The pointer over the window is the program's mouse: in mode 13h, the 960 x 720 window
+// shows each pixel 3 wide and 3.6 high, and the driver gives x as two per pixel.
+TEST_F(WindowTest, ThePointerAndItsButtonsAreTheMouse) {
+  auto child = start({}, "devices_probe");
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window + " key m key g");
+  ASSERT_TRUE(wait_until([&] { return out().find("mouse ") != std::string::npos; }, kPatience))
+      << out() << err();
+  struct Case {
+    int wx, wy;       // window point
+    bool left_held;
+    const char* line;  // what int 33h AX=0003h gives then
+  } cases[] = {
+      {300, 180, false, "mouse 200 50 0"},   // pixel (100, 50)
+      {3 * 319 + 1, 719, true, "mouse 638 199 1"},
+      {0, 0, false, "mouse 0 0 0"},
+  };
+  std::string expected = out();
+  for (const Case& c : cases) {
+    x("xdotool mousemove --window " + window + " " + std::to_string(c.wx) + " " +
+      std::to_string(c.wy) + (c.left_held ? " mousedown 1" : ""));
+    // The window's events come in order: the key after the move sees the mouse moved.
+    x("xdotool key x" + std::string(c.left_held ? " mouseup 1" : ""));
+    expected += std::string(c.line) + "\n";
+    EXPECT_TRUE(wait_until([&] { return out().size() >= expected.size(); }, kPatience));
+    EXPECT_EQ(out(), expected) << c.wx << "," << c.wy;
+  }
+  x("xdotool key q");
+  EXPECT_EQ(child->wait(kPatience), 0) << err();
+}
+
+// A keyboard handler sees each key's press and its release, as the window has them.
+TEST_F(WindowTest, KeyReleasesReachPort60AsBreakCodes) {
+  auto child = start({}, "devices_probe");
+  std::string window = find_window(child->pid());
+  ASSERT_FALSE(window.empty()) << err();
+  x("xdotool windowfocus --sync " + window + " key k");
+  // 'k' chose the handler: its own release may come before the handler or after.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  x("xdotool keydown a keyup a keydown shift keydown b keyup b keyup shift key q");
+  EXPECT_EQ(child->wait(kPatience), 0) << err();
+  std::string o = out();
+  const std::string released_k = "codes A5";
+  if (o.rfind(released_k, 0) == 0) o.erase(5, 3);
+  // The program ends at the press of 'q', before its release.
+  EXPECT_EQ(o, "codes 1E 9E 2A 30 B0 AA 10\nkeys 97 66 113\n");
+}
+
+// With --audio=auto the window plays the speaker through SDL's audio: its disk driver writes
+// what it is fed, a second of the probe's 1,193,182 / 2711 Hz tone; with none, nothing.
+TEST_F(WindowTest, TheSpeakerIsPlayedThroughSdlAudio) {
+  for (const char* audio : {"--audio=auto", "--audio=none"}) {
+    SCOPED_TRACE(audio);
+    const std::string raw = dir_ + "/audio.raw";
+    std::filesystem::remove(raw);
+    auto child = start({audio, "--keys=s"}, "devices_probe",
+                       {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw});
+    EXPECT_EQ(child->wait(kPatience), 0) << err();
+    const std::string bytes = frontend_tests::read_text(raw);
+    if (std::string(audio) == "--audio=none") {
+      EXPECT_FALSE(std::filesystem::exists(raw)) << "audio was opened";
+      continue;
+    }
+    // 16-bit mono at 44,100 Hz, as asked (the disk driver takes what it is asked for).
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    ASSERT_GT(s.size(), 4410u) << "a tenth of a second at least was fed";
+    const double want = 1193182.0 / 2711;
+    EXPECT_NEAR(testing_support::tone_frequency(s, 44100), want, want * 0.01);
+  }
 }
 
 // No display to show a window on: an explicit window ends at once with one line (status 2);

@@ -30,10 +30,10 @@ TEST(Gallery, ToolMakesTheCommittedFiles) {
 
   std::set<std::string> names = pngs(committed);
   EXPECT_EQ(pngs(made), names);
-  // One screenshot per program (the eleven and the three examples) and the kernels' sheet.
+  // One screenshot per program (the eleven and the four examples) and the kernels' sheet.
   EXPECT_TRUE(names.count("kernelshow.png") && names.count("vbefill.png") &&
-              names.count("plasma.png") && names.count("kernels.png"));
-  EXPECT_EQ(names.size(), 15u);
+              names.count("plasma.png") && names.count("bricks.png") && names.count("kernels.png"));
+  EXPECT_EQ(names.size(), 16u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     testing_support::PngImage a = testing_support::read_png((committed / name).string());

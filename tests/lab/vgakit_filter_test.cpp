@@ -4,7 +4,10 @@
 // explanation of every byte of the 320 x 200 sample for every kernel.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -181,7 +184,7 @@ struct Explained {
   bool border = false;
   std::vector<int> source, products, sums, coefficients;
   std::vector<bool> wrapped;
-  int numb = 0, quotient = 0, stored = -1;
+  int dividend = 0, quotient = 0, stored = -1;
 };
 
 // The blocks of one pixel's text, one per channel; the lines as explanation_text makes them.
@@ -226,9 +229,9 @@ std::vector<Explained> ParsePixel(std::istringstream& in, int bpp) {
     std::smatch m;
     const std::string trimmed = line.substr(line.find_first_not_of(' '));
     if (trimmed == "division: the sum is 0, not divided") {
-      e.numb = e.quotient = 0;
+      e.dividend = e.quotient = 0;
     } else if (std::regex_match(trimmed, m, division)) {
-      e.numb = std::stoi(m[1]), e.quotient = std::stoi(m[2]);
+      e.dividend = std::stoi(m[1]), e.quotient = std::stoi(m[2]);
     } else {
       ADD_FAILURE() << "not a division line: " << line;
     }
@@ -287,8 +290,8 @@ TEST(VgakitFilter, ExplainHoldsForEveryPixel) {
               EXPECT_EQ(e.wrapped[i], before + e.products[i] != e.sums[i]);
               wraps += e.wrapped[i];
             }
-            EXPECT_EQ(e.numb, e.sums[8]);
-            EXPECT_EQ(e.quotient, e.numb / k[9]);
+            EXPECT_EQ(e.dividend, e.sums[8]);
+            EXPECT_EQ(e.quotient, e.dividend / k[9]);
             EXPECT_EQ(e.stored, e.quotient > 0 ? (e.quotient & 0xFF) : 0);
           }
         }
@@ -369,6 +372,8 @@ TEST(VgakitFilter, BadInputs) {
       {{"butrscrn.bmp", "--kernel=1", "--explain=320,0", "--out", "o"}, 2,
        "--explain: 320,0 is outside the 320 x 200 picture"},
       {{"butrscrn.bmp", "--kernel=1", "--explain=1;2", "--out", "o"}, 2, "--explain: expected X,Y"},
+      {{"butrscrn.bmp", "--kernel=1", "--explain=9999999999,1", "--out", "o"}, 2,
+       "--explain: expected X,Y, not '9999999999,1'"},
       {{"butrscrn.bmp", "butrscrn.bmp", "--kernel=1", "-o", "o/x.png"}, 2, "-o takes one INPUT"},
       {{"butrscrn.bmp", "other/butrscrn.bmp", "--kernel=1", "--out", "o"}, 2, "would both go to"},
       {{"butrscrn.bmp", "--kernel=1", "--frobnicate", "--out", "o"}, 2, "unknown option '--frobnicate'"},
@@ -395,6 +400,45 @@ TEST(VgakitFilter, SeveralInputsOneBad) {
   EXPECT_TRUE(read_png(r.dir + "/o/butrscrn-k2.png").ok);
   EXPECT_TRUE(read_png(r.dir + "/o/butr24-k2.png").ok);  // converted to 256 colours
   EXPECT_FALSE(fs::exists(r.dir + "/o/missing-k2.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// A picture that is not a BMP the loader reads goes through a temporary file: in $TMPDIR when
+// that is a directory, else /tmp, and gone after the run. Standard input ("-") is read as a
+// file would be.
+TEST(VgakitFilter, TheTemporaryFileGoesAndStandardInputIsAPicture) {
+  std::string dir = testing_support::make_temp_dir();
+  fs::create_directories(dir + "/empty");
+  ASSERT_TRUE(testing_support::write_file(dir + "/a-file", Bytes(3, 'x')));
+  fs::copy_file(kAssets + "/butr24.bmp", dir + "/in.bmp");
+  const std::string bin = std::string(VGAKIT_BIN_DIR) + "/vgakit-filter";
+  struct Case {
+    const char* what;
+    std::string tmpdir, input, out;
+  } cases[] = {
+      {"TMPDIR an empty directory", dir + "/empty", "in.bmp", "k.png"},
+      {"TMPDIR missing", dir + "/missing", "in.bmp", "k.png"},
+      {"TMPDIR a file", dir + "/a-file", "in.bmp", "k.png"},
+      {"standard input", dir + "/empty", "- < in.bmp", "k.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir + "/k.png");
+    std::string cmd = "cd '" + dir + "' && TMPDIR='" + c.tmpdir + "' " + bin + " " + c.input +
+                      " --kernel=3 -o " + c.out + " 2> err";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing_support::read_file(dir + "/err");
+    EXPECT_EQ(testing_support::read_file(dir + "/err"), "");
+    // The 24-bit BMP converted to 256 colours: 320 x 200.
+    PngImage png = read_png(dir + "/k.png");
+    EXPECT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 320);
+    EXPECT_TRUE(fs::is_empty(dir + "/empty"));
+  }
+  EXPECT_FALSE(fs::exists(dir + "/missing"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // libFuzzer target for the loader (configure with clang and -DVGAKIT_FUZZ=ON): every input
 // must give a code 0 to 5, keep every write inside the picture's blocks and leave the heap
-// holding exactly those blocks.
+// holding exactly those blocks. Each input goes through a file of the temporary directory,
+// removed as soon as the loader has read it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,11 +15,11 @@
 
 namespace {
 
-pc::Machine& machine() {
-  static pc::Machine* m = [] {
-    pc::MachineOptions o;
-    o.display = pc::DisplayKind::none;
-    return new pc::Machine(o);
+host::Machine& machine() {
+  static host::Machine* m = [] {
+    host::MachineOptions o;
+    o.display = host::DisplayKind::none;
+    return new host::Machine(o);
   }();
   return *m;
 }
@@ -31,8 +32,7 @@ const std::string& path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine& m = machine();
-  std::remove(path().c_str());
+  host::Machine& m = machine();
   std::FILE* f = std::fopen(path().c_str(), "wb");
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);
@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bmp_fixture::paint_heap();
   Picture P{};
   int16_t code = LoadBMP(path().c_str(), P);
+  // The file is only the loader's way in: gone before anything else, so that no run leaves it.
+  std::remove(path().c_str());
   if (code < 0 || code > 5) std::abort();
   bool eight_bit = code == 0 && P.palette;
   uint32_t pixel_bytes = uint32_t(P.x) * P.y * (code == 0 && !eight_bit ? 3 : 1);

@@ -1,5 +1,6 @@
 #include "tests/support/run_program.h"
 
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +147,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = read_file(out_path);
   r.err = read_file(err_path);
+  // The machine answers every call the programs make: a line about one it does not is a
+  // fault of the machine's, whichever program's test sees it.
+  if (!how.not_emulated_expected && r.err.find(" is not emulated") != std::string::npos)
+    ADD_FAILURE() << program << " called what the machine does not answer:\n" << r.err;
   return r;
 }
 

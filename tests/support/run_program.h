@@ -34,6 +34,7 @@ struct RunOptions {
   std::string signal_once_out;      // this text (or at once, when it is empty)
   bool unprivileged = false;        // run as nobody when the tests run as root
   bool machine_options = true;      // false: `args` alone (a command that is no DOS program)
+  bool not_emulated_expected = false;  // a call the machine does not answer is no failure
 };
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& files, const RunOptions& how);

@@ -89,12 +89,30 @@ async function moreFrames(page, count) {
 }
 async function moreTurns(page, count) {
   const end = (await progress(page)).turns + count;
-  await page.waitForFunction(async (n) => (await window.vgakit.run.progress()).turns >= n, end,
-                             {timeout: 30000, polling: 20});
+  await progressUntil(page, (p) => p.turns >= end, `${count} more turns`);
 }
-// {turns, polls}: the worker's turns and the program's keyboard polls so far.
-function progress(page) {
-  return page.evaluate(() => window.vgakit.run.progress());
+// Waits until done(progress) holds for the run's progress (asked from here: waitForFunction
+// takes a promise for a true value and returns at once); `what` names it in a failure.
+async function progressUntil(page, done, what) {
+  const giveUp = Date.now() + 30000;
+  while (!done(await progress(page))) {
+    if (Date.now() > giveUp) throw new Error(`the run did not reach ${what} in 30 s`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+// {turns, polls, samplesSent, nonSilentSent}: the worker's turns, the program's keyboard polls
+// and the speaker's samples the worker sent to the page's audio thread so far. A worker that
+// does not answer within 30 s (stuck, or ended) fails the test rather than holding it.
+async function progress(page) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error("the run's worker did not answer in 30 s")), 30000);
+  });
+  try {
+    return await Promise.race([page.evaluate(() => window.vgakit.run.progress()), late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 // The same screenshots, by name, size and every pixel; `except` names some left out.
@@ -115,4 +133,4 @@ function assertSameScreens(web, native, except = []) {
 }
 
 module.exports = {pngRgba, terminalText, nativeRun, pageAddress, ended, assertSameScreens,
-                  moreFrames, moreTurns, progress};
+                  moreFrames, moreTurns, progressUntil, progress};

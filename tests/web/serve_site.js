@@ -1,5 +1,5 @@
 // The built site on a local port, and headless Chromium with the flags the tests use; for
-// the lab's tests and benchmark.
+// the browser tests (siteInChromium sets both up around a test file) and the benchmark.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -50,4 +50,21 @@ function launchChromium() {
     executablePath: process.env.VGAKIT_CHROMIUM || '/usr/bin/chromium', args});
 }
 
-module.exports = {serveSite, launchChromium, playwright, top, site: servedSite};
+// What every browser test file sets up: the site served (serveSite's options) and Chromium
+// launched before its tests, both closed after them. Returns {base, browser, server}, filled
+// in once the tests start.
+function siteInChromium(options) {
+  const {before, after} = require('node:test');
+  const web = {base: null, browser: null, server: null};
+  before(async () => {
+    Object.assign(web, await serveSite(options));
+    web.browser = await launchChromium();
+  });
+  after(async () => {
+    if (web.browser) await web.browser.close();
+    if (web.server) web.server.close();
+  });
+  return web;
+}
+
+module.exports = {serveSite, launchChromium, siteInChromium, playwright, top, site: servedSite};

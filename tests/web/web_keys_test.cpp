@@ -9,8 +9,8 @@ namespace {
 struct KeyCase {
   const char* key;
   const char* code;
-  pc::KeyMods mods;
-  pc::KeyWord word;
+  host::KeyMods mods;
+  machine::KeyWord word;
 };
 
 TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
@@ -38,8 +38,34 @@ TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.code);
-    EXPECT_EQ(pc::bios_word_for(c.key, c.code, c.mods), c.word);
+    EXPECT_EQ(host::bios_word_for(c.key, c.code, c.mods), c.word);
   }
+}
+
+// The key's make code, for port 0x60: by its place (a PC's scan-code table; the grey keys as
+// their plain twins, since no E0h prefix is sent), whatever the layout types there; from the
+// word where the page names no place (the key bar).
+TEST(WebKeys, KeysGiveTheirMakeCodes) {
+  const struct {
+    const char* code;
+    machine::KeyWord word;
+    uint8_t scan;
+  } cases[] = {
+      {"KeyA", 0x1E61, 0x1E},       {"KeyQ", 0x1E61, 0x10},  // 'a' typed on an AZERTY layout
+      {"ShiftLeft", 0, 0x2A},       {"ShiftRight", 0, 0x36}, {"ControlLeft", 0, 0x1D},
+      {"ControlRight", 0, 0x1D},    {"AltLeft", 0, 0x38},    {"CapsLock", 0, 0x3A},
+      {"Escape", 0x011B, 0x01},     {"Backquote", 0x2960, 0x29}, {"Space", 0x3920, 0x39},
+      {"F10", 0x4400, 0x44},        {"F11", 0x8500, 0x57},   {"F12", 0x8600, 0x58},
+      {"ArrowLeft", 0x4B00, 0x4B},  {"Numpad4", 0x4B00, 0x4B}, {"ArrowDown", 0x5000, 0x50},
+      {"Delete", 0x5300, 0x53},     {"NumpadDecimal", 0x532E, 0x53},
+      {"NumpadEnter", 0x1C0D, 0x1C}, {"NumpadDivide", 0x352F, 0x35},
+      {"NumpadMultiply", 0x372A, 0x37}, {"IntlBackslash", 0x565C, 0x56},
+      {"", 0x1E61, 0x1E},           {"", 0x4B00, 0x4B},      {"", 0x0F09, 0x0F},
+      {"", 0x7300, 0x4B},           // Ctrl+Left: the left arrow's key
+      {"Unidentified", 0, 0},       {"", 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(int(host::make_code_for(c.code, c.word)), int(c.scan)) << c.code << " " << c.word;
 }
 
 }  // namespace

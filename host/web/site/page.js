@@ -14,6 +14,10 @@ const sharedLine = el('shared');
 const keyBar = el('keybar');
 const consoleText = el('console');
 const messages = el('messages');
+const replayLine = el('replay');
+const replayProgress = el('replay-progress');
+const fastButton = el('fast');
+const pauseButton = el('pause');
 
 // The address, read as UTF-8 (URLSearchParams does): its query, and the options after its #
 // (a shared run's keys, which can be longer than a server takes in a query, and which never
@@ -59,11 +63,37 @@ const vgakit = {run: null, screens: [], ended: null, firstFrame: null, shared: n
                 gifSamples: 0};
 window.vgakit = vgakit;
 
+// The PC speaker (speaker.js), at the machine's 44,100 samples a second; audio=none in the
+// address, as --audio=none on the command line, keeps the page silent, and the Sound button
+// turns it off and on.
+const speaker = new PageSpeaker(44100, query.get('audio') !== 'none');
+vgakit.speaker = speaker;
+const soundButton = el('sound');
+function showSound() {
+  soundButton.setAttribute('aria-pressed', String(speaker.on));
+  soundButton.textContent = speaker.on ? 'Sound on' : 'Sound off';
+}
+soundButton.addEventListener('click', () => {
+  speaker.set(!speaker.on);
+  if (speaker.on) speaker.start();
+  showSound();
+  canvas.focus();
+});
+showSound();
+
+// The page's own parameters of the address: the program, and until=N, the keyboard poll at
+// which a replay of a run shared while it ran is held (the moment it was shared).
+const pageParameters = ['program', 'until'];
 // The machine options of the address, as the programs take them on the command line.
 function machineArguments() {
   const args = [];
-  for (const [name, value] of options) if (name !== 'program') args.push(`--${name}=${value}`);
+  for (const [name, value] of options) if (!pageParameters.includes(name)) args.push(`--${name}=${value}`);
   return args;
+}
+// until=N as a number of polls, or null (none, or not a count: the replay then runs on).
+function holdAtPoll() {
+  const text = options.get('until');
+  return text !== null && /^[0-9]{1,15}$/.test(text) ? Number(text) : null;
 }
 
 // --timeout, which the page keeps itself (the module has no timer signal): a positive number
@@ -164,12 +194,43 @@ function setTitle(text) {
   if (canvas.getAttribute('aria-label') !== label) canvas.setAttribute('aria-label', label);
 }
 
+// A replay (a run given a key script, or held at a poll): how far it has come, fast
+// forward while its keys are still to come, and Pause (or Go on where it is held).
+function showReplay(run) {
+  if (vgakit.run !== run) return;
+  const replay = run.scriptKeys > 0 || run.holdAt !== null;
+  if (replayLine.hidden === replay) {
+    replayLine.hidden = !replay;
+    fitScreen();  // the line takes room under the screen
+  }
+  if (!replay) return;
+  const parts = [];
+  if (run.scriptKeys > 0) parts.push(`${Math.min(run.keyCount, run.scriptKeys)} of ${run.scriptKeys} keys`);
+  if (run.holdAt !== null) {
+    parts.push(run.held ? `held at poll ${run.holdAt.toLocaleString('en')}, where it was shared` :
+                          `to be held at poll ${run.holdAt.toLocaleString('en')}`);
+  }
+  const taking = run.keyCount < run.scriptKeys || (run.holdAt !== null && run.heldAt === undefined);
+  let text = `Replay: ${parts.join(', ')}`;
+  if (!run.live) text += ' (ended)';
+  else if (run.fast) text += ' (fast forward)';
+  if (replayProgress.textContent !== text) replayProgress.textContent = text;
+  fastButton.disabled = !run.live || run.fast || !taking;
+  pauseButton.disabled = !run.live;
+  pauseButton.textContent = run.held || run.paused ? 'Go on' : 'Pause';
+}
+
 // One run: its worker, and what the worker sends back.
 class Run {
   constructor(program) {
     this.program = program;
     this.live = true;
     this.keys = '';      // the keys the program has seen, as a key script
+    this.keyCount = 0;   // how many
+    this.scriptKeys = 0;  // the keys of the run's own key script (a replay's)
+    this.holdAt = null;  // a replay: the poll to hold it at
+    this.held = false;   // held there now
+    this.fast = false;   // fast forward asked for
     this.ticks = null;   // the tick count at start
     this.frames = 0;     // frames the worker sent
     this.progressAsked = [];  // who waits for the worker's answer to progress()
@@ -180,12 +241,14 @@ class Run {
       this.text(2, `vgakit: the run stopped: ${event.message || 'its worker failed'}\n`);
       this.ended(70);
     };
+    speaker.attach(this.worker);
   }
   // picture: the user's own ({name, bytes}) or null; quantised: the colours of the last one
   // the runs converted (worker.js).
-  start(module, data, args, picture, quantised) {
+  start(module, data, args, picture, quantised, holdAt) {
+    this.holdAt = holdAt;
     this.worker.postMessage({type: 'start', module, data, program: this.program, args,
-                             picture, quantised}, [data]);
+                             picture, quantised, holdAt}, [data]);
     const seconds = timeoutSeconds();
     if (seconds !== null) {
       this.timer = setTimeout(() => {
@@ -212,16 +275,39 @@ class Run {
         break;
       case 'title':
         setTitle(message.text);
+        this.paused = / — paused$/.test(message.text);
+        showReplay(this);
         break;
       case 'keys':
-        this.keys = message.keys;
+        // Only the keys new since the last message come (from the from-th on).
+        if (message.from === 0) this.keys = message.keys;
+        else if (message.keys) this.keys += ' ' + message.keys;
+        this.keyCount = message.count;
+        this.scriptKeys = message.scriptKeys;
         this.ticks = message.ticks;
+        showReplay(this);
+        break;
+      case 'held':
+        this.held = true;
+        this.fast = false;
+        this.heldAt = message.polls;
+        statusLine.textContent = 'held where it was shared';
+        showReplay(this);
+        break;
+      case 'fast':
+        // From the worker: fast forward begun (every frame sent before it has come), or over.
+        this.fast = message.on;
+        if (message.on) this.framesAtFast = this.frames;
+        else this.framesAtFastEnd = this.frames;
+        showReplay(this);
         break;
       case 'ended':
         this.ended(message.status);
         break;
       case 'progress':
-        this.progressAsked.shift()({turns: message.turns, polls: message.polls});
+        this.progressAsked.shift()({turns: message.turns, polls: message.polls,
+                                    samplesSent: message.samplesSent,
+                                    nonSilentSent: message.nonSilentSent});
         break;
       case 'quantised':
         quantised = message.quantised;
@@ -232,8 +318,13 @@ class Run {
   giveBack(buffer) {
     if (this.live) this.worker.postMessage({type: 'buffer', buffer}, [buffer]);
   }
+  // key: {key, code, shift, ctrl, alt, up}; up: let go.
   key(key) {
     this.worker.postMessage({type: 'key', key});
+  }
+  // {x, y, buttons, width, height}, as pointer.js gives it.
+  mouse(mouse) {
+    this.worker.postMessage({type: 'mouse', mouse});
   }
   // {turns, polls} so far, as the worker answers when it next has a turn.
   progress() {
@@ -258,6 +349,8 @@ class Run {
     recorder.stop();
     clearTimeout(this.timer);
     this.worker.terminate();
+    showReplay(this);
+    this.answerProgress();
     draw();
     programText.show();
     messageText.show();
@@ -266,12 +359,37 @@ class Run {
     // A refusal's line is where the person looks.
     if (messages.textContent) messages.scrollIntoView({block: 'nearest'});
   }
+  // Fast forward: the replay goes on without frames and without a speed limit until its
+  // keys are taken (or it reaches the poll it is held at).
+  fastForward() {
+    if (!this.live || this.fast) return;
+    this.fast = true;
+    this.worker.postMessage({type: 'fast', on: true});
+    showReplay(this);
+  }
+  // Pause (the Pause key), or go on from where a replay is held.
+  pauseOrGoOn() {
+    if (!this.live) return;
+    if (this.held) {
+      this.held = false;
+      statusLine.textContent = 'running';
+      this.worker.postMessage({type: 'go-on'});
+      showReplay(this);
+    } else {
+      this.key({key: 'Pause', code: 'Pause', shift: false, ctrl: false, alt: false});
+    }
+  }
   // A run the page no longer wants ends with its worker.
   stop() {
     this.live = false;
     recorder.stop();
     clearTimeout(this.timer);
     this.worker.terminate();
+    this.answerProgress();
+  }
+  // Who still waits for progress() once the worker is gone hears nothing more of it.
+  answerProgress() {
+    for (const resolve of this.progressAsked.splice(0)) resolve({turns: null, polls: null});
   }
 }
 
@@ -346,6 +464,7 @@ async function start(program) {
   statusLine.textContent = 'running';
   setTitle('');
   sharedLine.textContent = '';
+  replayLine.hidden = true;
   againButton.disabled = false;
   shareButton.disabled = false;
   gifButton.disabled = false;
@@ -392,7 +511,9 @@ async function start(program) {
     run.ended(70);
     return;
   }
-  run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised);
+  run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised,
+            holdAtPoll());
+  showReplay(run);
   canvas.focus({preventScroll: true});
 }
 
@@ -417,11 +538,20 @@ function saveScreenshot() {
   }, 'image/png');
   canvas.focus();
 }
-function keyOf(event) {
+function keyOf(event, up = false) {
   return {key: event.key, code: event.code || '', shift: event.shiftKey, ctrl: event.ctrlKey,
-          alt: event.altKey};
+          alt: event.altKey, up};
+}
+// The keys the program was given and has not seen let go, by KeyboardEvent.code (the key's
+// place, whatever Shift makes it type): their releases go to it too, and when the screen
+// loses the focus every one of them is let go, as the page no longer hears of them.
+const keysDown = new Map();
+function letGoOfKeys() {
+  for (const key of keysDown.values()) if (vgakit.run && vgakit.run.live) vgakit.run.key(key);
+  keysDown.clear();
 }
 canvas.addEventListener('keydown', (event) => {
+  speaker.start();
   if (event.key === 'Tab' && !event.ctrlKey && !event.altKey) return;
   if (event.altKey && event.key === 'Enter') {
     if (!event.repeat) toggleFullscreen();
@@ -431,19 +561,34 @@ canvas.addEventListener('keydown', (event) => {
     if (!event.repeat) share();
   } else if (vgakit.run && vgakit.run.live) {
     vgakit.run.key(keyOf(event));
+    keysDown.set(event.code || event.key, keyOf(event, true));
   } else {
     return;
   }
   event.preventDefault();
 });
+canvas.addEventListener('keyup', (event) => {
+  const id = event.code || event.key;
+  if (!keysDown.has(id)) return;
+  keysDown.delete(id);
+  if (vgakit.run && vgakit.run.live) vgakit.run.key(keyOf(event, true));
+  event.preventDefault();
+});
+canvas.addEventListener('blur', letGoOfKeys);
+followPointer(canvas, (mouse) => {
+  if (vgakit.run && vgakit.run.live) vgakit.run.mouse(mouse);
+});
+canvas.addEventListener('pointerdown', () => speaker.start());
 el('fullscreen').addEventListener('click', toggleFullscreen);
+fastButton.addEventListener('click', () => vgakit.run && vgakit.run.fastForward());
+pauseButton.addEventListener('click', () => vgakit.run && vgakit.run.pauseOrGoOn());
 el('shot').addEventListener('click', saveScreenshot);
 againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
 
 // The key bar: the program's own keys from the guide's text of them (the characters that
-// stand alone in it, not a kernel's number), then Tab, Esc, Enter and the arrows. A key
-// pressed with a mouse or a finger leaves the focus where it was; from the keyboard, the
-// focus stays on the key. Programs that take any key also take a tap on the screen (Space).
+// stand alone in it, not a kernel's number) and extraKeys's, then Tab, Esc, Enter and the
+// arrows. A key pressed with a mouse or a finger leaves the focus where it was;
+// from the keyboard, the focus stays on the key. Programs that take any key also take a tap on the screen (Space).
 const kCommonKeys = [
   {label: 'Tab', key: 'Tab'}, {label: 'Esc', key: 'Escape'}, {label: 'Enter', key: 'Enter'},
   {label: '←', key: 'ArrowLeft', name: 'Left'}, {label: '↑', key: 'ArrowUp', name: 'Up'},
@@ -462,16 +607,23 @@ function programKeys(text) {
 function takesAnyKey(program) {
   return /\bany (other )?key (shows|ends)/i.test((guide.get(program) || {}).keys || '');
 }
+// A key of the key bar, or a tap on the screen: pressed and let go at once.
 function typeKey(key) {
-  if (vgakit.run && vgakit.run.live) vgakit.run.key({key, code: '', shift: false, ctrl: false, alt: false});
+  speaker.start();
+  if (!vgakit.run || !vgakit.run.live) return;
+  const press = {key, code: '', shift: false, ctrl: false, alt: false, up: false};
+  vgakit.run.key(press);
+  vgakit.run.key({...press, up: true});
 }
 // What the key bar adds for the program: "next" (Space) on a filter demo, whose screens go
-// on with any key, and a key that freezes a shape demo (Space, which sets none of its modes).
+// on with any key, a key that freezes a shape demo (Space, which sets none of its modes), and
+// Space where the program's keys name it (a game's "Space launches the ball").
 function extraKeys(program) {
   const p = guide.get(program) || {};
   if (p.screens && takesAnyKey(program)) return [{label: 'next', key: ' ', name: 'next (Space)'}];
   if (p.other_mode) return [{label: p.other_mode === 'frozen' ? 'freeze' : p.other_mode, key: ' ',
                              name: `${p.other_mode === 'frozen' ? 'freeze' : p.other_mode} (Space)`}];
+  if (/\bSpace\b/.test(p.keys || '')) return [{label: 'Space', key: ' '}];
   return [];
 }
 function makeKeyBar(program) {
@@ -537,13 +689,16 @@ window.addEventListener('resize', fitScreen);
 // Share: an address that replays the run exactly, on the virtual clock from the same tick
 // count, with the keys the program has seen so far at the polls where it saw them (after the
 // #, which no server sees: a long run's keys pass any server's limit on the query), and the
-// address's other options but its time-out. It goes into the clipboard and is shown.
-function shareAddress(run) {
+// address's other options but its time-out. It goes into the clipboard and is shown. The
+// replay ends as the run did: a run that had ended ends the same way; a run shared while it
+// ran is held at the keyboard poll it had reached (until=N), on the screen it showed then.
+function shareAddress(run, polls) {
   const q = new URLSearchParams({program: run.program});
   for (const [name, value] of options)
-    if (!['program', 'keys', 'clock', 'ticks', 'timeout'].includes(name)) q.append(name, value);
+    if (!['program', 'keys', 'clock', 'ticks', 'timeout', 'until'].includes(name)) q.append(name, value);
   q.set('clock', 'virtual');
   if (run.ticks !== null) q.set('ticks', String(run.ticks));
+  if (polls !== null) q.set('until', String(polls));
   // Spaces as %20 and the key script's colons as they are, for a reader of the address.
   const readable = (params) => params.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
   return `${location.origin}${location.pathname}?${readable(q)}` +
@@ -552,7 +707,10 @@ function shareAddress(run) {
 async function share() {
   const run = vgakit.run;
   if (!run) return;
-  const address = shareAddress(run);
+  // The polls the program has made: as the worker counted them at its last turn (a replay
+  // held at its poll: that one).
+  const polls = !run.live ? null : run.held ? run.heldAt : (await run.progress()).polls;
+  const address = shareAddress(run, run.live && vgakit.run === run ? polls : null);
   vgakit.shared = address;
   let copied = false;
   try {

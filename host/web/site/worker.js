@@ -1,8 +1,10 @@
 // One run of one program, in a worker of its own: the program runs flat out while the page's
 // thread stays free to draw and to take input. The page sends the compiled module, the
 // packaged pictures, the program and its options; the worker sends back the frames, the
-// screenshots of --record, the console text and the exit status, and its progress when asked. Each run is a fresh worker
-// and module instance (the library keeps its state in globals).
+// screenshots of --record, the console text and the exit status, and its progress when asked;
+// a replay's page may ask for fast forward, a poll to hold the run at, and to go on from
+// there. Each run is a fresh worker and module instance (the library keeps its state in
+// globals).
 'use strict';
 importScripts('vgakit.js', 'quantise.js', 'picture.js');
 
@@ -10,6 +12,14 @@ importScripts('vgakit.js', 'quantise.js', 'picture.js');
 class Host {
   constructor() {
     this.keys = [];
+    // The mouse as the page saw it since the module last looked: moves with the same buttons
+    // come down to the last one, but every press and release stays.
+    this.mice = [];
+    // Where the speaker's samples go: a port to the page's audio thread, while the page plays
+    // them; and how many were sent there, and how many of them were not silent.
+    this.speakerPort = null;
+    this.samplesSent = 0;
+    this.nonSilentSent = 0;
     this.spare = [];  // buffers of earlier frames, given back by the page
     this.wake = null;
     this.waiting = false;  // in a getch: a key ends the wait
@@ -24,6 +34,10 @@ class Host {
     this.turns = 0;
     this.polls = 0;
     this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
+    // A replay: the poll to hold the run at (-1: none), fast forward asked for, held now.
+    this.holdAt = -1;
+    this.fast = false;
+    this.holding = false;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.resume();
   }
@@ -59,7 +73,25 @@ class Host {
     this.flushText();
     postMessage({type: 'title', text});
   }
-  keysTaken(keys, ticks) { postMessage({type: 'keys', keys, ticks}); }
+  // The keys from the from-th on (only the new ones: a replay of thousands of keys sends
+  // each once), count so far, and the run's own script's.
+  keysTaken(keys, from, count, ticks, scriptKeys) {
+    postMessage({type: 'keys', keys, from, count, ticks, scriptKeys});
+  }
+  fastEnded() {
+    this.fast = false;
+    postMessage({type: 'fast', on: false});
+  }
+  held(polls) {
+    this.holding = true;
+    this.polls = polls;
+    this.flushText();
+    postMessage({type: 'held', polls});
+  }
+  goOn() {
+    this.holding = false;
+    if (this.waiting) this.resume();
+  }
   ended(status) {
     this.flushText();
     postMessage({type: 'ended', status});
@@ -96,6 +128,20 @@ class Host {
   key(key) {
     this.keys.push(key);
     if (this.waiting) this.resume();
+  }
+  mouse(mouse) {
+    const last = this.mice[this.mice.length - 1];
+    if (last && last.buttons === mouse.buttons) this.mice[this.mice.length - 1] = mouse;
+    else this.mice.push(mouse);
+    if (this.waiting) this.resume();
+  }
+  // samples: 16-bit, in the module's memory; a copy of them goes to the audio thread.
+  speaker(samples) {
+    if (!this.speakerPort || !samples.length) return;
+    const copy = samples.slice();
+    this.samplesSent += copy.length;
+    for (let i = 0; i < copy.length; ++i) if (copy[i] !== 0) ++this.nonSilentSent;
+    this.speakerPort.postMessage(copy, [copy.buffer]);
   }
 }
 const host = new Host();
@@ -136,7 +182,8 @@ function quantiser(iq, last) {
   };
 }
 
-async function start({module, data, program, args, picture, quantised}) {
+async function start({module, data, program, args, picture, quantised, holdAt}) {
+  host.holdAt = holdAt === undefined || holdAt === null ? -1 : holdAt;
   const iq = picture ? await import('./image-q.js') : null;
   // The module is made first and the program started once the picture is decoded, which
   // takes the browser a turn of its own.
@@ -174,8 +221,13 @@ onmessage = (event) => {
   const message = event.data;
   if (message.type === 'start') start(message);
   else if (message.type === 'key') host.key(message.key);
+  else if (message.type === 'mouse') host.mouse(message.mouse);
+  else if (message.type === 'speaker') host.speakerPort = message.port;
   else if (message.type === 'buffer' && host.spare.length < 4) host.spare.push(message.buffer);
+  else if (message.type === 'fast') host.fast = message.on;
+  else if (message.type === 'go-on') host.goOn();
   else if (message.type === 'progress') {
-    postMessage({type: 'progress', turns: host.turns, polls: host.polls});
+    postMessage({type: 'progress', turns: host.turns, polls: host.polls,
+                 samplesSent: host.samplesSent, nonSilentSent: host.nonSilentSent});
   }
 };
