@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/legend.h"
+#include "machine/console.h"
 
 namespace {
 
@@ -49,6 +50,29 @@ TEST(Legend, LinesPutEachKeyBesideWhatItDoesWithinTheWidth) {
   EXPECT_TRUE(has(window, "F1 "));
 }
 
+// Where a row's lines break at 40 columns: keys longer than a third of the width stand on a
+// line of their own; what a key does fills its column to the last one before it wraps.
+TEST(Legend, RowsBreakWhereTheWidthEnds) {
+  struct Case {
+    host::LegendRows rows;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {{{"Tab Shift+Tab Esc", "next field"}}, {"Tab Shift+Tab Esc", "  next field"}},
+      {{{"Tab Shift+Tab", "next field"}}, {"Tab Shift+Tab  next field"}},
+      {{{"x", "the quick brown fox jumps over a frog"}},  // 37 columns after the key's 3
+       {"x  the quick brown fox jumps over a frog"}},
+      {{{"x", "the quick brown fox jumps over a frog!"}},
+       {"x  the quick brown fox jumps over a", "   frog!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows[0].first + " / " + c.rows[0].second);
+    const std::vector<std::string> lines = host::legend_lines("t", c.rows, true, 40);
+    ASSERT_GT(lines.size(), 3 + c.expect.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 3 + long(c.expect.size())),
+              c.expect);
+  }
+}
+
 TEST(Legend, DrawsTheLinesLightOnADarkBackdrop) {
   const host::LegendImage image = host::render_legend({"I", "", "ab"});
   // Two columns and three lines of 8 x 16, with 8 around.
@@ -67,6 +91,14 @@ TEST(Legend, DrawsTheLinesLightOnADarkBackdrop) {
   EXPECT_GT(lit(8, 40, 8, 16), 0) << "the a";
   EXPECT_GT(lit(16, 40, 8, 16), 0) << "the b";
   EXPECT_EQ(lit(0, 0, image.width, 8), 0) << "the margin";
+  // Each glyph pixel for pixel as the font has it: a row's first pixel from its high bit.
+  for (int col = 0; col < 2; ++col) {
+    const uint8_t* glyph = machine::font8x16(uint8_t("ab"[col]));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(lit(8 + col * 8 + x, 40 + y, 1, 1), (glyph[y] >> (7 - x)) & 1)
+            << "ab"[col] << " at " << x << "," << y;
+  }
   // The backdrop lets the screen show through; the glyphs do not.
   EXPECT_EQ(image.rgba[3], 216);
   for (size_t i = 0; i < image.rgba.size(); i += 4) {

@@ -377,6 +377,32 @@ TEST(Guide, ShapeDemoModesFollowTheProgramsKeys) {
   }
 }
 
+// Which screen texts get a kernel's name: only one that ends in "kernel N" with N in the
+// table, wherever else "kernel" stands in it.
+TEST(Guide, OnlyATextEndingInAKernelNumberGetsItsName) {
+  const std::string last = std::string(", ") + vgakit::guide::kKernelNames[kKernelCount - 1];
+  const struct {
+    const char* text;
+    std::string expect;
+  } cases[] = {
+      {"kernel 1", "kernel 1, weighted mean, centre 2"},
+      {"through kernel 1", "through kernel 1, weighted mean, centre 2"},
+      {"kernel 1 beside kernel 37", "kernel 1 beside kernel 37" + last},
+      {"kernel 37", "kernel 37" + last},
+      {"kernel 1 again", "kernel 1 again"},
+      {"kernel 38", "kernel 38"},
+      {"kernel -1", "kernel -1"},
+      {"the picture", "the picture"},
+  };
+  for (const auto& c : cases) {
+    const char* const screens[] = {c.text};
+    vgakit::guide::Program program{};
+    program.screens = screens;
+    program.screen_count = 1;
+    EXPECT_EQ(vgakit::guide::screen(program, 1), c.expect) << c.text;
+  }
+}
+
 // Every program has a key legend for F1 and the page's Keys panel, and it names how the
 // program ends.
 TEST(Guide, EveryProgramHasAKeyLegend) {

@@ -59,6 +59,17 @@ TEST(SparseClock, CallsThatSlowDownAreReadEachTimeAfterOneLongGap) {
   for (size_t i = 1; i < gaps.size(); ++i) EXPECT_NEAR(gaps[i], 700.0, 1e-6) << i;
 }
 
+// A loop that reads once a frame (1 / 70 s) after a spin of quick calls, with nobody else
+// reading the clock: its time stands still for under a second before the first read.
+TEST(SparseClock, AFrameLoopAfterASpinReadsWithinASecond) {
+  Simulation sim;
+  sim.read_gaps(2.0, 100000);
+  ASSERT_GT(sim.clock.calls_per_read(), 1u);
+  std::vector<double> gaps = sim.read_gaps(1e6 / 70.086, 200);
+  ASSERT_GE(gaps.size(), 2u);
+  EXPECT_LT(gaps[0], 1e6);
+}
+
 // Calls that slow down where another reader sees the time: read at the first call more than
 // a millisecond after the last read, and at every call from then on.
 TEST(SparseClock, CallsThatSlowDownUnderAnotherReaderAreReadWithinAMillisecond) {

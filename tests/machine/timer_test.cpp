@@ -307,7 +307,7 @@ TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   MachineFixture f(o);
   auto read = [] {
     REGPACK r{};
-    r.r_ax = 0x0000, r.r_bx = 0x1234, r.r_flags = 0;
+    r.r_ax = 0x00A5, r.r_bx = 0x1234, r.r_flags = 0;  // AL: whatever the caller left there
     intr(0x1A, &r);
     EXPECT_EQ(r.r_bx, 0x1234);
     EXPECT_EQ(r.r_flags, 0);
@@ -330,6 +330,17 @@ TEST(TimeBios, ReadsAndClearsTheMidnightFlag) {
   EXPECT_EQ(read().r_ax, 0x0000) << "the read clears the flag";
   kbhit();
   EXPECT_EQ(read().r_ax, 0x0000) << "one midnight, one flag";
+  // A set clears a flag that no read has taken yet.
+  auto set = [](uint32_t count) {
+    REGPACK s{};
+    s.r_ax = 0x0100, s.r_cx = uint16_t(count >> 16), s.r_dx = uint16_t(count);
+    intr(0x1A, &s);
+  };
+  set(machine::kTicksPerDay - 1);
+  kbhit();  // midnight again
+  EXPECT_EQ(*far_ptr<uint8_t>(0x40, 0x70), 1);
+  set(5);
+  EXPECT_EQ(read().r_ax, 0x0000) << "a set clears the flag";
 }
 
 TEST(TimeBios, TheClocksFunctionsAreNotThere) {
@@ -349,18 +360,23 @@ TEST(TimeBios, TheClocksFunctionsAreNotThere) {
 // what it does once a frame. Its frames take the beam's time, 1 / 70.086 s, while what it
 // polls stays within what a frame's work may hold (16 polls, 16 tick reads); a 17th
 // poll or a 17th read is a program waiting on its own again, a tick on top, and the next
-// retrace comes four frames after the last (a tick is 3.85 frames).
+// retrace comes four frames after the last (a tick is 3.85 frames). Only the retrace's start
+// ends a wait: status reads between the polls while the retrace lasts, or a wait for a
+// horizontal blank among them, give the polls no new allowance.
 TEST(VirtualClock, ARetracePacedProgramIsPacedByTheBeam) {
   struct Case {
     int polls, tick_reads;
     bool int1a;
     int frames_per_pass;
+    char between = ' ';  // r: a status read after each poll; h: a horizontal blank halfway
   } cases[] = {
       {0, 0, false, 1}, {1, 0, false, 1},  {1, 1, true, 1},  {16, 15, true, 1},
       {17, 0, false, 4}, {0, 17, false, 4}, {1, 17, false, 4},
+      {16, 0, false, 1, 'r'}, {17, 0, false, 4, 'r'}, {16, 0, false, 1, 'h'}, {17, 0, false, 4, 'h'},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.polls << " polls, " << c.tick_reads << " tick reads");
+    SCOPED_TRACE(testing::Message() << c.polls << " polls, " << c.tick_reads << " tick reads, '"
+                                    << c.between << "'");
     MachineFixture f;
     machine::Timer& timer = f.machine().timer();
     auto wait_retrace = [] {
@@ -374,7 +390,16 @@ TEST(VirtualClock, ARetracePacedProgramIsPacedByTheBeam) {
     const uint64_t start_ticks = timer.elapsed_ticks();
     constexpr int kPasses = 700;
     for (int pass = 0; pass < kPasses; ++pass) {
-      for (int i = 0; i < c.polls; ++i) kbhit();
+      for (int i = 0; i < c.polls; ++i) {
+        if (c.between == 'h' && i == c.polls / 2) {
+          while (inp(0x3DA) & 1) {  // the rest of the vertical blank
+          }
+          while (!(inp(0x3DA) & 1)) {  // a line of the picture, up to its blank
+          }
+        }
+        kbhit();
+        if (c.between == 'r') inp(0x3DA);
+      }
       for (int i = 0; i < c.tick_reads; ++i) (void)*my_clock;
       if (c.int1a) int1a_low_word();
       wait_retrace();
@@ -426,6 +451,8 @@ TEST(MachineTime, CountsPitClocks) {
       {1, 0, 1000000, 1193182},  // a second
       {1, 2, 5, 131072 + 5},     // 5.96591 clocks
       {3, 1, 1, 21846},          // 21845.33 + 1.19
+      {2, 1, 27462, 65535},      // half a tick and 32767.16 clocks: not yet a tick
+      {2, 1, 27463, 65536},      // half a tick and 32768.35 clocks: the tick
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.polls << " polls of " << c.polls_per_tick << ", "

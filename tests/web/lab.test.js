@@ -300,6 +300,12 @@ test('the differences add up: each pixel counted once, under the colour it is sh
     const value = Number(sumText) / Number(divisor);
     assert.equal(shown.exactByte, `exact: ${Math.min(255, Math.max(0, Math.round(value)))}`);
     assert.match(shown.shownAs, /^shown as (wrapped|low eight bits|clamped at zero|truncated)/);
+    // The reason it is shown as is the one whose colour the pixel has on the differences.
+    const colourThere = `rgb(${pixels[at]}, ${pixels[at + 1]}, ${pixels[at + 2]})`;
+    const shownName = named.find((l) => l.colour === colourThere);
+    assert.ok(shownName, colourThere);
+    assert.ok(shown.shownAs.startsWith(`shown as ${shownName.text.trim().replace(/ \d+$/, '')}`),
+              `${shown.shownAs} / ${colourThere}`);
     // At 1280 x 800 the panel is beside the filtered screen, which is in the window, and
     // starts within it.
     assert.ok(shown.panel.left >= shown.screen.right, JSON.stringify(shown));

@@ -625,7 +625,9 @@ test('GIF: the screen recorded in the page from one press to the next decodes to
     await page.goto(address('rowedge', ['--record=shots']));
     await page.waitForFunction(() => window.vgakit.firstFrame !== null);
     await moreTurns(page, 5);
+    const pressed = Date.now();
     await page.click('#gif');
+    const recording = Date.now();
     assert.equal(await page.locator('#gif').getAttribute('aria-pressed'), 'true');
     await page.focus('#screen');
     // Each screen on the canvas, then taken by the recorder twice, before the next key.
@@ -646,7 +648,9 @@ test('GIF: the screen recorded in the page from one press to the next decodes to
       await page.keyboard.press(key);
     }
     await shownAndTaken(native.screens[2].data);
+    const stopping = Date.now();
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#gif')]);
+    const stopped = Date.now();
     assert.equal(download.suggestedFilename(), 'rowedge.gif');
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-gif-'));
     try {
@@ -654,6 +658,14 @@ test('GIF: the screen recorded in the page from one press to the next decodes to
       await download.saveAs(file);
       const count = spawnSync('identify', ['-format', '%n\n', file], {encoding: 'utf8'});
       const frames = Number(count.stdout.split('\n')[0]);
+      // The frames last as long as the recording did, from the first press to the second: at
+      // least the time between the clicks, at most the time around them (each frame's delay
+      // is rounded to the centisecond and lasts at least two).
+      const delays = spawnSync('identify', ['-format', '%T\n', file], {encoding: 'utf8'});
+      const shownMs = 10 * delays.stdout.trim().split('\n').reduce((sum, t) => sum + Number(t), 0);
+      const span = `${shownMs} ms shown, ${stopping - recording} to ${stopped - pressed} ms recorded`;
+      assert.ok(shownMs >= stopping - recording - 5 * frames, span);
+      assert.ok(shownMs <= stopped - pressed + 25 * frames, span);
       const raw = spawnSync('convert', [file, '-coalesce', '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 26});
       assert.equal(raw.status, 0);
       const size = 320 * 200 * 4;
