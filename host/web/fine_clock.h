@@ -52,9 +52,15 @@ class FineClock {
     const double catch_up = std::max(kCatchUpSteps * step_size_, kCatchUpMs);
     if (step_size_ >= kCoarseStep && target > last_ && target - last_ <= catch_up && per_read_ > 0)
       next = std::min(target, last_ + kCatchUpPace * per_read_);
+    // A move past what is caught up: the program (or its thread) was away between two reads.
+    if (last_ > -std::numeric_limits<double>::infinity() && next - last_ > catch_up) ++jumps_;
     last_ = std::max(last_, next);
     return last_;
   }
+
+  // The reads at which the time moved on at once by more than is caught up: each a gap in
+  // which a program reading the status port in a loop saw the beam jump.
+  uint64_t jumps() const { return jumps_; }
 
   // How far apart the coarse clock's values come (infinite until two have been seen).
   double step_size() const { return step_size_; }
@@ -73,6 +79,10 @@ class FineClock {
   double step_size_ = std::numeric_limits<double>::infinity();
   double spans_ = 0, reads_ = 0, per_read_ = 0;
   uint64_t reads_in_step_ = 0;
+  uint64_t jumps_ = 0;
 };
+
+// The module's steady clock (web_main.cpp), for a probe that asks how often it jumped.
+FineClock& steady_fine_clock();
 
 }  // namespace host

@@ -34,11 +34,15 @@ std::FILE* page_stream(int stream) {
 // The steady clock every part of the run reads (the machine's time, the beam, the tick word,
 // the turns): performance.now() made fine between its steps (host/web/fine_clock.h). The
 // definition here is linked ahead of the runtime's own.
+host::FineClock& host::steady_fine_clock() {
+  static FineClock fine;
+  return fine;
+}
+
 extern "C" int clock_gettime(clockid_t clock, struct timespec* ts) {
-  static host::FineClock fine;
   double ms;
   if (clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW) {
-    ms = fine.now(web_host_now());
+    ms = host::steady_fine_clock().now(web_host_now());
   } else if (clock == CLOCK_REALTIME) {
     ms = web_host_date_now();
   } else {

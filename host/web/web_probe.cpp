@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include "host/machine.h"
+#include "host/web/fine_clock.h"
 #include "machine/dos.h"
 #include "machine/timer.h"
 
@@ -24,15 +25,22 @@ void wait_retrace() {
   }
 }
 
+// The frames of the last vgakit_probe_full_frames in which the clock never jumped (the
+// worker's thread was run all through them).
+int undisturbed_frames = 0;
+
 }  // namespace
 
-// Of `frames` frames, how many showed exactly the VGA's 400 line blanks (display-disabled
-// edges of input status bit 0 from one retrace's start to the next).
+// Of `frames` frames in which the clock never jumped (FineClock::jumps), how many showed
+// exactly the VGA's 400 line blanks (display-disabled edges of input status bit 0 from one
+// retrace's start to the next); vgakit_probe_undisturbed_frames says how many there were.
 extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_full_frames(int frames) {
   host::Machine machine(real_clock_options());
   wait_retrace();
   int full = 0;
+  undisturbed_frames = 0;
   for (int f = 0; f < frames; ++f) {
+    const uint64_t jumps = host::steady_fine_clock().jumps();
     int blanks = 0;
     bool disabled = true, left_retrace = false;
     for (;;) {
@@ -42,10 +50,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_full_frames(int frames) {
       if (!(status & 8)) left_retrace = true;
       else if (left_retrace) break;
     }
+    if (host::steady_fine_clock().jumps() != jumps) continue;
+    ++undisturbed_frames;
     if (blanks == int(machine::kShownLines)) ++full;
   }
   return full;
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_undisturbed_frames() { return undisturbed_frames; }
 
 // The ticks of the machine's timer that `frames` retrace-paced frames take, from the start
 // of a retrace.

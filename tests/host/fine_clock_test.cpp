@@ -86,11 +86,13 @@ TEST(FineClock, AJumpIsCaughtUpWithinAMillisecondAndTakenAtOnceBeyond) {
     host::FineClock clock;
     double t = 1000;
     run_clock(clock, t, 50000, [](int) { return 0.0002; });
+    EXPECT_EQ(clock.jumps(), 0u) << "reads in a loop";
     const double before = clock.now(coarse_at(t, kStepMs));
     t += away_ms;
     const double after = clock.now(coarse_at(t, kStepMs));
     if (away_ms > host::FineClock::kCatchUpMs) {
       EXPECT_NEAR(after, t, 2 * kStepMs);
+      EXPECT_EQ(clock.jumps(), 1u) << "the time away taken at once";
       continue;
     }
     EXPECT_LE(after - before, 0.0002 * host::FineClock::kCatchUpPace * 2);
@@ -98,6 +100,7 @@ TEST(FineClock, AJumpIsCaughtUpWithinAMillisecondAndTakenAtOnceBeyond) {
     const Reading r = run_clock(clock, t, int(away_ms / 0.0002 / 2), [](int) { return 0.0002; }, 1);
     EXPECT_LE(r.biggest_move, 0.0002 * host::FineClock::kCatchUpPace * 2);
     EXPECT_NEAR(clock.now(coarse_at(t, kStepMs)), t, 2 * kStepMs);
+    EXPECT_EQ(clock.jumps(), 0u) << "a short time away is caught up, not jumped";
   }
 }
 

@@ -356,12 +356,13 @@ test('share: the address the Share button puts in the clipboard replays a run ty
 // The module's clock where it runs, a worker of the page on the browser's coarse clock: a
 // program reading the status port sees the VGA's 400 line blanks every frame, and 70 frames
 // paced by the retrace take the 18 or 19 ticks they do on a PC (70 / 70.09 s at 18.2065 a
-// second is 18.18 ticks, from wherever in a tick the first frame starts). Under the host's
-// load a frame may be lost to a worker thread that was not run for over a millisecond
-// (about half of them with the whole suite running at a load of 25 to 30 on 15 CPUs), so a
-// third of sixty frames must show all 400 (the coarse clock alone shows about 29 line
-// blanks a frame, 0 of 60 with 400), and the ticks are the best of three tries (alone:
-// about 30).
+// second is 18.18 ticks, from wherever in a tick the first frame starts). A loaded host may
+// leave the worker's thread unrun for more than a millisecond, which the clock takes at once
+// (as a PC's program sees the time it spent away): the frames in which the clock jumped so
+// are set aside, and every other frame must show all 400 (the coarse clock alone shows about
+// 29 line blanks a frame). At least a tenth of the frames must be undisturbed (alone: about
+// all; with the whole suite running at a load of 25 to 30 on 15 CPUs, about half). The ticks
+// are the best of three tries, since a jump may pass over a retrace.
 test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced frames in 18 ' +
      'or 19 ticks of the real clock', async () => {
   await withPage({}, async (page) => {
@@ -370,16 +371,19 @@ test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced fr
       const code = `importScripts('${base}vgakit.js');
         createVgakit({noInitialRun: true, host: {}, locateFile: (f) => '${base}' + f,
                       print() {}, printErr() {}}).then((m) => {
-          const full = m.ccall('vgakit_probe_full_frames', 'number', ['number'], [60]);
+          const full = m.ccall('vgakit_probe_full_frames', 'number', ['number'], [120]);
+          const undisturbed = m.ccall('vgakit_probe_undisturbed_frames', 'number', [], []);
           const ticks = [0, 1, 2].map(() => m.ccall('vgakit_probe_retrace_ticks', 'number',
                                                      ['number'], [70]));
-          postMessage({full, ticks});
+          postMessage({full, undisturbed, ticks});
         });`;
       const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
       worker.onmessage = ({data}) => resolve(data);
       worker.onerror = (e) => reject(new Error(e.message));
     }), web.base);
-    assert.ok(probe.full >= 20, `${probe.full} of 60 frames showed 400 line blanks`);
+    assert.ok(probe.undisturbed >= 12, `only ${probe.undisturbed} of 120 frames without a jump`);
+    assert.equal(probe.full, probe.undisturbed,
+                 `${probe.full} of ${probe.undisturbed} undisturbed frames showed 400 line blanks`);
     const best = Math.min(...probe.ticks);
     assert.ok(best >= 18 && best <= 19, `70 frames in ${probe.ticks.join(', ')} ticks`);
   });
