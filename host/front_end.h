@@ -12,7 +12,9 @@
 #include "machine/speaker.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The status of a run whose front end lost its display, the window's connection to the
 // display server (sysexits' EX_UNAVAILABLE).
@@ -77,4 +79,4 @@ class FrontEnd {
   virtual uint64_t thread_wake_ups() const { return 0; }
 };
 
-}  // namespace pc
+}  // namespace host

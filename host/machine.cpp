@@ -9,13 +9,16 @@
 #include <thread>
 #include <utility>
 
+#include "host/files.h"
 #include "host/messages.h"
 #include "machine/time_bios.h"
 #include "machine/video_bios.h"
 #include "util/pending_file.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 Machine* g_current = nullptr;
@@ -87,6 +90,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   speaker_.set_keep_all(!options.sound_out_path.empty());
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
+  previous_backend_ = set_dos_backend(this);
   timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
@@ -96,6 +100,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
 
 Machine::~Machine() {
   restore_host();
+  set_dos_backend(previous_backend_);
   g_current = previous_;
   if (!g_current) timer_bytes_hook = nullptr;
 }
@@ -707,6 +712,16 @@ far_ptr<void> Machine::data_block(uint16_t bytes) {
   return {kDataSeg, uint16_t(start)};
 }
 
+std::FILE* Machine::open_file(const char* name, const char* mode) {
+  sync();
+  if (mode[0] == 'r') note_read(name);
+  if (pictures_)
+    if (std::FILE* f = pictures_->open(name, mode)) return f;
+  return open_program_file(options_.program_dir, name, mode);
+}
+
+void Machine::exit(int status) { end_run(status); }
+
 void Machine::record_exit() {
   if (recording_.active()) recording_.exit_shot(compose());
 }
@@ -744,4 +759,4 @@ bool Machine::finish_capture(std::string* error) {
   return capture->finish(now, error);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace pc {
+namespace host {
 
 class FineClock {
  public:
@@ -75,4 +75,4 @@ class FineClock {
   uint64_t reads_in_step_ = 0;
 };
 
-}  // namespace pc
+}  // namespace host

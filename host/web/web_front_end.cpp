@@ -34,7 +34,9 @@
 #include "host/web/web_host.h"
 #include "util/dac.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -258,13 +260,14 @@ class WebFrontEnd : public FrontEnd {
     while ((buttons = web_host_next_mouse(xy, size)) >= 0) {
       ScreenSize screen = mouse_screen_size(mode_);
       mice_.push_back({size[0] > 0 ? xy[0] * screen.width / size[0] : 0,
-                       size[1] > 0 ? xy[1] * screen.height / size[1] : 0, buttons});
+                       size[1] > 0 ? xy[1] * screen.height / size[1] : 0, buttons, screen});
     }
     int pressed_now = 0;
     for (; !mice_.empty(); mice_.pop_front()) {
       const Pointer& m = mice_.front();
       if (pointer_.buttons & ~m.buttons & pressed_now) break;
-      if (!have_pointer_ || m.x != pointer_.x || m.y != pointer_.y) mouse.move_to(m.x, m.y);
+      if (!have_pointer_ || m.x != pointer_.x || m.y != pointer_.y)
+        mouse.move_to(m.x, m.y, m.screen);
       have_pointer_ = true;
       pressed_now |= m.buttons & ~pointer_.buttons;
       pointer_ = m;
@@ -305,6 +308,7 @@ class WebFrontEnd : public FrontEnd {
   DisplayMode mode_ = DisplayMode::text80x25;  // of the last frame presented
   struct Pointer {
     int x, y, buttons;
+    ScreenSize screen;  // the screen of the mode shown when the page measured it
   };
   std::deque<Pointer> mice_;  // from the page, not yet given to the mouse
   bool have_pointer_ = false;
@@ -389,4 +393,4 @@ extern const FrontEndEntry web_front_end_entry = {
       return std::make_unique<WebFrontEnd>();
     }};
 
-}  // namespace pc
+}  // namespace host

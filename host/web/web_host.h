@@ -52,7 +52,9 @@ double web_host_date_now();
 void web_host_title(const char* title);
 }
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The BIOS word for a KeyboardEvent's key and code with `mods`; 0 for none.
 KeyWord bios_word_for(const std::string& key, const std::string& code, KeyMods mods);
@@ -62,4 +64,4 @@ uint8_t make_code_for(const std::string& code, KeyWord word);
 // The frame as the canvas takes it: RGBA, 320 x 200 or 640 x 400 (text).
 void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* height);
 
-}  // namespace pc
+}  // namespace host

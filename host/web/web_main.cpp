@@ -35,7 +35,7 @@ std::FILE* page_stream(int stream) {
 // the turns): performance.now() made fine between its steps (host/web/fine_clock.h). The
 // definition here is linked ahead of the runtime's own.
 extern "C" int clock_gettime(clockid_t clock, struct timespec* ts) {
-  static pc::FineClock fine;
+  static host::FineClock fine;
   double ms;
   if (clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW) {
     ms = fine.now(web_host_now());
@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
   std::FILE* err = page_stream(2);
   std::string name = argc > 0 ? argv[0] : "";
   int (*entry)() = nullptr;
+  // (A module of one program compiled by the editor's server has it under the name "", which
+  // takes any name.)
   for (const WebProgram& p : kWebPrograms)
-    if (name == p.name) entry = p.entry;
+    if (name == p.name || !*p.name) entry = p.entry;
   if (!entry) {
     // The name as the address spells it, on one line: a control character as %0A, ...
     std::string shown;
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
   vgakit::guide::set_program_help(name);
   // The sample pictures are packaged into /assets, where ./run starts the programs too.
   if (chdir("/assets") != 0) std::fputs("vgakit: no /assets in the module\n", err);
-  int status = pc::platform_main(argc, argv, entry, pc::make_front_end, out, err);
+  int status = host::platform_main(argc, argv, entry, host::make_front_end, out, err);
   std::fflush(out);
   std::fflush(err);
   // After an Asyncify resume the runtime no longer sees main's return: exit() reports it.

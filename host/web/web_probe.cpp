@@ -9,10 +9,10 @@
 
 namespace {
 
-pc::MachineOptions real_clock_options() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
-  o.clock = pc::ClockKind::real;
+host::MachineOptions real_clock_options() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
+  o.clock = machine::ClockKind::real;
   return o;
 }
 
@@ -29,7 +29,7 @@ void wait_retrace() {
 // Of `frames` frames, how many showed exactly the VGA's 400 line blanks (display-disabled
 // edges of input status bit 0 from one retrace's start to the next).
 extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_full_frames(int frames) {
-  pc::Machine machine(real_clock_options());
+  host::Machine machine(real_clock_options());
   wait_retrace();
   int full = 0;
   for (int f = 0; f < frames; ++f) {
@@ -42,7 +42,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_full_frames(int frames) {
       if (!(status & 8)) left_retrace = true;
       else if (left_retrace) break;
     }
-    if (blanks == int(pc::kShownLines)) ++full;
+    if (blanks == int(machine::kShownLines)) ++full;
   }
   return full;
 }
@@ -50,8 +50,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_full_frames(int frames) {
 // The ticks of the machine's timer that `frames` retrace-paced frames take, from the start
 // of a retrace.
 extern "C" EMSCRIPTEN_KEEPALIVE int vgakit_probe_retrace_ticks(int frames) {
-  pc::Machine machine(real_clock_options());
-  pc::Timer& timer = machine.timer();
+  host::Machine machine(real_clock_options());
+  machine::Timer& timer = machine.timer();
   wait_retrace();
   const uint16_t start = timer.tick_word();
   for (int f = 0; f < frames; ++f) wait_retrace();

@@ -5,35 +5,25 @@
 // axe-core's checks, offline (service worker), and a shared run replayed from its address.
 // Run by ./test: node --test tests/web
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {serveSite, launchChromium, playwright, top, site: servedSite} = require('./serve_site');
+const {serveSite, siteInChromium, playwright, top, site: servedSite} = require('./serve_site');
 const {nativeRun, pageAddress, ended, assertSameScreens, moreFrames,
        moreTurns, progress} = require('./run_support');
 
 const axeSource = path.join(process.env.VGAKIT_AXE ||
                             path.join(top, 'build/web/node_modules/axe-core'), 'axe.min.js');
 
-let server, base, browser;
 const requests = [];
+const web = siteInChromium({requests, types: {'.webmanifest': 'application/manifest+json'}});
 
-before(async () => {
-  ({server, base} = await serveSite({requests, types: {'.webmanifest': 'application/manifest+json'}}));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-const address = (program, options) => pageAddress(base, program, options);
+const address = (program, options) => pageAddress(web.base, program, options);
 
 // A page of its own context (its own service worker and clipboard), closed after `body`.
 async function withPage(contextOptions, body) {
-  const context = await browser.newContext(contextOptions);
+  const context = await web.browser.newContext(contextOptions);
   try {
     return await body(await context.newPage(), context);
   } finally {
@@ -388,7 +378,7 @@ test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced fr
       const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
       worker.onmessage = ({data}) => resolve(data);
       worker.onerror = (e) => reject(new Error(e.message));
-    }), base);
+    }), web.base);
     assert.ok(probe.full >= 20, `${probe.full} of 60 frames showed 400 line blanks`);
     const best = Math.min(...probe.ticks);
     assert.ok(best >= 18 && best <= 19, `70 frames in ${probe.ticks.join(', ')} ticks`);
@@ -490,7 +480,7 @@ test('a rebuild between two visits: the returning page runs at once with its own
   const site = path.join(dir, 'site');
   fs.cpSync(servedSite, site, {recursive: true});
   const own = await serveSite({site});
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   try {
     const first = await context.newPage();
     await first.goto(own.base);
@@ -620,7 +610,7 @@ test('the layout at 1280 x 800 and 390 x 844: the screen, its lines, the key bar
 
 test('a name in a message is printed as typed, escaped on one line', async () => {
   await withPage({}, async (page) => {
-    await page.goto(`${base}?program=%0D%0A`);
+    await page.goto(`${web.base}?program=%0D%0A`);
     const run = await ended(page);
     assert.deepEqual([run.status, run.messages], [2, "no program '%0D%0A' in this module\n"]);
   });

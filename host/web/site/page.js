@@ -81,9 +81,10 @@ soundButton.addEventListener('click', () => {
 });
 showSound();
 
-// The page's own parameters of the address: the program, and until=N, the keyboard poll at
-// which a replay of a run shared while it ran is held (the moment it was shared).
-const pageParameters = ['program', 'until'];
+// The page's own parameters of the address: the program, until=N, the keyboard poll at
+// which a replay of a run shared while it ran is held (the moment it was shared), and source,
+// the editor's program in an address it shared.
+const pageParameters = ['program', 'until', 'source'];
 // The machine options of the address, as the programs take them on the command line.
 function machineArguments() {
   const args = [];
@@ -245,10 +246,11 @@ class Run {
   }
   // picture: the user's own ({name, bytes}) or null; quantised: the colours of the last one
   // the runs converted (worker.js).
-  start(module, data, args, picture, quantised, holdAt) {
+  // glue: the script of a module compiled by the editor's server (else the site's own).
+  start(module, data, args, picture, quantised, holdAt, glue) {
     this.holdAt = holdAt;
     this.worker.postMessage({type: 'start', module, data, program: this.program, args,
-                             picture, quantised, holdAt}, [data]);
+                             picture, quantised, holdAt, glue}, [data]);
     const seconds = timeoutSeconds();
     if (seconds !== null) {
       this.timer = setTimeout(() => {
@@ -452,10 +454,13 @@ el('samples').addEventListener('click', () => choosePicture(null));
 // The guide's texts of each program (guide/programs.json), once fetched.
 const guide = new Map();
 
-async function start(program) {
+// compiled: a module of one program ({module, glue}, from readModule) run in place of the
+// site's own.
+async function start(program, compiled = null) {
   if (vgakit.run) vgakit.run.stop();
   const run = new Run(program);
   run.picture = ownPicture;
+  run.compiled = compiled;
   vgakit.run = run;
   vgakit.screens = [];
   vgakit.ended = null;
@@ -511,8 +516,8 @@ async function start(program) {
     run.ended(70);
     return;
   }
-  run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised,
-            holdAtPoll());
+  run.start(compiled ? compiled.module : module, data.slice(0), [...args, ...machineArguments()],
+            picture, quantised, holdAtPoll(), compiled ? compiled.glue : undefined);
   showReplay(run);
   canvas.focus({preventScroll: true});
 }
@@ -583,7 +588,7 @@ el('fullscreen').addEventListener('click', toggleFullscreen);
 fastButton.addEventListener('click', () => vgakit.run && vgakit.run.fastForward());
 pauseButton.addEventListener('click', () => vgakit.run && vgakit.run.pauseOrGoOn());
 el('shot').addEventListener('click', saveScreenshot);
-againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
+againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program, vgakit.run.compiled));
 
 // The key bar: the program's own keys from the guide's text of them (the characters that
 // stand alone in it, not a kernel's number) and extraKeys's, then Tab, Esc, Enter and the
@@ -695,14 +700,17 @@ window.addEventListener('resize', fitScreen);
 function shareAddress(run, polls) {
   const q = new URLSearchParams({program: run.program});
   for (const [name, value] of options)
-    if (!['program', 'keys', 'clock', 'ticks', 'timeout', 'until'].includes(name)) q.append(name, value);
+    if (!['program', 'keys', 'clock', 'ticks', 'timeout', 'until', 'source'].includes(name)) q.append(name, value);
   q.set('clock', 'virtual');
   if (run.ticks !== null) q.set('ticks', String(run.ticks));
   if (polls !== null) q.set('until', String(polls));
   // Spaces as %20 and the key script's colons as they are, for a reader of the address.
   const readable = (params) => params.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
+  // The editor's page adds the source of the run's build (vgakit.shareFragment).
+  const fragment = new URLSearchParams(run.keys ? {keys: run.keys} : {});
+  for (const [name, value] of Object.entries(vgakit.shareFragment || {})) fragment.set(name, value);
   return `${location.origin}${location.pathname}?${readable(q)}` +
-         (run.keys ? `#${readable(new URLSearchParams({keys: run.keys}))}` : '');
+         ([...fragment].length ? `#${readable(fragment)}` : '');
 }
 async function share() {
   const run = vgakit.run;
@@ -734,6 +742,7 @@ const list = el('programs');
 fetchOk('programs.json').then((r) => r.json()).then((texts) => {
   for (const p of texts.programs) {
     guide.set(p.name, p);
+    if (!list) continue;  // the editor's page lists no programs
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
@@ -864,4 +873,64 @@ if ('serviceWorker' in navigator) {
   }).catch(() => {});
 }
 
-if (query.get('program')) start(query.get('program'));
+// A module file (the editor's Download; host/web/server.py makes them): "vgakit module", a
+// line of JSON {name, version, glue, wasm} (the lengths in bytes), the glue script, the wasm.
+// {name, version, glue, module} for start, or {refused} in one line.
+const kModuleMagic = 'vgakit module\n';
+const kitVersion = fetchOk('kit.json').then((r) => r.json()).then((kit) => kit.version);
+kitVersion.catch(() => {});
+async function readModule(bytes) {
+  const text = new TextDecoder();
+  const magic = new TextEncoder().encode(kModuleMagic);
+  if (bytes.length < magic.length || text.decode(bytes.subarray(0, magic.length)) !== kModuleMagic)
+    return {refused: 'vgakit: not a vgakit module file'};
+  const end = bytes.indexOf(10, magic.length);
+  let header;
+  try {
+    header = JSON.parse(text.decode(bytes.subarray(magic.length, end)));
+  } catch {
+    return {refused: 'vgakit: the module file\'s header is damaged'};
+  }
+  const version = await kitVersion;
+  if (header.version !== version) {
+    return {refused: `vgakit: ${escapedName(String(header.name))} was built with vgakit ` +
+                     `${escapedName(String(header.version))}; this page runs ${version}: build it again`};
+  }
+  const body = end + 1;
+  if (end < 0 || body + header.glue + header.wasm !== bytes.length)
+    return {refused: 'vgakit: the module file is cut short or too long'};
+  return {name: header.name, version: header.version,
+          glue: text.decode(bytes.subarray(body, body + header.glue)),
+          module: await WebAssembly.compile(bytes.subarray(body + header.glue))};
+}
+vgakit.readModule = readModule;
+vgakit.start = start;
+
+// A module file opened with the picker or dropped on the page runs at once; one of another
+// kit version, or no module, is refused in one line.
+async function openModule(file) {
+  const compiled = await readModule(new Uint8Array(await file.arrayBuffer()));
+  if (compiled.refused) {
+    messageText.clear();
+    messageText.write(compiled.refused + '\n');
+    messageText.show();
+    return;
+  }
+  start(compiled.name, compiled);
+}
+el('module-file').addEventListener('change', (event) => {
+  if (event.target.files[0]) openModule(event.target.files[0]);
+  event.target.value = '';
+});
+document.addEventListener('dragover', (event) => {
+  if ([...event.dataTransfer.items].some((i) => i.kind === 'file')) event.preventDefault();
+});
+document.addEventListener('drop', (event) => {
+  const file = [...event.dataTransfer.files].find((f) => f.name.endsWith('.vgakit'));
+  if (!file) return;
+  event.preventDefault();
+  openModule(file);
+});
+
+// (The editor's page runs what it compiles, not the site's program of that name.)
+if (query.get('program') && !document.body.classList.contains('editor')) start(query.get('program'));

@@ -182,8 +182,10 @@ function quantiser(iq, last) {
   };
 }
 
-async function start({module, data, program, args, picture, quantised, holdAt}) {
+async function start({module, data, program, args, picture, quantised, holdAt, glue}) {
   host.holdAt = holdAt === undefined || holdAt === null ? -1 : holdAt;
+  // A module of the editor's comes with a script of its own, which makes createVgakit anew.
+  if (glue) importScripts(URL.createObjectURL(new Blob([glue], {type: 'text/javascript'})));
   const iq = picture ? await import('./image-q.js') : null;
   // The module is made first and the program started once the picture is decoded, which
   // takes the browser a turn of its own.
