@@ -3,7 +3,8 @@
 // the page's load is in it, about a quarter second) and headless on the host, taking turns.
 // node bench/web_replay.js (after ./run web --build and the plain build). VGAKIT_WEB_SITE:
 // another built site as well, run in the same turns (the site before a change, say);
-// VGAKIT_BENCH_ROUNDS: rounds (default 3; the median is reported).
+// VGAKIT_BENCH_ROUNDS: rounds (default 3; the median is reported). Arguments: only the cases
+// whose names contain one of them (node bench/web_replay.js 2000000:x, say).
 //
 // The cases: palshapes1 drawing a million passes, then a million more filtered through
 // kernel 0 ('1000000:a 2000000:x'); the million unfiltered passes alone; and key scripts of
@@ -24,11 +25,12 @@ const rounds = Number(process.env.VGAKIT_BENCH_ROUNDS || 3);
 
 // Keys without a poll of their own (the program takes one a poll): a short argument natively.
 const manyKeys = (n) => Array.from({length: n}, (_, i) => 'ab'[i % 2]).join(' ') + ' x';
+const wanted = process.argv.slice(2);
 const cases = [
   {name: "palshapes1 '1000000:a 2000000:x'", program: 'palshapes1', keys: '1000000:a 2000000:x'},
   {name: "palshapes1 '1000000:x'", program: 'palshapes1', keys: '1000000:x'},
   ...[8000, 16000, 24000].map((n) => ({name: `palshapes1, ${n} keys`, program: 'palshapes1', keys: manyKeys(n)})),
-];
+].filter((c) => wanted.length === 0 || wanted.some((w) => c.name.includes(w)));
 
 function nativeSeconds({program, keys}) {
   const start = process.hrtime.bigint();

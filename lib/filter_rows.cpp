@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 // A region of functions compiled for one instruction set: GCC's target pragma; clang, which
@@ -75,6 +77,53 @@ inline __m512i shift_words(__m512i a, __m512i b) {
 VGAKIT_TARGET_END
 #endif
 
+#if defined(__wasm_simd128__)
+// The column form on WebAssembly's 16-byte vectors. There the compiler's loops take the
+// quotient by the divisor lane by lane (a scalar division for each byte: kernel 0 took 33
+// to 45 us a 320 x 200 pass in node, this form 12); here it is the high half of a product
+// and a shift. The whole browser module is built for these vectors (the top CMakeLists.txt),
+// so the plain loop is the only other path there.
+namespace simd128_columns {
+constexpr size_t kVectorBytes = 16;
+using Native = v128_t;
+// A shift across two vectors is one shuffle here.
+constexpr bool kOneRowLoaded = false;
+inline v128_t positive_words(v128_t a) { return wasm_i16x8_max(a, wasm_i16x8_splat(0)); }
+template <int n>
+inline v128_t shift_words(v128_t a, v128_t b) {
+  return wasm_i16x8_shuffle(a, b, n, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6, n + 7);
+}
+// x / d for x in 0 .. 32767 as (x * kMul) >> (16 + kShift): kShift = ceil(log2 d) - 1 and
+// kMul = ceil(2^(16 + kShift) / d), below 2^16, and exact for every such x (checked for all
+// of them at compile time); the high halves of the 32-bit products, then the shift.
+template <int d>
+struct Reciprocal {
+  static constexpr int kShift = [] {
+    int bits = 0;
+    while ((1 << bits) < d) ++bits;
+    return bits - 1;
+  }();
+  static constexpr uint32_t kMul = uint32_t(((uint64_t(1) << (16 + kShift)) + d - 1) / d);
+  static constexpr bool exact() {
+    if (kMul >= 65536) return false;
+    for (uint32_t x = 0; x <= 32767; ++x)
+      if (((x * kMul) >> (16 + kShift)) != x / uint32_t(d)) return false;
+    return true;
+  }
+};
+template <int d>
+inline v128_t divide_words(v128_t a) {
+  using R = Reciprocal<d>;
+  static_assert(d >= 2 && R::exact());
+  const v128_t m = wasm_i16x8_splat(int16_t(R::kMul));
+  const v128_t low = wasm_u32x4_extmul_low_u16x8(a, m), high = wasm_u32x4_extmul_high_u16x8(a, m);
+  const v128_t q = wasm_i16x8_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+  return wasm_u16x8_shr(q, R::kShift);
+}
+#include "lib/filter_columns.inc"
+}  // namespace simd128_columns
+#endif
+
 // Whether a kernel takes the column form on explicit vectors of `vector_bytes`: not the
 // differences of two bytes, which kernel_rows takes as such; with 64-byte vectors only
 // where it has more taps than rows it reads, so that a row's even and odd sums serve more
@@ -93,9 +142,16 @@ constexpr bool by_columns(const int8_t* k, size_t vector_bytes) {
 }
 
 // Each instruction set's instance of the rows, as a template of kernel and step.
+// In WebAssembly the portable rows take the column form on its 16-byte vectors wherever
+// that form serves the kernel (by_columns).
 struct PortableIsa {
   template <int kKernel, size_t kStep>
   static void Rows(const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
+#if defined(__wasm_simd128__)
+    using C = simd128_columns::Columns<kKernel, kStep>;
+    if constexpr (by_columns(&Filters[10 * kKernel], simd128_columns::kVectorBytes))
+      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
+#endif
     kernel_rows<kKernel, kStep>(src, dst, row, rows);
   }
 };

@@ -2,8 +2,9 @@
 // compile-time constants: zero taps vanish, coefficients of 1 and -1 become additions and
 // subtractions, and the division becomes a multiplication. The sum is kept in 16 bits, where
 // it wraps exactly as the filters' signed 16-bit sum does, so the compiler can fill vectors
-// of 16-bit lanes. Built once for the portable instruction set and, on x86-64, once more for
-// each wider vector unit that the host may have (chosen at run time by filter_core).
+// of 16-bit lanes. Built once for the portable instruction set (in WebAssembly mostly the
+// column form on its vectors, filter_rows.cpp) and, on x86-64, once more for each wider
+// vector unit that the host may have (chosen at run time by filter_core).
 #pragma once
 #include <algorithm>
 #include <cstddef>

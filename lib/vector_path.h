@@ -10,8 +10,8 @@ namespace vgakit::vector_path {
 
 // `plain` reads the kernel from the table as it runs and reverses pixels byte by byte; the
 // others have each kernel built in as constants, `portable` for the baseline instruction set
-// (SSE2 on x86-64, named "sse" there), `avx2` and `avx512` (x86-64) for the wider vectors of
-// hosts that have them.
+// (SSE2 on x86-64, named "sse" there; in the browser WebAssembly's 16-byte vectors),
+// `avx2` and `avx512` (x86-64) for the wider vectors of hosts that have them.
 enum class Path { plain, portable, avx2, avx512 };
 
 // "plain", "sse" ("portable" on hosts other than x86-64), "avx2" or "avx512".
