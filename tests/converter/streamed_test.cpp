@@ -303,6 +303,8 @@ TEST(Streamed, TopDownBmpAndPnmScaledByItsLargestValue) {
       {"maxval 255", text("P5 2 1 255\n") + Bytes{255, 7}, {255, 7}},
       {"a sample above maxval", text("P5 1 1 3\n") + Bytes{9}, {255}},
       {"16 bits, maxval 1000", text("P5 2 1 1000\n") + Bytes{0x03, 0xE8, 0x01, 0xF4}, {0xFF, 0x80}},
+      // Comments may stand between the header's numbers (image editors write one).
+      {"comments in the header", text("P5\n# made here\n2 1\n# 4 bits\n15\n") + Bytes{15, 7}, {255, 119}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
