@@ -184,6 +184,9 @@ TEST(Converter, EveryKindOfPictureLoadsAsTheDemosNeedIt) {
     Rgb bars = c.args.empty() ? Rgb{0, 0, 0} : background;
     for (int x : {0, 80, 159})
       for (int y : {0, 9, 110, 119}) expect_near(l.at24(x, y), bars, 0, "letterbox");
+    // And the picture's own first and last rows, 10 and 109, beside them.
+    expect_near(l.at24(40, 10), c.want[0], c.tolerance, "first row");
+    expect_near(l.at24(120, 109), c.want[3], c.tolerance, "last row");
   }
 }
 

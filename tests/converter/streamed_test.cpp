@@ -269,10 +269,13 @@ TEST(Streamed, CmykJpegInksWithAndWithoutTheAdobeMarker) {
     uint8_t stored;
     bool adobe;
     uint8_t rgb;
-  } cases[] = {{200, true, 157}, {55, false, 157}, {255, true, 255}, {0, false, 255}, {0, true, 0}};
+    bool ycck = false;  // stored as YCCK, as Photoshop also saves CMYK
+  } cases[] = {{200, true, 157}, {55, false, 157}, {255, true, 255}, {0, false, 255}, {0, true, 0},
+               {200, true, 157, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.stored) + (c.adobe ? " with the marker" : " without"));
-    converter::Source s = decoded(test_pictures::cmyk_jpeg_bytes(c.stored, c.adobe));
+    SCOPED_TRACE(std::to_string(c.stored) + (c.adobe ? " with the marker" : " without") +
+                 (c.ycck ? ", YCCK" : ""));
+    converter::Source s = decoded(test_pictures::cmyk_jpeg_bytes(c.stored, c.adobe, c.ycck));
     ASSERT_EQ(s.bytes.size(), size_t(16 * 16 * 3));
     for (uint8_t v : s.bytes) ASSERT_EQ(v, c.rgb);
   }
