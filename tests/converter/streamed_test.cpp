@@ -261,6 +261,26 @@ TEST(Streamed, GifRowsComeInTheirPlacesAndTheTransparentColourIsTheBackground) {
   }
 }
 
+// A frame whose indices go past its colour table (two colours, codes of 3 bits: each index
+// after a clear code, so that the codes stay 3 bits): those pixels are black.
+TEST(Streamed, GifIndicesBeyondTheColourTableAreBlack) {
+  auto packed = [](const std::vector<int>& codes) {
+    Bytes out;
+    int bits = 0;
+    for (int code : codes)
+      for (int b = 0; b < 3; ++b, ++bits) {
+        if (bits % 8 == 0) out.push_back(0);
+        out.back() |= uint8_t(((code >> b) & 1) << (bits % 8));
+      }
+    return out;
+  };
+  const int clear = 4, end = 5;
+  Bytes data = packed({clear, 1, clear, 2, clear, 3, clear, 0, end});
+  Bytes file = gif_header(4, 1) + Bytes{uint8_t(data.size())} + data + Bytes{0, 0x3B};
+  converter::Source s = decoded(file, {9, 9, 9});
+  EXPECT_EQ(s.bytes, (Bytes{255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // Photoshop's files store each ink inverted (the Adobe marker says so): 200 stored is ink
 // 255 - 200 and light 200; without the marker 55 stored is the same. Each colour is light
 // times the black's light over 255, rounded: 200 * 200 / 255 = 156.86, 157.
