@@ -10,14 +10,14 @@
 
 namespace {
 
-pc::MachineOptions headless() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions headless() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 
 struct Screen {
-  pc::Machine machine{headless()};
+  host::Machine machine{headless()};
   explicit Screen(const benchmark::State& state) {
     VBEInfo = nullptr, ModeInfo = nullptr, CurBank = 0;
     SetScreen(state.range(0) ? 0x10F : 0x13);

@@ -15,9 +15,9 @@ constexpr uint16_t kW = 320, kH = 200;
 
 struct Bench {
   Bench() {
-    pc::MachineOptions o;
-    o.display = pc::DisplayKind::none;
-    machine = std::make_unique<pc::Machine>(o);
+    host::MachineOptions o;
+    o.display = host::DisplayKind::none;
+    machine = std::make_unique<host::Machine>(o);
     source = {kW, kH, far_ptr<uint8_t>(farmalloc(64000)), nullptr};
     dest = {kW, kH, far_ptr<uint8_t>(farmalloc(64000)), nullptr};
     uint32_t state = 1;
@@ -26,7 +26,7 @@ struct Bench {
       source.picture[i] = uint8_t(state >> 16);
     }
   }
-  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<host::Machine> machine;
   Picture source{}, dest{};
 };
 

@@ -23,29 +23,29 @@
 
 namespace {
 
-pc::MachineOptions options_for(pc::DisplayKind kind) {
-  pc::MachineOptions o;
+host::MachineOptions options_for(host::DisplayKind kind) {
+  host::MachineOptions o;
   o.display = kind;
-  o.clock = pc::ClockKind::real;  // frames fall due by host time, as in a real run
+  o.clock = machine::ClockKind::real;  // frames fall due by host time, as in a real run
   return o;
 }
 
 // Counts the frames the machine hands to the front end it wraps.
-class CountingFrontEnd : public pc::FrontEnd {
+class CountingFrontEnd : public host::FrontEnd {
  public:
-  explicit CountingFrontEnd(std::unique_ptr<pc::FrontEnd> inner) : inner_(std::move(inner)) {}
-  void present(const pc::Frame& frame) override {
+  explicit CountingFrontEnd(std::unique_ptr<host::FrontEnd> inner) : inner_(std::move(inner)) {}
+  void present(const machine::Frame& frame) override {
     ++frames;
     inner_->present(frame);
   }
-  void pump(pc::Keyboard& k) override { inner_->pump(k); }
-  void wait(pc::Keyboard& k, double s) override { inner_->wait(k, s); }
+  void pump(machine::Keyboard& k) override { inner_->pump(k); }
+  void wait(machine::Keyboard& k, double s) override { inner_->wait(k, s); }
   bool quit_requested() const override { return inner_->quit_requested(); }
   void restore() override { inner_->restore(); }
   uint64_t frames = 0;
 
  private:
-  std::unique_ptr<pc::FrontEnd> inner_;
+  std::unique_ptr<host::FrontEnd> inner_;
 };
 
 double cpu_seconds(clockid_t clock) {
@@ -55,15 +55,15 @@ double cpu_seconds(clockid_t clock) {
 }
 
 // One pass: a random 48 x 32 box in a random colour, then kbhit, as the demos do.
-void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
-               pc::DisplayKind kind) {
+void pass_loop(benchmark::State& state, std::unique_ptr<host::FrontEnd> front_end,
+               host::DisplayKind kind) {
   CountingFrontEnd* counter = nullptr;
   if (front_end) {
     auto wrapped = std::make_unique<CountingFrontEnd>(std::move(front_end));
     counter = wrapped.get();
     front_end = std::move(wrapped);
   }
-  pc::Machine machine(options_for(kind), std::move(front_end));
+  host::Machine machine(options_for(kind), std::move(front_end));
   REGPACK r{};
   r.r_ax = 0x13;
   intr(0x10, &r);
@@ -96,36 +96,36 @@ void pass_loop(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
 // run. cpu_per_wall is the process's CPU time (all threads) over the wait's wall time, in
 // cores: a spinning thread shows ~1. The wake-ups a second of the program's thread and the
 // front end's are what the front-end tests bound.
-void waiting_getch(benchmark::State& state, std::unique_ptr<pc::FrontEnd> front_end,
-                   pc::DisplayKind kind) {
-  pc::Machine machine(options_for(kind), std::move(front_end));
+void waiting_getch(benchmark::State& state, std::unique_ptr<host::FrontEnd> front_end,
+                   host::DisplayKind kind) {
+  host::Machine machine(options_for(kind), std::move(front_end));
   double cpu = 0, wall = 0;
-  pc::Machine::WakeUps first = machine.wake_ups();
+  host::Machine::WakeUps first = machine.wake_ups();
   for (auto _ : state) {
     std::thread ender([] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      pc::request_exit(124);
+      host::request_exit(124);
     });
     double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = cpu_seconds(CLOCK_MONOTONIC);
     try {
       benchmark::DoNotOptimize(getch());
-    } catch (const pc::ProgramExit&) {
+    } catch (const host::ProgramExit&) {
     }
     cpu += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     wall += cpu_seconds(CLOCK_MONOTONIC) - wall0;
     ender.join();
   }
-  pc::Machine::WakeUps last = machine.wake_ups();
+  host::Machine::WakeUps last = machine.wake_ups();
   state.counters["cpu_per_wall"] = cpu / wall;
   state.counters["program_wakeups/s"] = double(last.program_thread - first.program_thread) / wall;
   state.counters["front_end_wakeups/s"] =
       double(last.front_end_thread - first.front_end_thread) / wall;
 }
 
-using Workload = void (*)(benchmark::State&, std::unique_ptr<pc::FrontEnd>, pc::DisplayKind);
+using Workload = void (*)(benchmark::State&, std::unique_ptr<host::FrontEnd>, host::DisplayKind);
 
 void BM_PassLoop_NoDisplay(benchmark::State& state) {
-  pass_loop(state, nullptr, pc::DisplayKind::none);
+  pass_loop(state, nullptr, host::DisplayKind::none);
 }
 BENCHMARK(BM_PassLoop_NoDisplay)->MinTime(3.0)->UseRealTime();
 
@@ -134,9 +134,9 @@ void on_window(benchmark::State& state, Workload work) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return state.SkipWithError("no X display (run under xvfb-run)");
   std::string error;
-  auto fe = pc::make_window_front_end(options_for(pc::DisplayKind::window), &error);
+  auto fe = host::make_window_front_end(options_for(host::DisplayKind::window), &error);
   if (!fe) return state.SkipWithError(error.c_str());
-  work(state, std::move(fe), pc::DisplayKind::window);
+  work(state, std::move(fe), host::DisplayKind::window);
 }
 void BM_PassLoop_Window(benchmark::State& state) { on_window(state, pass_loop); }
 BENCHMARK(BM_PassLoop_Window)->MinTime(3.0)->UseRealTime();
@@ -159,9 +159,9 @@ void on_terminal(benchmark::State& state, Workload work) {
   });
   {
     std::string error;
-    auto fe = pc::make_terminal_front_end_on(slave, options_for(pc::DisplayKind::terminal), &error);
+    auto fe = host::make_terminal_front_end_on(slave, options_for(host::DisplayKind::terminal), &error);
     if (!fe) state.SkipWithError(error.c_str());
-    else work(state, std::move(fe), pc::DisplayKind::terminal);
+    else work(state, std::move(fe), host::DisplayKind::terminal);
   }
   close(slave);
   close(master);

@@ -19,16 +19,16 @@ using vgakit::paldemo::ShowPicture;
 
 namespace {
 
-pc::MachineOptions Headless() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions Headless() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 
 // A machine in mode 0x13 with a demo's pictures, the canvas already holding some shapes.
 template <vgakit::paldemo::Canvas C>
 struct Demo {
-  pc::Machine machine{Headless()};
+  host::Machine machine{Headless()};
   Picture P1{}, P2{};
   Demo() {
     vgakit::paldemo::StartDemo();

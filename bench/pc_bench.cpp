@@ -14,26 +14,26 @@
 
 namespace {
 
-pc::MachineOptions options(pc::ClockKind clock) {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions options(machine::ClockKind clock) {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   o.clock = clock;
   return o;
 }
 
 // A front end that shows nothing and waits the way a real one does: blocked in poll(2) on
 // its input until input arrives or the time is up.
-class PollingFrontEnd : public pc::FrontEnd {
+class PollingFrontEnd : public host::FrontEnd {
  public:
   explicit PollingFrontEnd(int input_fd) : fd_(input_fd) {}
-  void present(const pc::Frame&) override {}
-  void pump(pc::Keyboard&) override {}
-  void wait(pc::Keyboard& keyboard, double seconds) override {
+  void present(const machine::Frame&) override {}
+  void pump(machine::Keyboard&) override {}
+  void wait(machine::Keyboard& keyboard, double seconds) override {
     ++waits;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, int(seconds * 1000) + 1) > 0) {
       char c;
-      if (read(fd_, &c, 1) == 1) keyboard.type(pc::key_word_for_char(c));
+      if (read(fd_, &c, 1) == 1) keyboard.type(machine::key_word_for_char(c));
     }
   }
   bool quit_requested() const override { return false; }
@@ -50,28 +50,28 @@ class NullFrontEnd : public PollingFrontEnd {
 };
 
 void BM_KbhitNothingDue(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  host::Machine m(options(machine::ClockKind::virtual_clock));
   for (auto _ : state) benchmark::DoNotOptimize(kbhit());
 }
 BENCHMARK(BM_KbhitNothingDue);
 
 // Real clock with a front end: every poll also asks whether a frame is due.
 void BM_KbhitRealClockWithFrontEnd(benchmark::State& state) {
-  auto o = options(pc::ClockKind::real);
-  o.display = pc::DisplayKind::window;
-  pc::Machine m(o, std::make_unique<NullFrontEnd>());
+  auto o = options(machine::ClockKind::real);
+  o.display = host::DisplayKind::window;
+  host::Machine m(o, std::make_unique<NullFrontEnd>());
   for (auto _ : state) benchmark::DoNotOptimize(kbhit());
 }
 BENCHMARK(BM_KbhitRealClockWithFrontEnd);
 
 void BM_TickRead(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind(state.range(0))));
+  host::Machine m(options(machine::ClockKind(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(*my_clock);
 }
-BENCHMARK(BM_TickRead)->Arg(int(pc::ClockKind::virtual_clock))->Arg(int(pc::ClockKind::real));
+BENCHMARK(BM_TickRead)->Arg(int(machine::ClockKind::virtual_clock))->Arg(int(machine::ClockKind::real));
 
 void BM_StatusPortRead(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  host::Machine m(options(machine::ClockKind::virtual_clock));
   for (auto _ : state) benchmark::DoNotOptimize(inp(0x3DA));
 }
 BENCHMARK(BM_StatusPortRead);
@@ -80,7 +80,7 @@ BENCHMARK(BM_StatusPortRead);
 // (plain memory: the path that asks whether an access reaches the tick count) and in window
 // A; and a spin on the tick count through a far pointer.
 void BM_FarPointerBytes(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind::virtual_clock));
+  host::Machine m(options(machine::ClockKind::virtual_clock));
   const far_ptr<uint8_t> p = state.range(0) ? far_ptr<void>(0xA000, 0) : farmalloc(64000);
   uint8_t c = 0;
   for (auto _ : state) {
@@ -92,11 +92,11 @@ void BM_FarPointerBytes(benchmark::State& state) {
 BENCHMARK(BM_FarPointerBytes)->ArgName("window")->Arg(0)->Arg(1);
 
 void BM_FarPointerTickRead(benchmark::State& state) {
-  pc::Machine m(options(pc::ClockKind(state.range(0))));
+  host::Machine m(options(machine::ClockKind(state.range(0))));
   const far_ptr<volatile uint16_t> count(0x40, 0x6C);
   for (auto _ : state) benchmark::DoNotOptimize(*count);
 }
-BENCHMARK(BM_FarPointerTickRead)->Arg(int(pc::ClockKind::virtual_clock))->Arg(int(pc::ClockKind::real));
+BENCHMARK(BM_FarPointerTickRead)->Arg(int(machine::ClockKind::virtual_clock))->Arg(int(machine::ClockKind::real));
 
 double process_cpu_seconds() {
   timespec t{};
@@ -115,11 +115,11 @@ void BM_GetchWait(benchmark::State& state) {
     state.SkipWithError("pipe");
     return;
   }
-  auto o = options(pc::ClockKind::real);
-  o.display = pc::DisplayKind::window;
+  auto o = options(machine::ClockKind::real);
+  o.display = host::DisplayKind::window;
   auto front_end = std::make_unique<PollingFrontEnd>(fds[0]);
   PollingFrontEnd* fe = front_end.get();
-  pc::Machine m(o, std::move(front_end));
+  host::Machine m(o, std::move(front_end));
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     std::thread typist([&] {
@@ -158,8 +158,8 @@ BENCHMARK(BM_BarePollReference)->UseRealTime()->Iterations(5)->Unit(benchmark::k
 // at 44,100 Hz, with the changes of a program that turns it on and off every 10 ms
 // (state.range(0) 1) or once (0).
 void BM_SpeakerRender(benchmark::State& state) {
-  pc::Speaker speaker;
-  const uint64_t step = pc::kPitHz / 100;
+  machine::Speaker speaker;
+  const uint64_t step = machine::kPitHz / 100;
   for (int i = 0; i < 10; ++i) {
     const bool on = state.range(0) ? i % 2 == 0 : true;
     speaker.set(uint64_t(i) * step, 2711, true, on);

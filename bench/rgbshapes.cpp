@@ -14,15 +14,15 @@ namespace {
 
 using namespace vgakit::rgbdemo;
 
-pc::MachineOptions Headless() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions Headless() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 
 // A machine in mode 0x10F with the demo's two pictures, as after start-up.
 struct Demo {
-  pc::Machine machine{Headless()};
+  host::Machine machine{Headless()};
   Picture P1{}, P2{};
   Rate rate;
   Demo() {

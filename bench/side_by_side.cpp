@@ -108,9 +108,9 @@ Paired Interleaved(W&& work, P&& peer, int samples = 21) {
   return {MedianOf(w), MedianOf(p), MedianOf(r)};
 }
 
-pc::MachineOptions Headless() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions Headless() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 
@@ -235,7 +235,7 @@ constexpr int kWarmUpShapes = 10000;
 void PalettePasses(Peers& peers) {
   using namespace vgakit;
   {
-    pc::Machine m(Headless());
+    host::Machine m(Headless());
     paldemo::StartDemo();
     Picture P1{320, 200, farmalloc(64000), nullptr}, P2{};
     paldemo::ClearPicture(P1);
@@ -256,7 +256,7 @@ void PalettePasses(Peers& peers) {
           "memcpy 64000");
   }
   {
-    pc::Machine m(Headless());
+    host::Machine m(Headless());
     paldemo::StartDemo();
     Picture P1{160, 120, farmalloc(19200), nullptr}, P2{160, 120, farmalloc(19200), nullptr};
     paldemo::ClearPicture(P1);
@@ -286,7 +286,7 @@ void ShapePasses(Peers& peers) {
   std::printf("\nShape demo passes (a: filtered with kernel 0, b: as drawn)\n");
   PalettePasses(peers);
   for (int demo = 1; demo <= 3; ++demo) {
-    pc::Machine m(Headless());
+    host::Machine m(Headless());
     Picture P1{}, P2{};
     rgbdemo::Rate rate{};
     const std::string name = "rgbshapes" + std::to_string(demo);
@@ -398,7 +398,7 @@ int main() {
   cv::setNumThreads(1);
   Peers peers;
   {
-    pc::Machine machine(Headless());
+    host::Machine machine(Headless());
     FilterTable(320, 200, 1);
     FilterTable(160, 120, 3);
     Loaders();

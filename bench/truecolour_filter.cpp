@@ -9,10 +9,10 @@
 namespace {
 
 struct Canvas {
-  pc::Machine machine;
+  host::Machine machine;
   Picture source{160, 120, nullptr, nullptr};
   Picture dest{160, 120, nullptr, nullptr};
-  explicit Canvas(const pc::MachineOptions& o) : machine(o) {
+  explicit Canvas(const host::MachineOptions& o) : machine(o) {
     source.picture = farmalloc(57600);
     dest.picture = farmalloc(57600);
     uint32_t state = 1;
@@ -23,9 +23,9 @@ struct Canvas {
   }
 };
 
-pc::MachineOptions Headless() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions Headless() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 

@@ -9,14 +9,14 @@
 
 namespace {
 
-pc::MachineOptions headless() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+host::MachineOptions headless() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 
 struct Screen {
-  pc::Machine machine{headless()};
+  host::Machine machine{headless()};
   Picture picture{160, 120, farmalloc(57600), nullptr};
   Screen() {
     VBEInfo = nullptr, ModeInfo = nullptr, CurBank = 0;

@@ -15,17 +15,33 @@
 # Every executable but the benchmarks runs from build/bin, where the programs, the tests and
 # ./test look for each other (VGAKIT_BIN_DIR).
 
-# Sources include the tree's headers from its top ("lib/bmp.h", "host/platform.h"): each
-# library gives the top as its own include directory, so that a target that links it finds
-# its headers, and a target that links nothing of the tree finds none of them.
+# Sources include the tree's headers by their folder ("lib/bmp.h", "machine/dos.h"), but no
+# target sees the whole tree: the include root of a folder is a directory of the build tree
+# holding only a link to that folder, under the folder's own path, and a library gives its
+# folder's root to what links it. A target finds the headers of its own folder and of the
+# libraries it links, and a header of any other (a library it may not use) is not found: the
+# build fails. docs/architecture.md lists the roots and what each may include.
+function(vgakit_include_root out)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "." key "${folder}")
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${key})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
 function(vgakit_library name type)
   cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} ${type} ${L_UNPARSED_ARGUMENTS})
+  vgakit_include_root(root)
   if(type STREQUAL INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${L_PUBLIC})
   else()
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
   endif()
 endfunction()
@@ -36,6 +52,8 @@ endfunction()
 function(vgakit_tool name)
   cmake_parse_arguments(T "INSTALL" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  vgakit_include_root(root)
+  target_include_directories(${name} PRIVATE ${root})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   if(T_INSTALL)
@@ -64,6 +82,8 @@ function(vgakit_program name)
   cmake_parse_arguments(P "NOT_INSTALLED" "MAIN" "LIBS" ${ARGN})
   if(EMSCRIPTEN)
     add_library(${name} OBJECT ${P_UNPARSED_ARGUMENTS})
+    vgakit_include_root(root)
+    target_include_directories(${name} PRIVATE ${root})
     target_compile_definitions(${name} PRIVATE dos_main=vgakit_main_${name})
     target_link_libraries(${name} PRIVATE host_run ${P_LIBS})
     set_property(GLOBAL APPEND PROPERTY VGAKIT_PROGRAMS ${name})
@@ -127,12 +147,11 @@ function(vgakit_fuzzer name)
 endfunction()
 
 # vgakit_front_end: the front end NAME's ENTRY (its FrontEndEntry NAME_front_end_entry, part
-# of host) in the table of front ends, in the order --display=auto tries them; it is there
-# whether the front end is built or not, to say what building it needs.
+# of host), which host/front_end_table.cpp lists; it is there whether the front end is built
+# or not, to say what building it needs.
 function(vgakit_front_end name)
   cmake_parse_arguments(F "" "ENTRY" "" ${ARGN})
   target_sources(host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${F_ENTRY})
-  set_property(GLOBAL APPEND PROPERTY VGAKIT_FRONT_END_ENTRIES ${name}_front_end_entry)
 endfunction()
 
 # vgakit_front_end_module: the front end NAME built from SOURCES as the object library

@@ -72,7 +72,7 @@ std::string see_also(const std::string& self) {
 
 std::string machine_options() {
   std::string out = ".SH OPTIONS\nThe options belong to the emulated PC.\n";
-  for (const pc::OptionHelp& h : pc::machine_option_help()) {
+  for (const host::OptionHelp& h : host::machine_option_help()) {
     out += ".TP\n.B " + roff(h.option) + "\n";
     if (*h.meaning) out += roff(h.meaning) + "\n";
     if (*h.fallback) out += ".br\nDefault: " + roff(h.fallback) + "\n";
@@ -84,7 +84,7 @@ std::string front_end_keys() {
   std::string out =
       ".SH FRONT-END KEYS\n"
       "The window and the terminal keep these keys; the program does not see them.\n";
-  for (const pc::OptionHelp& h : pc::front_end_key_help())
+  for (const host::OptionHelp& h : host::front_end_key_help())
     out += ".TP\n.B " + roff(h.option) + "\n" + roff(h.meaning) + "\n";
   return out;
 }

@@ -1,5 +1,5 @@
 // The guide's texts for a program's --help and --list-kernels, handed to the platform
-// (pc::set_program_guide) by main() before the run: the one call of every program's main(),
+// (host::set_program_guide) by main() before the run: the one call of every program's main(),
 // the browser module's and the kit's.
 #pragma once
 #include <string_view>

@@ -19,7 +19,9 @@
 #include "util/dac.h"
 #include "util/pending_file.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -354,4 +356,4 @@ bool Capture::finish(double seconds, std::string* error) {
   return ok;
 }
 
-}  // namespace pc
+}  // namespace host

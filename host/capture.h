@@ -13,7 +13,9 @@
 
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The finest frame time GIF viewers honour (shorter delays are shown as 1/10 s).
 constexpr double kCaptureMinSeconds = 0.02;
@@ -80,4 +82,4 @@ class Capture {
   bool full_ = false;
 };
 
-}  // namespace pc
+}  // namespace host

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace pc {
+namespace host {
 
 // Keeps a front end's drawing thread to a share of one core, so that on a busy host it
 // takes little from the program: after a picture that took t to draw, the next one waits
@@ -29,4 +29,4 @@ class DrawPacer {
   Clock::time_point next_{};
 };
 
-}  // namespace pc
+}  // namespace host

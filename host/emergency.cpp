@@ -9,7 +9,7 @@
 
 #include "util/pending_file.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -69,4 +69,4 @@ void emergency_restore() {
   if (restore && !g_emergency_done.exchange(true)) restore();
 }
 
-}  // namespace pc
+}  // namespace host

@@ -2,7 +2,7 @@
 // interrupt, a time-out the program does not reach a sync point for, a fatal signal.
 #pragma once
 
-namespace pc {
+namespace host {
 
 // A front end that changes host state (terminal modes, the cursor, ...) registers a function
 // that puts it back using only async-signal-safe calls (write, tcsetattr). While one is
@@ -13,4 +13,4 @@ void set_emergency_restore(void (*restore)());
 // Calls the registered function once; safe inside a signal handler.
 void emergency_restore();
 
-}  // namespace pc
+}  // namespace host

@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   vgakit::guide::set_program_help(VGAKIT_PROGRAM);
-  return pc::platform_main(argc, argv, dos_main);
+  return host::platform_main(argc, argv, dos_main);
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace pc {
+namespace host {
 
 namespace fs = std::filesystem;
 
@@ -47,4 +47,4 @@ std::FILE* create_new_file(int dir_fd, const std::string& name) {
   return f;
 }
 
-}  // namespace pc
+}  // namespace host

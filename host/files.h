@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // PREFIX/share/vgakit when this executable is PREFIX/bin/NAME and that directory exists,
 // else empty: where `cmake --install` and the Debian package put the sample pictures.
@@ -21,4 +21,4 @@ std::FILE* open_program_file(const std::string& dir, const char* name, const cha
 // it cannot be made.
 std::FILE* create_new_file(int dir_fd, const std::string& name);
 
-}  // namespace pc
+}  // namespace host

@@ -12,14 +12,17 @@
 #include "machine/speaker.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The status of a run whose front end lost its display, the window's connection to the
 // display server (sysexits' EX_UNAVAILABLE).
 inline constexpr int kDisplayLostStatus = 69;
 
 // What a person asks of the machine itself with a front end's hotkeys.
-enum class MachineCommand { slower, faster, pause };
+// full_speed: no --speed limit any more (the page's fast forward).
+enum class MachineCommand { slower, faster, pause, full_speed };
 
 class FrontEnd {
  public:
@@ -76,4 +79,4 @@ class FrontEnd {
   virtual uint64_t thread_wake_ups() const { return 0; }
 };
 
-}  // namespace pc
+}  // namespace host

@@ -24,7 +24,9 @@
 #define VGAKIT_FRONT_END_INSTALL_DIRS ""
 #endif
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -115,4 +117,4 @@ std::unique_ptr<FrontEnd> load_front_end_module(const FrontEndEntry& entry,
   return nullptr;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -1,6 +1,8 @@
 #include "host/front_end_registry.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 std::vector<DisplayKind> automatic_displays() {
   std::vector<DisplayKind> kinds;
@@ -17,4 +19,4 @@ std::unique_ptr<FrontEnd> make_front_end(DisplayKind kind, const MachineOptions&
   return nullptr;
 }
 
-}  // namespace pc
+}  // namespace host

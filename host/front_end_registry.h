@@ -10,7 +10,9 @@
 #include "host/front_end.h"
 #include "host/options.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 using FrontEndMaker = std::unique_ptr<FrontEnd> (*)(const MachineOptions& options,
                                                      std::string* error);
@@ -50,11 +52,11 @@ void set_front_end_module_fallback(std::string dir);
 std::unique_ptr<FrontEnd> load_front_end_module(const FrontEndEntry& entry,
                                                 const MachineOptions& options, std::string* error);
 
-}  // namespace pc
+}  // namespace host
 
 // What a front-end module defines: its front end, started.
 #define VGAKIT_FRONT_END_MODULE(maker)                                            \
-  extern "C" __attribute__((visibility("default"))) std::unique_ptr<pc::FrontEnd> \
-  vgakit_make_front_end(const pc::MachineOptions& options, std::string* error) {  \
+  extern "C" __attribute__((visibility("default"))) std::unique_ptr<host::FrontEnd> \
+  vgakit_make_front_end(const host::MachineOptions& options, std::string* error) {  \
     return maker(options, error);                                                 \
   }

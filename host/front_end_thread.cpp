@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-namespace pc {
+namespace host {
 
 std::thread start_front_end_thread(std::function<void()> body) {
   sigset_t held_signals, old;
@@ -18,4 +18,4 @@ std::thread start_front_end_thread(std::function<void()> body) {
   return thread;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -3,11 +3,11 @@
 #include <functional>
 #include <thread>
 
-namespace pc {
+namespace host {
 
 // Starts a front end's own thread. It takes none of the asynchronous signals (SIGINT,
 // SIGTERM, SIGHUP, SIGWINCH ...): they reach the program's thread, which acts on them and
 // whose waits they interrupt. A crash on it still reaches the platform's handler.
 std::thread start_front_end_thread(std::function<void()> body);
 
-}  // namespace pc
+}  // namespace host

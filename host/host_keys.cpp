@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -126,4 +128,4 @@ uint8_t pc_scan_code(int usage) {
   }
 }
 
-}  // namespace pc
+}  // namespace host

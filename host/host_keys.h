@@ -4,7 +4,9 @@
 
 #include "machine/keyboard.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Keys without a character of their own, as the host reports them.
 enum class HostKey {
@@ -40,4 +42,4 @@ KeyOrigin key_origin(KeyWord word);
 // have. The grey keys give their codes without the E0h prefix.
 uint8_t pc_scan_code(int usage);
 
-}  // namespace pc
+}  // namespace host

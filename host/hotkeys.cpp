@@ -1,6 +1,8 @@
 #include "host/hotkeys.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 std::optional<Hotkey> hotkey_for(KeyWord word, bool terminal) {
   if (word == 0) return std::nullopt;
@@ -18,4 +20,4 @@ std::optional<MachineCommand> command_for(Hotkey hotkey) {
   }
 }
 
-}  // namespace pc
+}  // namespace host

@@ -6,7 +6,9 @@
 #include "host/front_end.h"
 #include "machine/keyboard.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 enum class Hotkey { fullscreen, screenshot, slower, faster, pause, legend };
 struct HotkeyEntry {
@@ -33,4 +35,4 @@ std::optional<Hotkey> hotkey_for(KeyWord word, bool terminal);
 // The machine command a hotkey gives, if it is one.
 std::optional<MachineCommand> command_for(Hotkey hotkey);
 
-}  // namespace pc
+}  // namespace host

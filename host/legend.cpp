@@ -5,7 +5,9 @@
 #include "host/hotkeys.h"
 #include "machine/console.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -115,4 +117,4 @@ LegendImage render_legend(const std::vector<std::string>& lines) {
   return image;
 }
 
-}  // namespace pc
+}  // namespace host

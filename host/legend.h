@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 using LegendRows = std::vector<std::pair<std::string, std::string>>;
 
@@ -25,4 +25,4 @@ struct LegendImage {
 };
 LegendImage render_legend(const std::vector<std::string>& lines);
 
-}  // namespace pc
+}  // namespace host

@@ -9,13 +9,16 @@
 #include <thread>
 #include <utility>
 
+#include "host/files.h"
 #include "host/messages.h"
 #include "machine/time_bios.h"
 #include "machine/video_bios.h"
 #include "util/pending_file.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 Machine* g_current = nullptr;
@@ -87,6 +90,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
   speaker_.set_keep_all(!options.sound_out_path.empty());
   vga_.set_mode(DisplayMode::text80x25);  // DOS starts in colour text mode
   g_current = this;
+  previous_backend_ = set_dos_backend(this);
   timer_bytes_hook = &Machine::timer_bytes_read;
   // The front end hears the tick count at start before any key comes.
   if (front_end_) front_end_->keys_taken(keyboard_.taken(), timer_.start_ticks());
@@ -96,6 +100,7 @@ Machine::Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_
 
 Machine::~Machine() {
   restore_host();
+  set_dos_backend(previous_backend_);
   g_current = previous_;
   if (!g_current) timer_bytes_hook = nullptr;
 }
@@ -215,16 +220,22 @@ void Machine::not_emulated(int number, const REGPACK& regs, bool by_ax) {
 void Machine::present_if_due() {
   // On the host's clock, the clock is read only as often as SparseClock says; in between, the
   // latest time the machine knows (a status read, a wait may have read it since) tells
-  // whether a frame is due.
-  double now;
-  if (timer_.kind() == ClockKind::real) {
-    SparseClock::Clock::time_point host = timer_.latest_host_time();
-    if (display_clock_.due(host)) display_clock_.read(host = timer_.read_host_clock());
-    now = timer_.display_seconds_at(host);
-  } else {
-    now = timer_.display_seconds();
-  }
+  // whether a frame is due. On the virtual clock machine time may run far ahead of the
+  // host's (a tick a poll): a person sees no more than the display's rate of host time, so a
+  // frame also waits for that much host time to pass (the host clock read as sparsely), and
+  // a replay runs at the machine's speed instead of composing a screen at every poll. A
+  // capture keeps every frame of machine time.
+  const bool by_host_time = timer_.kind() == ClockKind::real || !capture_;
+  SparseClock::Clock::time_point host = timer_.latest_host_time();
+  if (by_host_time && display_clock_.due(host)) display_clock_.read(host = timer_.read_host_clock());
+  const double now = timer_.kind() == ClockKind::real ? timer_.display_seconds_at(host)
+                                                      : timer_.display_seconds();
   if (now < next_frame_) return;
+  if (timer_.kind() == ClockKind::virtual_clock && by_host_time) {
+    if (host < next_host_frame_) return;
+    next_host_frame_ = host + std::chrono::duration_cast<SparseClock::Clock::duration>(
+                                      std::chrono::duration<double>(1.0 / kRefreshHz));
+  }
   next_frame_ = now + 1.0 / kRefreshHz;
   // Programs write the frame buffer directly, so what changed is found by comparing the
   // composed screen with the last one shown (at most at the display's rate).
@@ -248,6 +259,11 @@ void Machine::present_if_due() {
 void Machine::end_if_front_end_ended() {
   if (front_end_->quit_requested()) end_run(130);
   if (front_end_->display_lost()) end_run(kDisplayLostStatus);
+}
+
+double Machine::host_seconds_to_next_frame() const {
+  if (timer_.kind() != ClockKind::virtual_clock || capture_) return 0;
+  return std::chrono::duration<double>(next_host_frame_ - SparseClock::Clock::now()).count();
 }
 
 void Machine::wait_for_input(double seconds) {
@@ -276,6 +292,9 @@ void Machine::apply(MachineCommand command) {
       speed_ = uint32_t(std::max<uint64_t>(1, from / 2));
       break;
     }
+    case MachineCommand::full_speed:
+      speed_.reset();
+      break;
     case MachineCommand::faster:
       if (speed_) {
         if (uint64_t(*speed_) * 2 > kMaxSpeed) speed_.reset();
@@ -455,7 +474,8 @@ void Machine::wait_for_key() {
         say(stderr, "the program waits for a key and the key script has no more");
         end_run(125);
       }
-      double until = presented ? 0.1 : next_frame_ - timer_.display_seconds();
+      double until = presented ? 0.1 : std::max(next_frame_ - timer_.display_seconds(),
+                                                host_seconds_to_next_frame());
       wait_for_input(until > 0 ? until : 0);
       // Machine time may stand still here (virtual clock): a quit does not wait for a frame.
       end_if_front_end_ended();
@@ -692,6 +712,16 @@ far_ptr<void> Machine::data_block(uint16_t bytes) {
   return {kDataSeg, uint16_t(start)};
 }
 
+std::FILE* Machine::open_file(const char* name, const char* mode) {
+  sync();
+  if (mode[0] == 'r') note_read(name);
+  if (pictures_)
+    if (std::FILE* f = pictures_->open(name, mode)) return f;
+  return open_program_file(options_.program_dir, name, mode);
+}
+
+void Machine::exit(int status) { end_run(status); }
+
 void Machine::record_exit() {
   if (recording_.active()) recording_.exit_shot(compose());
 }
@@ -729,4 +759,4 @@ bool Machine::finish_capture(std::string* error) {
   return capture->finish(now, error);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -12,6 +12,7 @@
 #include "host/capture.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "machine/dos_backend.h"
 #include "host/front_end.h"
 #include "machine/heap.h"
 #include "machine/keyboard.h"
@@ -26,7 +27,9 @@
 #include "machine/timer.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Thrown through the program to end the run with `status` (dos_exit, time-out, interrupt).
 struct ProgramExit {
@@ -40,12 +43,13 @@ struct ProgramExit {
 [[noreturn]] void end_run(int status);
 void set_run_finisher(std::function<int(int)> finish);
 
-class Machine {
+class Machine final : public DosBackend {
  public:
   // `options.display` must be resolved (not automatic). The machine becomes the current one
   // for its lifetime; `host_out` receives console text (null: none). With `options.record_dir`
   // the screenshots go to `recording`, or, when that is not claimed, to the directory claimed
   // here (a directory that cannot be claimed throws std::runtime_error).
+  // It answers the calls of dos.h while it lives.
   explicit Machine(const MachineOptions& options, std::unique_ptr<FrontEnd> front_end = nullptr,
                    std::FILE* host_out = nullptr, Recording recording = {});
   ~Machine();
@@ -56,43 +60,47 @@ class Machine {
   static bool has_current();
 
   const MachineOptions& options() const { return options_; }
-  Memory& memory() { return memory_; }
+  Memory& memory() override { return memory_; }
   Timer& timer() { return timer_; }
   Vga& vga() { return vga_; }
   Keyboard& keyboard() { return keyboard_; }
-  Console& console() { return console_; }
-  Heap& heap() { return heap_; }
+  Console& console() override { return console_; }
+  Heap& heap() override { return heap_; }
   Mouse& mouse() { return mouse_; }
   Speaker& speaker() { return speaker_; }
   Pit& pit() { return pit_; }
   FrontEnd* front_end() { return front_end_.get(); }
 
   // The DOS-facing operations.
-  bool kbhit();
-  int getch();
-  void interrupt(int number, REGPACK& regs);
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
-  uint16_t tick_word();
-  far_ptr<void> data_block(uint16_t bytes);
-  void set_vector(int number, InterruptHandler handler);
-  InterruptHandler vector(int number) const;
+  bool kbhit() override;
+  int getch() override;
+  void interrupt(int number, REGPACK& regs) override;
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  uint16_t tick_word() override;
+  far_ptr<void> data_block(uint16_t bytes) override;
+  void set_vector(int number, InterruptHandler handler) override;
+  InterruptHandler vector(int number) const override;
   // Waits `ms` milliseconds of machine time (delay).
-  void delay(unsigned ms);
+  void delay(unsigned ms) override;
+  // The program's file, from --picture or its directory, at the sync point; the end of the
+  // run.
+  std::FILE* open_file(const char* name, const char* mode) override;
+  [[noreturn]] void exit(int status) override;
   // Machine time in PIT clocks since start.
   uint64_t clocks();
   // The screen as it is now, with the mouse driver's cursor over it.
   Frame compose();
   // The BIOS's own handlers for 08h (calls 1Ch), 09h (buffers the key) and 1Ch (nothing),
   // what getvect gives before a program sets its own.
-  void bios_timer_interrupt();
-  void bios_keyboard_interrupt();
+  void bios_timer_interrupt() override;
+  void bios_keyboard_interrupt() override;
   // --sound-out: the speaker's sound from the start of the run up to now as a WAV file,
   // written whole or not at all; false with one line in `error`.
   bool write_sound(std::string* error);
 
   // Brings clock, screen and input up to date; ends the run on time-out or interrupt.
-  void sync();
+  void sync() override;
   // Screenshot of the screen as it is now, as DIR/exit.png (when recording).
   void record_exit();
   // Whether --record stopped because a screenshot could not be written.
@@ -159,6 +167,8 @@ class Machine {
   // The speaker's input after a write to its ports.
   void update_speaker();
   void present_if_due();
+  // Virtual clock: the host time before a frame may be made again (none with a capture).
+  double host_seconds_to_next_frame() const;
   // A read of the tick count, however the program made it: counted, and the count brought
   // up to date. The far pointers' way in (timer_bytes_hook).
   void read_tick_count();
@@ -207,6 +217,7 @@ class Machine {
   Recording recording_;
   uint32_t data_next_off_ = 0;  // up to 0x10000: the segment is full
   double next_frame_ = 0;
+  SparseClock::Clock::time_point next_host_frame_{};  // virtual clock: see present_if_due
   SparseClock display_clock_;  // real clock: when present_if_due reads the time
   SparseClock tick_clock_;     // real clock: when a read of the tick word reads the time
   std::optional<Frame> presented_;  // the screen the front end shows
@@ -233,9 +244,10 @@ class Machine {
   std::optional<uint32_t> replay_ticks_;  // set at the first read of the tick word
   uint64_t waits_ = 0;  // calls of the front end's wait
   Machine* previous_;
+  DosBackend* previous_backend_ = nullptr;
 };
 
 // Set asynchronously (signals, the time-out alarm); checked at every sync point.
 void request_exit(int status);
 
-}  // namespace pc
+}  // namespace host

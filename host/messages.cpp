@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace pc {
+namespace host {
 
 namespace {
 std::string g_prefix = "vgakit";
@@ -48,4 +48,4 @@ void say_now(const char* text) {
   (void)!write(STDERR_FILENO, "\n", 1);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // Set once the program's name is known (platform_main); "vgakit" until then.
 void set_message_prefix(const std::string& program);
@@ -14,4 +14,4 @@ void say(std::FILE* err, const char* format, ...) __attribute__((format(printf, 
 // The same for a fixed text on standard error with write(2) only: safe in a signal handler.
 void say_now(const char* text);
 
-}  // namespace pc
+}  // namespace host

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 
-#include "host/hotkeys.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 ClockKind MachineOptions::clock_kind() const {
   if (clock) return *clock;
@@ -66,8 +66,9 @@ int OptionValue::choice() const {
 
 namespace {
 
-using V = const OptionValue&;
-using O = MachineOptions*;
+// A row's parser: the value as given, and the options it sets.
+using Given = const OptionValue&;
+using Into = MachineOptions*;
 
 // Every machine option, in the order --help lists them. Adding one is adding a row (and its
 // field in MachineOptions): the parser, --help, the manual page and docs/options.md's table
@@ -77,7 +78,7 @@ const MachineOption kOptions[] = {
     {"display", "auto|window|terminal|none", "where the screen goes",
      "auto: window when a display server is reachable and the window front end is built, "
      "else terminal when stdout is a terminal, else none",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.choose(&o->display, {DisplayKind::automatic, DisplayKind::window,
                                      DisplayKind::terminal, DisplayKind::none});
      }},
@@ -88,7 +89,7 @@ const MachineOption kOptions[] = {
      "mode, 320 x 200 in the graphics modes) and `buttons=N` sets the buttons held (1 left, 2 "
      "right, 4 middle)",
      "none",
-     [](V v, O o) {
+     [](Given v, Into o) {
        auto keys = parse_key_script(v.text, v.why, &o->script_ticks);
        if (!keys) return false;
        o->keys = std::move(*keys);
@@ -101,7 +102,7 @@ const MachineOption kOptions[] = {
      "measured on the real clock and printed (the shape demos' last line) may differ. FILE is "
      "only tried before the run (a run refused before it starts leaves it as it was), written "
      "whole when the run ends (a device or pipe as it is), never through a symbolic link",
-     "off", [](V v, O o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
+     "off", [](Given v, Into o) { return v.nonempty(&o->keys_out_path, "expected a file name"); }},
     {"record", "DIR",
      "screenshots `DIR/0001.png`, `0002.png`, ... one each time the program reads a code from "
      "the keyboard (`getch`), showing the screen before the code is taken; `DIR/exit.png` at "
@@ -110,60 +111,66 @@ const MachineOption kOptions[] = {
      "there (a directory named like a screenshot too), another run recording into it, or a "
      "`DIR` that is a symbolic link refuses the run (one line, status 2) and changes nothing "
      "there. Each file is made new, never through a link",
-     "off", [](V v, O o) { return v.nonempty(&o->record_dir, "expected a directory"); }},
+     "off", [](Given v, Into o) { return v.nonempty(&o->record_dir, "expected a directory"); }},
     {"record-limit", "N",
      "write at most N numbered screenshots (0 to 1000000); `DIR/exit.png` is written all the "
      "same",
      "1000",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->record_limit, 0, 1000000, "expected 0 to 1000000 screenshots");
      }},
     {"screenshot", "exact|scaled",
      "Ctrl+F5 in the window: exact, the mode's own pixels (320 x 200, text 640 x 400) with a "
      "pHYs chunk giving their shape on a 4:3 screen; scaled, the picture at the size and shape "
      "the window shows it, for viewers that ignore pHYs",
-     "exact", [](V v, O o) { return v.choose(&o->scaled_screenshots, {false, true}); }},
+     "exact", [](Given v, Into o) { return v.choose(&o->scaled_screenshots, {false, true}); }},
     {"dir", "DIR",
      "the program's current directory: the files it opens are looked up there; a picture it "
      "reads that is not there comes from the sample pictures installed with the programs "
      "(`PREFIX/share/vgakit` beside `PREFIX/bin`)",
      "the current directory",
-     [](V v, O o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
+     [](Given v, Into o) { return v.nonempty(&o->program_dir, "expected a directory"); }},
     {"clock", "real|virtual",
      "real: machine time is host time; virtual: machine time is counted from what the program "
      "does (polls, waits for the tick word or the retrace, status reads), so a run repeats exactly",
      "virtual with `--display=none`, else real",
-     [](V v, O o) { return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock}); }},
+     [](Given v, Into o) {
+       return v.choose(&o->clock, {ClockKind::real, ClockKind::virtual_clock});
+     }},
     {"ticks", "N", "the tick count at start", "virtual: 0; real: ticks since host midnight",
-     [](V v, O o) { return v.number(&o->ticks, 0, kTicksPerDay - 1, "expected 0 to 1573039"); }},
+     [](Given v, Into o) {
+       return v.number(&o->ticks, 0, kTicksPerDay - 1, "expected 0 to 1573039");
+     }},
     {"polls-per-tick", "N",
      "virtual clock: the tick word advances by one after every N keyboard polls (`kbhit`), "
      "and by one for each `getch` that has to wait",
      "1",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->polls_per_tick, 1, 1000000000, "expected a count from 1");
      }},
     {"vbe", "present|absent|no-10f|no-info",
      "the VESA BIOS answers and sets 0x10F / does not answer / answers but refuses 0x10F / "
      "fails only function 0x4F00",
      "present",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.choose(&o->vbe,
                        {VbeKind::present, VbeKind::absent, VbeKind::no_10f, VbeKind::no_info});
      }},
     {"vbe-granularity", "KB", "window granularity reported for 0x10F (0 to 64)", "64",
-     [](V v, O o) { return v.number(&o->vbe_granularity_kb, 0, 64, "expected 0 to 64 (KB)"); }},
+     [](Given v, Into o) {
+       return v.number(&o->vbe_granularity_kb, 0, 64, "expected 0 to 64 (KB)");
+     }},
     {"heap", "BYTES",
      "the programs' heap; an allocation beyond it fails (each block counts in whole 16-byte "
      "paragraphs)",
      "524288 (conventional memory above the program)",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->heap_bytes, 0, kMaxHeapBytes,
                        "expected 0 to " + std::to_string(kMaxHeapBytes) + " bytes");
      }},
     {"timeout", "SECONDS", "end the run after this much host time, status 124",
      "60 with `--display=none`, else none",
-     [](V v, O o) {
+     [](Given v, Into o) {
        char* end = nullptr;
        errno = 0;
        double t = std::strtod(v.text.c_str(), &end);
@@ -176,21 +183,21 @@ const MachineOption kOptions[] = {
      "the PC speaker: auto, played where the front end can (the window through SDL audio, "
      "the page through Web Audio after the first key or tap), silent headless; none, never "
      "played",
-     "auto", [](V v, O o) { return v.choose(&o->audio, {true, false}); }},
+     "auto", [](Given v, Into o) { return v.choose(&o->audio, {true, false}); }},
     {"sound-out", "FILE.wav",
      "writes what the speaker played, from the start of the run to its end, to FILE.wav "
      "(16-bit mono PCM at 44,100 Hz on machine time: a run on the virtual clock gives the same "
      "file every time), whole or not at all; a file that cannot be written is said in one "
      "line, and a run that would have ended with status 0 ends with 74",
-     "off", [](V v, O o) { return v.nonempty(&o->sound_out_path, "expected a file name"); }},
+     "off", [](Given v, Into o) { return v.nonempty(&o->sound_out_path, "expected a file name"); }},
     {"aspect", "on|off", "window: 4:3 aspect correction", "on",
-     [](V v, O o) { return v.choose(&o->aspect, {true, false}); }},
+     [](Given v, Into o) { return v.choose(&o->aspect, {true, false}); }},
     {"speed", "N|max",
      "the machine makes at most N keyboard polls (`kbhit`) a second of host time, sleeping in "
      "between, under either clock (a shape demo then makes at most N passes a second); "
      "Ctrl+F11 and Ctrl+F12 halve and double it while the program runs",
      "max (as fast as the host goes)",
-     [](V v, O o) {
+     [](Given v, Into o) {
        uint64_t n = 0;
        if (v.text == "max") o->speed.reset();
        else if (parse_uint(v.text, kMaxSpeed, &n) && n > 0) o->speed = uint32_t(n);
@@ -202,10 +209,10 @@ const MachineOption kOptions[] = {
     {"scale", "fit|integer",
      "window: the picture as large as fits, or the largest whole multiple of the mode's rows "
      "that fits (every row equally high)",
-     "fit", [](V v, O o) { return v.choose(&o->integer_scale, {false, true}); }},
+     "fit", [](Given v, Into o) { return v.choose(&o->integer_scale, {false, true}); }},
     {"window", "WxH", "window: the starting size in pixels",
      "960x720 (960x600 with `--aspect=off`)",
-     [](V v, O o) {
+     [](Given v, Into o) {
        size_t x = v.text.find('x');
        uint64_t w = 0, h = 0;
        if (x == std::string::npos || !parse_uint(v.text.substr(0, x), 16384, &w) ||
@@ -217,18 +224,20 @@ const MachineOption kOptions[] = {
     {"picture", "FILE",
      "the program sees `butrscrn.bmp` and `butr24.bmp` converted from FILE (any picture; as "
      "`vgakit-picture` converts it by default), and every other file as without it",
-     "off", [](V v, O o) { return v.nonempty(&o->picture_path, "expected a picture file"); }},
+     "off", [](Given v, Into o) {
+       return v.nonempty(&o->picture_path, "expected a picture file");
+     }},
     {"status-note", "on|off",
      "after the run, when the exit status is one of the BMP loader's codes (1 to 5) and the "
      "program opened a file to read, one line on stderr says what was wrong with that file",
      "on with `--picture` and from `./run`, else off",
-     [](V v, O o) { return v.choose(&o->status_note, {true, false}); }},
+     [](Given v, Into o) { return v.choose(&o->status_note, {true, false}); }},
     {"capture", "FILE.gif",
      "records what the screen shows as an animated GIF, written when the run ends: a frame "
      "each time the front end is handed one (at most 25 a second), headless every N-th "
      "keyboard poll and at each `getch` (held 1 s); pixels recorded as 5:6 in the file, or "
      "with `--screenshot=scaled` every frame 640 x 480, the screen's 4:3",
-     "off", [](V v, O o) {
+     "off", [](Given v, Into o) {
        // The capture is always a GIF, so a name that says another format is refused.
        const std::string& t = v.text;
        const bool gif = t.size() > 4 && (t.compare(t.size() - 4, 4, ".gif") == 0 ||
@@ -238,17 +247,19 @@ const MachineOption kOptions[] = {
      }},
     {"capture-every", "N", "`--display=none`: a `--capture` frame every N-th keyboard poll",
      "100",
-     [](V v, O o) {
+     [](Given v, Into o) {
        return v.number(&o->capture_every, 1, 1000000000, "expected a count from 1");
      }},
     {"capture-frames", "N",
      "`--capture` stops after N frames (or 64 MB of frames), the run goes on", "600",
-     [](V v, O o) { return v.number(&o->capture_frames, 1, 100000, "expected 1 to 100000"); }},
+     [](Given v, Into o) {
+       return v.number(&o->capture_frames, 1, 100000, "expected 1 to 100000");
+     }},
     // Flags, without a value; those without a meaning share the last line of the list.
-    {"help", nullptr, "", "", [](V, O o) { return o->help = true; }},
-    {"version", nullptr, "", "", [](V, O o) { return o->version = true; }},
+    {"help", nullptr, "", "", [](Given, Into o) { return o->help = true; }},
+    {"version", nullptr, "", "", [](Given, Into o) { return o->version = true; }},
     // A program option, taken by the programs that have the list; not a machine option.
-    {"list-kernels", nullptr, nullptr, "", [](V, O o) { return o->list_kernels = true; }},
+    {"list-kernels", nullptr, nullptr, "", [](Given, Into o) { return o->list_kernels = true; }},
 };
 
 const MachineOption* find_option(const std::string& name, bool with_value) {
@@ -284,13 +295,6 @@ bool parse_arguments(int argc, char** argv, MachineOptions* o, std::string* erro
     }
   }
   return true;
-}
-
-std::string without_backticks(const char* text) {
-  std::string out;
-  for (const char* c = text; *c; ++c)
-    if (*c != '`') out += *c;
-  return out;
 }
 
 }  // namespace
@@ -338,129 +342,4 @@ std::string machine_option_table_markdown() {
   return out;
 }
 
-namespace {
-
-// The terminal's own keys, which stay signals rather than keys; the hotkeys of kHotkeys
-// come before them in the help.
-const OptionHelp kTerminalSignalKeys[] = {
-    {"Ctrl+C (terminal)", "ends the run, status 130 (closing the window does too)", ""},
-    {"Ctrl+Z (terminal)", "suspends the run and gives the terminal back; fg takes it again", ""},
-};
-
-// Appends `text` wrapped at 78 columns, each line indented by `indent` spaces.
-void append_wrapped(std::string* out, const std::string& text, size_t indent) {
-  const size_t width = 78;
-  size_t column = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t end = text.find(' ', i);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(i, end - i);
-    if (column == 0) {
-      out->append(indent, ' ');
-      column = indent;
-    } else if (column + 1 + word.size() > width) {
-      out->push_back('\n');
-      out->append(indent, ' ');
-      column = indent;
-    } else {
-      out->push_back(' ');
-      ++column;
-    }
-    *out += word;
-    column += word.size();
-    i = end + 1;
-  }
-  out->push_back('\n');
-}
-
-}  // namespace
-
-std::span<const OptionHelp> machine_option_help() {
-  // The listing as plain text, without Markdown's backticks, built once.
-  static const std::vector<std::array<std::string, 3>> texts = [] {
-    std::vector<std::array<std::string, 3>> t;
-    for (const MachineOptionListing& row : machine_option_listing()) {
-      std::string names;
-      for (const std::string& n : row.names) names += (names.empty() ? "" : ", ") + n;
-      t.push_back({names, without_backticks(row.meaning.c_str()),
-                   without_backticks(row.fallback.c_str())});
-    }
-    return t;
-  }();
-  static const std::vector<OptionHelp> help = [] {
-    std::vector<OptionHelp> list;
-    for (const auto& [option, meaning, fallback] : texts)
-      list.push_back({option.c_str(), meaning.c_str(), fallback.c_str()});
-    return list;
-  }();
-  return help;
-}
-std::span<const OptionHelp> front_end_key_help() {
-  // Built once from the hotkey table, so that the help, the manual page and the front ends
-  // name the same keys.
-  static const std::vector<std::pair<std::string, std::string>> texts = [] {
-    std::vector<std::pair<std::string, std::string>> t;
-    for (const HotkeyEntry& h : kHotkeys) {
-      std::string where =
-          h.window && h.terminal ? "window, terminal" : h.window ? "window" : "terminal";
-      t.emplace_back(std::string(h.keys) + " (" + where + ")", h.action);
-    }
-    return t;
-  }();
-  static const std::vector<OptionHelp> help = [] {
-    std::vector<OptionHelp> list;
-    for (const auto& [keys, meaning] : texts) list.push_back({keys.c_str(), meaning.c_str(), ""});
-    for (const OptionHelp& h : kTerminalSignalKeys) list.push_back(h);
-    return list;
-  }();
-  return help;
-}
-
-std::string usage(const std::string& program, const ProgramGuide& guide) {
-  static_assert(kMaxHeapBytes == 524288, "the help text and README give the heap default");
-  static_assert(kDefaultRecordLimit == 1000, "the help text and README give the record limit");
-  std::string out = "Usage: " + program + " [MACHINE OPTION...]";
-  if (!guide.kernel_list.empty()) out += "\n       " + program + " --list-kernels";
-  out += "\n";
-  if (!guide.about.empty()) {
-    append_wrapped(&out, guide.about, 0);
-    out += "\n";
-  }
-  append_wrapped(&out,
-                 std::string("A DOS program on vgakit's emulated PC. The program takes no "
-                             "arguments") +
-                     (guide.kernel_list.empty() ? "" : " but --list-kernels, which lists its kernels") +
-                     "; these options belong to the machine it runs on.",
-                 0);
-  out += "\n";
-  for (const OptionHelp& h : machine_option_help()) {
-    out += "  " + std::string(h.option) + "\n";
-    if (*h.meaning) append_wrapped(&out, h.meaning, 6);
-    if (*h.fallback) append_wrapped(&out, std::string("default: ") + h.fallback, 6);
-  }
-  out += "\nKeys of the front ends (the program does not see them):\n";
-  for (const OptionHelp& h : front_end_key_help()) {
-    out += "  " + std::string(h.option) + "\n";
-    append_wrapped(&out, h.meaning, 6);
-  }
-  out += "\n";
-  append_wrapped(&out,
-                 "Key script: tokens separated by spaces; a token is a printable ASCII "
-                 "character other than space, or a name in angle brackets, in any case: " +
-                     key_names() +
-                     "; N:key holds the key back until the program's N-th keyboard poll.",
-                 0);
-  out += "\n";
-  append_wrapped(&out,
-                 "Exit status: the program's own; 2 for an unusable option or key script; 124 on "
-                 "--timeout; 125 when a headless run waits for a key that the script no longer "
-                 "holds; 130 when the user interrupts the run (129 on SIGHUP, 142 on an outside "
-                 "SIGALRM, 143 on SIGTERM); 69 when the window loses its display server; 74 "
-                 "when the program ended well but --record or --capture could not write for want "
-                 "of space.",
-                 0);
-  return out;
-}
-
-}  // namespace pc
+}  // namespace host

@@ -13,7 +13,9 @@
 #include "machine/timer.h"
 #include "machine/vbe_bios.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Where the screen goes; web, the page's canvas, only in the browser build, where
 // --display=auto chooses it.
@@ -151,4 +153,4 @@ struct OptionHelp {
 std::span<const OptionHelp> machine_option_help();
 std::span<const OptionHelp> front_end_key_help();
 
-}  // namespace pc
+}  // namespace host

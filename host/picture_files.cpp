@@ -1,7 +1,7 @@
 #include "host/picture_files.h"
 
 
-namespace pc {
+namespace host {
 
 const std::vector<uint8_t>* PictureFiles::bytes(const std::string& name) const {
   std::string base = name.rfind("./", 0) == 0 ? name.substr(2) : name;
@@ -17,4 +17,4 @@ std::FILE* PictureFiles::open(const char* name, const char* mode) const {
   return fmemopen(const_cast<uint8_t*>(file->data()), file->size(), "r");
 }
 
-}  // namespace pc
+}  // namespace host

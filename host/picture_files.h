@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 class PictureFiles {
  public:
@@ -22,4 +22,4 @@ class PictureFiles {
   std::vector<uint8_t> screen_, small_;
 };
 
-}  // namespace pc
+}  // namespace host

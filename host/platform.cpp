@@ -26,7 +26,9 @@
 #include "util/printable.h"
 #include "util/version.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -426,4 +428,4 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
   return after_machine(status);
 }
 
-}  // namespace pc
+}  // namespace host

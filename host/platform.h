@@ -9,7 +9,9 @@
 #include "host/front_end_registry.h"
 #include "host/options.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The status of a run whose recording or capture was lost (sysexits' EX_IOERR).
 inline constexpr int kOutputLostStatus = 74;
@@ -34,4 +36,4 @@ int platform_main(int argc, char** argv, int (*entry)(), const FrontEndFactory& 
 void set_program_guide(ProgramGuide guide);
 
 
-}  // namespace pc
+}  // namespace host

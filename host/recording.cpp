@@ -21,7 +21,9 @@
 #include "util/pending_file.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -236,4 +238,4 @@ void Recording::warn(const std::string& line) {
   say(stderr, "--record: %s", line.c_str());
 }
 
-}  // namespace pc
+}  // namespace host

@@ -11,7 +11,9 @@
 
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Marks a directory as a recording, and is locked while a run records into it.
 inline constexpr const char* kRecordingMarker = ".vgakit-record";
@@ -63,4 +65,4 @@ class Recording {
   std::vector<std::string> earlier_;    // the earlier recording's files
 };
 
-}  // namespace pc
+}  // namespace host

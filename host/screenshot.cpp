@@ -10,7 +10,9 @@
 #include "util/dac.h"
 #include "util/pending_file.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -118,4 +120,4 @@ bool write_png(const Frame& f, const std::string& path, const PngShape& shape) {
 #endif
 }
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,9 @@
 #include "machine/vga.h"
 #include "util/rgb_image.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 using util::RgbImage;
 
@@ -40,4 +42,4 @@ bool write_png(const Frame& frame, std::FILE* file, const PngShape& shape = {});
 // through a link or over an existing file); false with errno.
 bool write_png(const Frame& frame, const std::string& path, const PngShape& shape = {});
 
-}  // namespace pc
+}  // namespace host

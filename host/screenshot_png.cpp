@@ -9,7 +9,9 @@
 #include "host/screenshot.h"
 #include "util/dac.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -94,4 +96,4 @@ bool write_png(const Frame& f, std::FILE* file, const PngShape& shape) {
   return encode_png(file, layout);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 class SparseClock {
  public:
@@ -52,4 +52,4 @@ class SparseClock {
   Clock::time_point last_{};
 };
 
-}  // namespace pc
+}  // namespace host

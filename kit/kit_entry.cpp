@@ -12,17 +12,17 @@ namespace vgakit_kit {
 
 int run(int argc, char** argv, int (*entry)(), const char* shows, const char* keys,
         const char* front_end_dir) {
-  if (front_end_dir && *front_end_dir) pc::set_front_end_module_fallback(front_end_dir);
+  if (front_end_dir && *front_end_dir) host::set_front_end_module_fallback(front_end_dir);
   std::string name = argc > 0 && argv[0] ? argv[0] : "";
   name = name.substr(name.find_last_of('/') + 1);
   if (!vgakit::guide::set_program_help(name) && shows && *shows) {
     std::string about = shows;
     if (keys && *keys) about += std::string(" Keys: ") + keys;
-    pc::ProgramGuide guide;
+    host::ProgramGuide guide;
     guide.about = about;
-    pc::set_program_guide(guide);
+    host::set_program_guide(guide);
   }
-  return pc::platform_main(argc, argv, entry);
+  return host::platform_main(argc, argv, entry);
 }
 
 }  // namespace vgakit_kit

@@ -9,34 +9,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
 #include "converter/convert.h"
 #include "converter/decode.h"
-#include "filters/common/demo.h"
 #include "guide/guide.h"
 #include "lib/bmp.h"
 #include "lib/filter.h"
 #include "lib/filter2.h"
-#include "host/machine.h"
+#include "machine/dos_backend.h"
+#include "util/dac.h"
 #include "util/pending_file.h"
 #include "util/printable.h"
-#include "host/screenshot.h"
-#include "util/dac.h"
 
 namespace vgakit::lab {
 
 namespace {
 
-// The library's pictures live in an emulated PC's heap: one headless machine, made on first
-// use, for the whole process.
-void need_machine() {
-  static std::unique_ptr<pc::Machine> machine;
-  if (machine) return;
-  pc::MachineOptions options;
-  options.display = pc::DisplayKind::none;
-  machine = std::make_unique<pc::Machine>(options);
-}
+// The library's pictures live in the programs' heap: the memory and heap alone for the
+// length of one call, unless something already answers dos.h (a test's machine). Made
+// before the call's pictures, so that they go back to it before it goes.
+struct HeapScope {
+  std::optional<machine::DosHeap> own;
+  HeapScope() {
+    if (!machine::has_dos_backend()) own.emplace();
+  }
+};
 
 using util::named;
 
@@ -47,11 +45,10 @@ struct HeapPicture {
   HeapPicture() = default;
   HeapPicture(const HeapPicture&) = delete;
   HeapPicture& operator=(const HeapPicture&) = delete;
-  ~HeapPicture() { filterdemo::Release(p); }
+  ~HeapPicture() { Release(p); }
 };
 
 bool to_heap(const Screen& s, HeapPicture* h) {
-  need_machine();
   h->p.x = uint16_t(s.width);
   h->p.y = uint16_t(s.height);
   h->p.picture = far_ptr<uint8_t>(farmalloc(uint32_t(s.pixels.size())));
@@ -69,10 +66,10 @@ std::vector<uint8_t> from_heap(const Picture& p, size_t size) {
 // Loads a BMP file through the library's loader; false (and nothing kept) unless it loads
 // with `depth` bits a pixel.
 bool load_bmp(const std::string& path, int depth, Screen* screen) {
-  need_machine();
+  HeapScope heap;
   HeapPicture h;
   const std::string absolute = std::filesystem::absolute(path).string();
-  if (LoadBMP(absolute.c_str(), h.p) != 0 || filterdemo::LoadedBitCount() != depth) return false;
+  if (LoadBMP(absolute.c_str(), h.p) != 0 || LoadedBitCount() != depth) return false;
   const int bytes = depth / 8;
   screen->width = h.p.x, screen->height = h.p.y, screen->depth = depth;
   screen->pixels = from_heap(h.p, size_t(h.p.x) * h.p.y * bytes);
@@ -223,6 +220,7 @@ bool load_picture(const std::string& path, int depth, Screen* screen, std::strin
 
 Screen filter(const Screen& source, const Kernel& kernel) {
   Screen out = source;
+  HeapScope heap;
   HeapPicture in, done;
   if (!to_heap(source, &in)) return out;
   const uint16_t bpp = uint16_t(source.depth / 8);
@@ -255,6 +253,7 @@ std::vector<ByteFigures> explain(const Screen& source, const Kernel& kernel) {
     f.steps.channel = uint8_t(i % bpp);
     f.steps.stored = source.pixels[i];
   }
+  HeapScope heap;
   HeapPicture in;
   if (!to_heap(source, &in)) return figures;
   const far_ptr<uint8_t> dest = far_ptr<uint8_t>(farmalloc(uint32_t(source.pixels.size())));
@@ -291,7 +290,7 @@ uint8_t reasons(const ByteFigures& f, int divisor) {
     const int32_t before = i == 0 ? 0 : s.sums[i - 1];
     if (before + s.products[i] != s.sums[i]) r |= kWrapped;
   }
-  if (s.numb % divisor != 0) r |= kTruncated;
+  if (s.dividend % divisor != 0) r |= kTruncated;
   if (s.quotient < 0) r |= kClamped;
   if (s.quotient > 255) r |= kLowEightBits;
   return r;
@@ -332,13 +331,13 @@ std::string byte_text(const ByteFigures& f, const Kernel& kernel, int depth,
                   exact > 32767 ? "above 32767" : "below -32768", s.sums[i]);
     t += "\n";
   }
-  if (s.numb == 0) {
+  if (s.dividend == 0) {
     t += indent + "division: the sum is 0, not divided\n";
-  } else if (s.numb % divisor == 0) {
-    t += indent + format("division: %d / %d = %d\n", s.numb, divisor, s.quotient);
+  } else if (s.dividend % divisor == 0) {
+    t += indent + format("division: %d / %d = %d\n", s.dividend, divisor, s.quotient);
   } else {
-    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.numb,
-                         divisor, s.quotient, double(s.numb) / divisor);
+    t += indent + format("division: %d / %d = %d (%.3f truncated toward zero)\n", s.dividend,
+                         divisor, s.quotient, double(s.dividend) / divisor);
   }
   if (s.quotient <= 0)
     t += indent + format("rule: %d is zero or less, so 0 is stored\n", s.quotient);

@@ -1,7 +1,7 @@
 // The kernel lab: any kernel of the table, or one's own, on any picture, filtered by the
 // library's own filter code, and the figures of that computation for every byte. Shared by
-// vgakit-filter and the lab page's module; a leaf that runs the library on a machine of its
-// own.
+// vgakit-filter and the lab page's module; a leaf that runs the library on the programs'
+// heap alone (the machine's memory and heap, no devices and nothing of the host).
 #pragma once
 #include <array>
 #include <cstdint>

@@ -81,7 +81,7 @@ EMSCRIPTEN_KEEPALIVE const char* lab_explain_text(int x, int y, const char* name
 }
 
 // The same figures as JSON for the panel: per byte of the pixel, border, source, products,
-// sums, exact (the running sum without the wrap), numb, quotient, stored, reasons.
+// sums, exact (the running sum without the wrap), dividend, quotient, stored, reasons.
 EMSCRIPTEN_KEEPALIVE const char* lab_explain_json(int x, int y) {
   const int bpp = source.depth / 8;
   text = "{\"divisor\":" + std::to_string(kernel.values[9]) + ",\"kernel\":[";
@@ -101,7 +101,8 @@ EMSCRIPTEN_KEEPALIVE const char* lab_explain_json(int x, int y) {
     append(&text, "products", products, 9);
     append(&text, "sums", sums, 9);
     append(&text, "exact", exact, 9);
-    text += "\"numb\":" + std::to_string(s.numb) + ",\"quotient\":" + std::to_string(s.quotient) +
+    text += "\"dividend\":" + std::to_string(s.dividend) +
+            ",\"quotient\":" + std::to_string(s.quotient) +
             ",\"stored\":" + std::to_string(s.stored) + ",\"reasons\":" +
             std::to_string(vgakit::lab::reasons(f, kernel.values[9])) + "}";
   }

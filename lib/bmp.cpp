@@ -215,3 +215,8 @@ int16_t LoadBMP(const char* file, Picture& P) {
   std::fclose(f);  // whatever the code: only a file that never opened stays unclosed
   return code;
 }
+
+uint16_t LoadedBitCount() {
+  // With a core header LoadBMP rewrites only biSize of the info header.
+  return BMPINFOHEADER.biSize == 12 ? BMPCOREINFO.bcBitCount : BMPINFOHEADER.biBitCount;
+}

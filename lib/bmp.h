@@ -51,6 +51,9 @@ extern BMP3 BMPCOREINFO;
 // 5 header size neither 40 nor 12. Bytes past the end of the file read as 255.
 int16_t LoadBMP(const char* file, Picture& P);
 
+// The bits per pixel of the file LoadBMP read last, from whichever header it had.
+uint16_t LoadedBitCount();
+
 // Why LoadBMP gave `status` (1 to 5) for a file whose first `head_size` bytes are `head`
 // (none: it could not be opened), as a phrase in `text` (at most `text_size` bytes with its
 // NUL); an empty phrase for any other result. Returns the phrase's length.

@@ -86,7 +86,7 @@ void interior_rows(const uint8_t* __restrict src, uint8_t* __restrict dst, size_
           steps.x = uint16_t(j / step);
           steps.y = uint16_t(v);
           steps.channel = uint8_t(j % step);
-          steps.numb = signed_sum;
+          steps.dividend = signed_sum;
           steps.quotient = numb;
           steps.stored = out[j];
           observer->observe(observer->context, steps);
@@ -186,8 +186,8 @@ void apply_any(far_ptr<uint8_t> source, far_ptr<uint8_t> dest, uint16_t x, uint1
   if (size == 0) return;
   const Span s = span_of(source, size);
   const Span d = span_of(dest, size);
-  if (s.count == 1 && d.count == 1 && !Overlap(s, d) && pc::host_contiguous(s.begin[0], size) &&
-      pc::host_contiguous(d.begin[0], size)) {
+  if (s.count == 1 && d.count == 1 && !Overlap(s, d) && machine::host_contiguous(s.begin[0], size) &&
+      machine::host_contiguous(d.begin[0], size)) {
     apply_host(source.host(), dest.host(), x, y, bpp, k, table_kernel, observer);
     return;
   }

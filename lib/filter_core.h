@@ -44,8 +44,8 @@ struct ByteSteps {
   uint8_t source[9];    // the neighbouring pixels' bytes, top row first, each left to right
   int16_t products[9];  // each times its coefficient
   int16_t sums[9];      // the sum after each product, wrapped to signed 16 bits
-  int32_t numb;         // the last sum, widened
-  int32_t quotient;     // numb divided by the divisor, truncated toward zero (0 stays 0)
+  int32_t dividend;     // the last sum, widened
+  int32_t quotient;     // dividend divided by the divisor, truncated toward zero (0 stays 0)
   uint8_t stored;       // 0 for a quotient of zero or less, else its low eight bits
 };
 

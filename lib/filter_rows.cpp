@@ -31,16 +31,14 @@ namespace {
 #if defined(__x86_64__) || defined(__i386__)
 // The column form on explicit vectors (filter_columns.inc) for the 32- and 64-byte ones,
 // each with the width, the intrinsics' vector type, the maximum of signed words with 0 and
-// `shift_words<n>(a, b)`: words n .. n + kWords - 1 of a followed by b. (With 16-byte
-// vectors it was slower than the compiler's loops, by 0 to 0.3 of their time: a shift
-// across two of them takes three instructions there.)
+// `shift_words<n>(a, b)`: words n .. n + kWords - 1 of a followed by b. Not for 16-byte
+// vectors, where the compiler's loops are the faster (docs/performance.md).
 VGAKIT_TARGET_BEGIN("avx2")
 namespace avx2_columns {
 constexpr size_t kVectorBytes = 32;
 using Native = __m256i;
-// A shift across two vectors is two instructions here, one with 64-byte vectors. For
-// kernels 6, 8, 12 and 17 loading instead took their time from 0.75 to 0.98 of the
-// compiler's loops' to 0.68 to 0.85 here, and from 0.6 to 0.75 up to 0.7 to 1.0 there.
+// A shift across two vectors is two instructions here, one with 64-byte vectors: here a
+// row's side taps are loaded where they lie instead (docs/performance.md).
 constexpr bool kOneRowLoaded = true;
 inline __m256i positive_words(__m256i a) { return _mm256_max_epi16(a, _mm256_setzero_si256()); }
 // From the upper half of a and the lower of b, joined, then aligned within each half.
@@ -80,8 +78,8 @@ VGAKIT_TARGET_END
 // Whether a kernel takes the column form on explicit vectors of `vector_bytes`: not the
 // differences of two bytes, which kernel_rows takes as such; with 64-byte vectors only
 // where it has more taps than rows it reads, so that a row's even and odd sums serve more
-// than one tap. On a Zen 5 host that form took 0.3 to 0.95 of the compiler's loops' time
-// for every other kernel, but with 64-byte vectors up to 1.1 for kernel 16 (one tap a row).
+// than one tap (where they serve one, the compiler's loop is the faster:
+// docs/performance.md).
 constexpr bool by_columns(const int8_t* k, size_t vector_bytes) {
   if (difference_of(k).plus >= 0) return false;
   int taps = 0, rows = 0;
@@ -103,14 +101,24 @@ struct PortableIsa {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
+// The rows of a kernel on the explicit vectors of `Columns` where by_columns takes it (and
+// the row holds two blocks), else on the compiler's loops; inlined into each wider
+// instruction set's Rows, which gives it that set's target.
+template <template <int, size_t> class Columns, size_t kVectorBytes, int kKernel, size_t kStep>
+[[gnu::always_inline]] inline void rows_on_vectors(const uint8_t* src, uint8_t* dst, size_t row,
+                                                   size_t rows) {
+  using C = Columns<kKernel, kStep>;
+  if constexpr (by_columns(&Filters[10 * kKernel], kVectorBytes))
+    if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
+  kernel_rows<kKernel, kStep>(src, dst, row, rows);
+}
+
 struct Avx2Isa {
   template <int kKernel, size_t kStep>
   __attribute__((target("avx2"))) static void Rows(const uint8_t* src, uint8_t* dst,
                                                    size_t row, size_t rows) {
-    using C = avx2_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel], avx2_columns::kVectorBytes))
-      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
-    kernel_rows<kKernel, kStep>(src, dst, row, rows);
+    rows_on_vectors<avx2_columns::Columns, avx2_columns::kVectorBytes, kKernel, kStep>(
+        src, dst, row, rows);
   }
 };
 
@@ -118,10 +126,8 @@ struct Avx512Isa {
   template <int kKernel, size_t kStep>
   VGAKIT_AVX512_WIDE static void Rows(
       const uint8_t* src, uint8_t* dst, size_t row, size_t rows) {
-    using C = avx512_columns::Columns<kKernel, kStep>;
-    if constexpr (by_columns(&Filters[10 * kKernel], avx512_columns::kVectorBytes))
-      if (row - 2 * kStep >= 2 * C::kWords) return C::rows(src, dst, row, rows);
-    kernel_rows<kKernel, kStep>(src, dst, row, rows);
+    rows_on_vectors<avx512_columns::Columns, avx512_columns::kVectorBytes, kKernel, kStep>(
+        src, dst, row, rows);
   }
 };
 #endif

@@ -271,13 +271,13 @@ uint16_t copy_band(uint16_t first, uint16_t width, uint16_t rows_left, far_ptr<u
   const uint32_t src_end = src + rows * row_bytes;
   const uint32_t dst = (uint32_t(FP_SEG(VGA)) << 4) + dst_off;
   const uint32_t dst_end = dst + (rows - 1) * kScreenRowBytes + row_bytes;
-  const bool src_outside = src_end <= pc::kWindowLinear ||
-                           src >= pc::kWindowLinear + pc::kWindowSpan;
-  const bool dst_inside = dst >= pc::kWindowLinear &&
-                          dst_end <= pc::kWindowLinear + pc::kWindowSpan;
+  const bool src_outside = src_end <= machine::kWindowLinear ||
+                           src >= machine::kWindowLinear + machine::kWindowSpan;
+  const bool dst_inside = dst >= machine::kWindowLinear &&
+                          dst_end <= machine::kWindowLinear + machine::kWindowSpan;
   if (!src_outside || !dst_inside) return 0;
-  uint8_t* to = pc::host_address(dst);
-  const uint8_t* from = pc::host_address(src);
+  uint8_t* to = machine::host_address(dst);
+  const uint8_t* from = machine::host_address(src);
   const auto path = vgakit::vector_path::current_path();
   for (uint32_t r = 0; r < rows; ++r, to += kScreenRowBytes, from += row_bytes)
     reverse_apart(path, to, from, width);

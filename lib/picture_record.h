@@ -14,5 +14,8 @@ struct Picture {
   far_ptr<uint8_t> palette;   // 256 x red, green, blue, each 0..63
 };
 
+// Releases P's pixel block and palette, each only when set, and leaves both null.
+void Release(Picture& P);
+
 // The 256-colour frame buffer at A000:0000; also the start of the VESA window.
 extern far_ptr<uint8_t> VGA;

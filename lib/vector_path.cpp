@@ -18,15 +18,21 @@ bool is_x86() {
 #endif
 }
 
-// The widest vectors the host has, except on AMD's first Zen cores (family 17h, Zen and
-// Zen+), which split every 32-byte operation in two: there the 16-byte loop was the faster
-// (measured with bench_side_by_side). On a Zen 5 host the 64-byte loop is the fastest for
-// every kernel, the 32-byte one next (docs/performance.md).
-Path Fastest() {
-  if (path_runs(Path::avx512)) return Path::avx512;
-#if defined(__x86_64__) || defined(__i386__)
-  if (path_runs(Path::avx2) && !__builtin_cpu_is("znver1")) return Path::avx2;
-#endif
+bool runs_on(const Features& f, Path path) {
+  switch (path) {
+    case Path::plain:
+    case Path::portable: return true;
+    case Path::avx2: return f.avx2;
+    case Path::avx512: return f.avx512bw;
+  }
+  return false;
+}
+
+// The widest vectors the host has, except on cores that split every 32-byte operation in
+// two, where the 16-byte loop is the faster (docs/performance.md).
+Path Fastest(const Features& f) {
+  if (runs_on(f, Path::avx512)) return Path::avx512;
+  if (runs_on(f, Path::avx2) && !f.splits_256) return Path::avx2;
   return Path::portable;
 }
 
@@ -37,19 +43,15 @@ struct Choice {
   bool honoured;      // it named a path this host runs
 };
 
-Choice initial() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();  // this may run among the static initialisers
-#endif
-  Choice c{Fastest(), "", false};
-  if (const char* asked = std::getenv("VGAKIT_FILTER_PATH")) {
-    c.asked = asked;
-    for (Path p : {Path::plain, Path::portable, Path::avx2, Path::avx512}) {
-      if (c.asked == path_name(p) && path_runs(p)) c.path = p, c.honoured = true;
-    }
+Choice choice(const Features& f, const char* asked) {
+  Choice c{Fastest(f), asked ? asked : "", false};
+  for (Path p : {Path::plain, Path::portable, Path::avx2, Path::avx512}) {
+    if (asked && c.asked == path_name(p) && runs_on(f, p)) c.path = p, c.honoured = true;
   }
   return c;
 }
+
+Choice initial() { return choice(host_features(), std::getenv("VGAKIT_FILTER_PATH")); }
 
 Choice& current() {
   static Choice choice = initial();
@@ -82,20 +84,22 @@ const char* path_name(Path path) {
   return "?";
 }
 
-bool path_runs(Path path) {
-  switch (path) {
-    case Path::plain:
-    case Path::portable: return true;
+Features host_features() {
+  Features f;
 #if defined(__x86_64__) || defined(__i386__)
-    case Path::avx2: return __builtin_cpu_supports("avx2");
-    case Path::avx512: return __builtin_cpu_supports("avx512bw");
-#else
-    case Path::avx2:
-    case Path::avx512: return false;
+  __builtin_cpu_init();  // this may run among the static initialisers
+  f.avx2 = __builtin_cpu_supports("avx2");
+  f.avx512bw = __builtin_cpu_supports("avx512bw");
+  f.splits_256 = __builtin_cpu_is("znver1");
 #endif
-  }
-  return false;
+  return f;
 }
+
+Path choose_path(const Features& features, const char* asked) {
+  return choice(features, asked).path;
+}
+
+bool path_runs(Path path) { return runs_on(host_features(), path); }
 
 bool has_vbmi() {
 #if defined(__x86_64__) || defined(__i386__)

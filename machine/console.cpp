@@ -6,7 +6,7 @@
 #include "machine/memory.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 constexpr int kRows = 25;
@@ -125,4 +125,4 @@ void Console::scroll_graphics() {
   std::memset(screen + 320 * 192, 0, 320 * 8);
 }
 
-}  // namespace pc
+}  // namespace machine

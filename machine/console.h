@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace pc {
+namespace machine {
 
 class Memory;
 class Vga;
@@ -56,4 +56,4 @@ class Console {
 const uint8_t* font8x8(uint8_t ch);
 const uint8_t* font8x16(uint8_t ch);
 
-}  // namespace pc
+}  // namespace machine

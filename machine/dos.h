@@ -35,24 +35,24 @@ far_ptr<void> farstatic(uint16_t bytes);
 // through far pointers does. The two blocks of a copy do not share bytes. Both return dest.
 // A block that does not wrap and lies all in window A or all outside it is one host copy or
 // fill, inline so that a short one of a constant size stays a few moves.
-namespace pc {
+namespace machine {
 // A copy or fill that wraps or meets an edge of window A: one run per stretch up to the
 // nearest segment end or window edge.
 far_ptr<void> far_copy_in_runs(far_ptr<void> dest, far_ptr<void> src, uint32_t n);
 far_ptr<void> far_fill_in_runs(far_ptr<void> dest, int c, uint32_t n);
-}  // namespace pc
+}  // namespace machine
 
 inline far_ptr<void> _fmemcpy(far_ptr<void> dest, far_ptr<void> src, uint32_t n) {
   if (n > 0x10000u - dest.off || n > 0x10000u - src.off ||
-      !pc::host_contiguous(dest.linear(), n) || !pc::host_contiguous(src.linear(), n)) [[unlikely]]
-    return pc::far_copy_in_runs(dest, src, n);
+      !machine::host_contiguous(dest.linear(), n) || !machine::host_contiguous(src.linear(), n)) [[unlikely]]
+    return machine::far_copy_in_runs(dest, src, n);
   std::memcpy(dest.host(), src.host(), n);
   return dest;
 }
 
 inline far_ptr<void> _fmemset(far_ptr<void> dest, int c, uint32_t n) {
-  if (n > 0x10000u - dest.off || !pc::host_contiguous(dest.linear(), n)) [[unlikely]]
-    return pc::far_fill_in_runs(dest, c, n);
+  if (n > 0x10000u - dest.off || !machine::host_contiguous(dest.linear(), n)) [[unlikely]]
+    return machine::far_fill_in_runs(dest, c, n);
   std::memset(dest.host(), c, n);
   return dest;
 }

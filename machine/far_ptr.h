@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pc {
+namespace machine {
 // Base of the emulated address space: 1 MB plus the 64 KB that seg:off can reach past it.
 extern uint8_t* memory_base;
 constexpr uint32_t kAddressSpace = 0x110000;
@@ -49,7 +49,7 @@ inline bool host_contiguous(uint32_t linear, uint32_t size) {
   return end <= kWindowLinear || linear >= kWindowLinear + kWindowSpan ||
          (linear >= kWindowLinear && end <= kWindowLinear + kWindowSpan);
 }
-}  // namespace pc
+}  // namespace machine
 
 // A segment:offset pair. Arithmetic and indexing change only the offset, which wraps
 // modulo 65536 inside the segment, as on the real machine.
@@ -67,8 +67,8 @@ struct far_ptr {
 
   constexpr uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
   // The host address of the pointee; a range from it is contiguous on the host only where
-  // pc::host_contiguous says so.
-  T* host() const { return reinterpret_cast<T*>(pc::host_address(linear())); }
+  // machine::host_contiguous says so.
+  T* host() const { return reinterpret_cast<T*>(machine::host_address(linear())); }
 
   T& operator*() const { return *access(linear()); }
   T* operator->() const { return access(linear()); }
@@ -89,7 +89,7 @@ struct far_ptr {
 
  private:
   static T* access(uint32_t linear) {
-    return reinterpret_cast<T*>(pc::program_address<uint32_t(sizeof(T))>(linear));
+    return reinterpret_cast<T*>(machine::program_address<uint32_t(sizeof(T))>(linear));
   }
 };
 
@@ -103,7 +103,7 @@ struct far_ptr<void> {
   template <class U>
   constexpr far_ptr(const far_ptr<U>& other) : off(other.off), seg(other.seg) {}
   constexpr uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
-  void* host() const { return pc::host_address(linear()); }
+  void* host() const { return machine::host_address(linear()); }
   constexpr bool is_null() const { return seg == 0 && off == 0; }
   constexpr explicit operator bool() const { return !is_null(); }
   friend constexpr bool operator==(const far_ptr& a, const far_ptr& b) {

@@ -1,6 +1,6 @@
 #include "machine/heap.h"
 
-namespace pc {
+namespace machine {
 
 Heap::Heap(uint16_t first_seg, uint16_t end_seg, uint32_t capacity)
     : first_seg_(first_seg), end_seg_(end_seg), capacity_(capacity) {}
@@ -29,4 +29,4 @@ void Heap::release(far_ptr<void> block) {
   blocks_.erase(it);
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -6,7 +6,7 @@
 
 #include "machine/far_ptr.h"
 
-namespace pc {
+namespace machine {
 
 class Heap {
  public:
@@ -30,4 +30,4 @@ class Heap {
   std::map<uint16_t, uint32_t> blocks_;  // segment -> paragraphs
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -7,7 +7,7 @@
 
 #include "machine/timer.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -345,4 +345,4 @@ int Keyboard::take_code() {
   return ascii;
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace machine {
 
 // A BIOS keystroke word: scan code in the high byte, ASCII (0 for none) in the low byte.
 using KeyWord = uint16_t;
@@ -142,4 +142,4 @@ class Keyboard {
   void* pointer_context_ = nullptr;
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace pc {
+namespace machine {
 
 uint8_t* memory_base = nullptr;
 uint8_t* window_base = nullptr;
@@ -59,4 +59,4 @@ void Memory::write32(uint16_t seg, uint16_t off, uint32_t v) {
   write16(seg, uint16_t(off + 2), uint16_t(v >> 16));
 }
 
-}  // namespace pc
+}  // namespace machine

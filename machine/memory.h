@@ -7,7 +7,7 @@
 
 #include "machine/far_ptr.h"
 
-namespace pc {
+namespace machine {
 
 // Well-known places in the address space.
 constexpr uint16_t kBiosDataSeg = 0x0040;
@@ -59,4 +59,4 @@ class Memory {
   uint8_t* previous_window_;
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -40,8 +40,8 @@ void Mouse::clamp() {
   if (text_mode(mode_)) x_ &= ~7, y_ &= ~7;
 }
 
-void Mouse::move_to(int px, int py) {
-  const ScreenSize size = mouse_screen_size(mode_);
+void Mouse::move_to(int px, int py, ScreenSize size) {
+  if (size.width <= 0 || size.height <= 0) size = mouse_screen_size(mode_);  // nothing shown yet
   px = std::clamp(px, 0, size.width - 1);
   py = std::clamp(py, 0, size.height - 1);
   // The driver's coordinates run 0-639 across and 0-199 down whatever the mode: two units a
@@ -49,11 +49,11 @@ void Mouse::move_to(int px, int py) {
   const int ux = px * 640 / size.width, uy = py * 200 / size.height;
   if (have_pointer_) {
     // Mickeys: one a unit across, two a unit down (8 and 16 for 8 pixels).
-    mickeys_x_ += ux - last_px_ * 640 / size.width;
-    mickeys_y_ += 2 * (uy - last_py_ * 200 / size.height);
+    mickeys_x_ += ux - last_ux_;
+    mickeys_y_ += 2 * (uy - last_uy_);
   }
   have_pointer_ = true;
-  last_px_ = px, last_py_ = py;
+  last_ux_ = ux, last_uy_ = uy;
   x_ = ux, y_ = uy;
   clamp();
 }
@@ -135,4 +135,4 @@ void Mouse::draw_cursor(Frame& frame) const {
     }
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -7,7 +7,7 @@
 #include "machine/dos.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 // Buttons, as int 33h AX=0003h reports them in BX.
 inline constexpr uint8_t kMouseLeft = 0x01, kMouseRight = 0x02, kMouseMiddle = 0x04;
@@ -21,8 +21,13 @@ ScreenSize mouse_screen_size(DisplayMode mode);
 
 class Mouse {
  public:
-  // The pointer at screen pixel (x, y) of the mode shown (mouse_screen_size), kept inside it.
-  void move_to(int x, int y);
+  // The pointer at pixel (x, y) of a screen `shown` pixels in size (mouse_screen_size of the
+  // mode the front end last showed), kept inside it. The driver's units follow from where
+  // the pixel lies on that screen, whatever mode the machine is in by now: a pointer a front
+  // end measured on the screen it showed just before a mode change lands where it pointed.
+  void move_to(int x, int y, ScreenSize shown);
+  // The same on the screen of the mode the machine is in (the key script's mouse=X,Y).
+  void move_to(int x, int y) { move_to(x, y, mouse_screen_size(mode_)); }
   // The buttons held (kMouse... bits).
   void set_buttons(uint8_t mask) { buttons_ = mask & 0x07; }
   uint8_t buttons() const { return buttons_; }
@@ -55,7 +60,7 @@ class Mouse {
   // 1 a driver unit across, 2 down).
   int mickeys_x_ = 0, mickeys_y_ = 0;
   bool have_pointer_ = false;
-  int last_px_ = 0, last_py_ = 0;  // the pointer's last screen pixel
+  int last_ux_ = 0, last_uy_ = 0;  // the pointer's last place, in the driver's units
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -1,6 +1,6 @@
 #include "machine/pit.h"
 
-namespace pc {
+namespace machine {
 
 Pit::Channel* Pit::channel_for(uint16_t port) {
   if (port == 0x40) return &channels_[0];
@@ -68,4 +68,4 @@ uint8_t Pit::read_port(uint16_t port, uint64_t now) {
   return byte;
 }
 
-}  // namespace pc
+}  // namespace machine

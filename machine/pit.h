@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace pc {
+namespace machine {
 
 class Pit {
  public:
@@ -33,4 +33,4 @@ class Pit {
   Channel channels_[3];
 };
 
-}  // namespace pc
+}  // namespace machine

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace machine {
 
 void Speaker::set(uint64_t at, uint32_t divisor, bool gate, bool data) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -109,4 +109,4 @@ void SpeakerPlayer::pull(int16_t* out, size_t n) {
   speaker_.forget_before(uint64_t((unsigned __int128)next_ * kPitHz / rate_));
 }
 
-}  // namespace pc
+}  // namespace machine

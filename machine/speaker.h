@@ -9,7 +9,7 @@
 
 #include "machine/timer.h"  // kPitHz: machine time is counted in its clocks
 
-namespace pc {
+namespace machine {
 
 class Speaker {
  public:
@@ -73,4 +73,4 @@ class SpeakerPlayer {
   uint64_t pulled_ = 0;
 };
 
-}  // namespace pc
+}  // namespace machine

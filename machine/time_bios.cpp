@@ -2,7 +2,7 @@
 
 #include "machine/timer.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 constexpr uint16_t kCarryFlag = 0x0001;
@@ -26,4 +26,4 @@ void time_bios_interrupt(Timer& timer, REGPACK& regs) {
   }
 }
 
-}  // namespace pc
+}  // namespace machine

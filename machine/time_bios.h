@@ -5,11 +5,11 @@
 #pragma once
 #include "machine/dos.h"
 
-namespace pc {
+namespace machine {
 
 class Timer;
 
 // The caller brings the count up to date first (it is a read of the tick count).
 void time_bios_interrupt(Timer& timer, REGPACK& regs);
 
-}  // namespace pc
+}  // namespace machine

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace pc {
+namespace machine {
 
 namespace {
 using Wide = unsigned __int128;
@@ -165,4 +165,4 @@ uint32_t Timer::ticks_since_host_midnight() {
   return uint32_t(seconds * kTicksPerSecond) % kTicksPerDay;
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -14,7 +14,7 @@
 
 #include "machine/memory.h"
 
-namespace pc {
+namespace machine {
 
 // The timer chip's input clock, and the BIOS tick: channel 0 counting down from 65536.
 constexpr uint64_t kPitHz = 1193182;
@@ -160,4 +160,4 @@ class Timer {
   HostClock::time_point latest_host_;
 };
 
-}  // namespace pc
+}  // namespace machine

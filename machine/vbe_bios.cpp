@@ -12,7 +12,7 @@
 #include "machine/memory.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPA
   }
 }
 
-}  // namespace pc
+}  // namespace machine

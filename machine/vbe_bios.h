@@ -5,7 +5,7 @@
 
 #include "machine/dos.h"
 
-namespace pc {
+namespace machine {
 
 class Memory;
 class Vga;
@@ -21,4 +21,4 @@ struct VbeConfig {
 // not have (AL is not 0x4F after it).
 bool vbe_bios_interrupt(Memory& memory, Vga& vga, const VbeConfig& config, REGPACK& regs);
 
-}  // namespace pc
+}  // namespace machine

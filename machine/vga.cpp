@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -188,4 +188,4 @@ bool same_picture(const Frame& a, const Frame& b) {
   return a.mode != DisplayMode::indexed320x200 || a.dac == b.dac;
 }
 
-}  // namespace pc
+}  // namespace machine

@@ -8,7 +8,7 @@
 #include "machine/memory.h"
 #include "machine/timer.h"
 
-namespace pc {
+namespace machine {
 
 constexpr uint32_t kVideoMemoryBytes = 1u << 20;  // 1 MB
 constexpr uint32_t kWindowBytes = 0x10000;
@@ -92,4 +92,4 @@ class Vga {
   bool dac_reading_ = false;
 };
 
-}  // namespace pc
+}  // namespace machine

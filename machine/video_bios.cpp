@@ -6,7 +6,7 @@
 #include "machine/memory.h"
 #include "machine/vga.h"
 
-namespace pc {
+namespace machine {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool video_bios_interrupt(const VideoBiosDevices& d, REGPACK& regs) {
   }
 }
 
-}  // namespace pc
+}  // namespace machine

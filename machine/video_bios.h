@@ -5,7 +5,7 @@
 #include "machine/dos.h"
 #include "machine/vbe_bios.h"
 
-namespace pc {
+namespace machine {
 
 class Console;
 class Memory;
@@ -21,4 +21,4 @@ struct VideoBiosDevices {
 // False for a function the BIOS does not answer.
 bool video_bios_interrupt(const VideoBiosDevices& devices, REGPACK& regs);
 
-}  // namespace pc
+}  // namespace machine

@@ -158,7 +158,7 @@ void paste(const Rgb& from, int w, int h, Rgb* to, int x, int y) {
 // Draws `text` in the BIOS 8 x 8 font, light grey, from (x, y).
 void draw_text(Rgb* to, int x, int y, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = pc::font8x8(uint8_t(text[i]));
+    const uint8_t* glyph = machine::font8x8(uint8_t(text[i]));
     for (int v = 0; v < 8; ++v)
       for (int u = 0; u < 8; ++u)
         if (glyph[v] & (0x80 >> u)) {

@@ -1,8 +1,9 @@
-// What the five image-filter demos share: the bit count of the picture LoadBMP read last,
-// the release of a picture's blocks, and the way out.
+// What the five image-filter demos share: their exit statuses and the way out, with the
+// library's bit count of the picture LoadBMP read last and release of a picture's blocks.
 #pragma once
 #include <cstdint>
 
+#include "lib/bmp.h"
 #include "lib/picture_record.h"
 #include "lib/video_mode.h"
 
@@ -13,11 +14,8 @@ namespace vgakit::filterdemo {
 constexpr int kExitHeapExhausted = 6;  // a filtered picture found no room on the heap
 constexpr int kExitWrongPicture = 7;   // butrscrn.bmp loaded but does not fit the demo
 
-// The bits per pixel of the file LoadBMP read last, from whichever header it had.
-uint16_t LoadedBitCount();
-
-// Releases P's pixel block and palette, each only when set, and leaves both null.
-void Release(Picture& P);
+using ::LoadedBitCount;
+using ::Release;
 
 // Every way out of a demo: text mode back, the pictures' blocks released (the records start
 // zeroed, so a block never allocated is null), the status handed on.

@@ -4,7 +4,9 @@
 
 #include "host/front_end_registry.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 extern const FrontEndEntry terminal_front_end_entry = {
     DisplayKind::terminal, "terminal",
@@ -15,4 +17,4 @@ extern const FrontEndEntry terminal_front_end_entry = {
       return load_front_end_module(terminal_front_end_entry, options, error);
     }};
 
-}  // namespace pc
+}  // namespace host

@@ -32,7 +32,9 @@
 
 extern char** environ;
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -295,7 +297,8 @@ class TerminalFrontEnd : public FrontEnd {
       const MouseReport& r = mouse_reports_[used];
       if (r.released & pressed_now) break;
       ScreenPixel at = screen_pixel_at(cells, r.col, r.row);
-      if (!have_pointer_ || !(at == pointer_)) mouse.move_to(at.x, at.y);
+      if (!have_pointer_ || !(at == pointer_))
+        mouse.move_to(at.x, at.y, ScreenSize{cells.width, cells.height});
       have_pointer_ = true;
       pointer_ = at;
       buttons_ = (buttons_ | r.pressed) & ~r.released;
@@ -664,4 +667,4 @@ std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options,
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,9 @@
 #include "host/front_end.h"
 #include "host/options.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The front end on the controlling terminal (/dev/tty).
 std::unique_ptr<FrontEnd> make_terminal_front_end(const MachineOptions& options, std::string* error);
@@ -22,4 +24,4 @@ std::unique_ptr<FrontEnd> make_terminal_front_end_on(int fd, const MachineOption
                                                      std::string* error,
                                                      InputClock input_clock = nullptr);
 
-}  // namespace pc
+}  // namespace host

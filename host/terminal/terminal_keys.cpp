@@ -5,7 +5,9 @@
 
 #include "host/host_keys.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -252,4 +254,4 @@ uint8_t HeldKeys::shift_flags() const {
   return flags;
 }
 
-}  // namespace pc
+}  // namespace host

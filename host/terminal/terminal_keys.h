@@ -8,7 +8,9 @@
 
 #include "machine/keyboard.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // A mouse report of the terminal: where the pointer is, and the buttons it pressed or let go
 // of there, as masks of the mouse driver's (1 left, 2 right, 4 middle). A report of motion
@@ -75,4 +77,4 @@ class HeldKeys {
   std::vector<Held> held_;
 };
 
-}  // namespace pc
+}  // namespace host

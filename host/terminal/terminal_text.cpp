@@ -1,6 +1,8 @@
 #include "host/terminal/terminal_text.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -83,4 +85,4 @@ void append_text_screen(const Frame& frame, int rows, int cols, int left, int to
             std::to_string(left + frame.cursor_col + 1) + "H\x1b[?25h";
 }
 
-}  // namespace pc
+}  // namespace host

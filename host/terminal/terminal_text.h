@@ -5,7 +5,9 @@
 
 #include "machine/vga.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // Character `ch` of code page 437 as UTF-8 (the BIOS glyphs: 0x01 is a smiley, 0xDB a block).
 std::string cp437_to_utf8(uint8_t ch);
@@ -15,4 +17,4 @@ std::string cp437_to_utf8(uint8_t ch);
 // where the BIOS cursor is when that lies within them.
 void append_text_screen(const Frame& frame, int rows, int cols, int left, int top, std::string* out);
 
-}  // namespace pc
+}  // namespace host

@@ -2,7 +2,9 @@
 // whose library (giflib) has no WebAssembly build among Debian's packages.
 #include "host/capture.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 bool Capture::probe(const std::string&, std::string* error) {
   *error = "--capture: the browser build records no GIFs (use the page's screenshot)";
@@ -17,4 +19,4 @@ Capture::~Capture() = default;
 void Capture::add(const Frame&, double, double, bool) {}
 bool Capture::finish(double, std::string*) { return true; }
 
-}  // namespace pc
+}  // namespace host

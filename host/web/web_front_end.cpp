@@ -11,6 +11,11 @@
 // A frame is kept as it comes and made into the canvas's pixels once, when a turn begins;
 // and the host clock (a call out of the module, dear next to a poll) is read at only some
 // of the blocking points (SparseClock).
+//
+// A replay: the page may ask for fast forward (no frames, a turn every 100 ms, no --speed
+// limit) until the key script is all taken, and may name a poll at which the run is held
+// (a run shared while it ran: the replay stops where it was shared, until the page lets it
+// go on). The keys taken go to the page as they come, only the new ones each time.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +34,9 @@
 #include "host/web/web_host.h"
 #include "util/dac.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -92,8 +99,9 @@ constexpr DomScan kDomScans[] = {
 // The machine's samples a second for the page's speaker.
 constexpr uint32_t kSpeakerRate = 44100;
 
-// Host time between two turns given to the browser while the program runs.
+// Host time between two turns given to the browser while the program runs; in fast forward.
 constexpr double kTurnSeconds = 0.016;
+constexpr double kFastTurnSeconds = 0.1;
 
 class WebFrontEnd : public FrontEnd {
  public:
@@ -115,15 +123,18 @@ class WebFrontEnd : public FrontEnd {
   }
 
   void blocking_point() override {
+    if (hold_at_ >= 0 && polls() >= hold_at_) hold();
     if (!clock_.due()) return;
     Clock::time_point now = Clock::now();
     clock_.read(now);
-    if (now - last_turn_ < std::chrono::duration<double>(kTurnSeconds)) return;
-    show_waiting_frame();
+    if (now - last_turn_ < std::chrono::duration<double>(fast_ ? kFastTurnSeconds : kTurnSeconds))
+      return;
+    if (!fast_) show_waiting_frame();
     send_speaker();
     web_host_yield(polls());
     last_turn_ = Clock::now();
     clock_.read(last_turn_);
+    take_fast_forward();
   }
 
   // While the speaker sounds, a wait lasts no longer than the page's queue of samples can
@@ -143,15 +154,22 @@ class WebFrontEnd : public FrontEnd {
   bool quit_requested() const override { return false; }
 
   std::vector<MachineCommand> take_commands() override { return std::exchange(commands_, {}); }
-  // The line describes the screen as it is now ("paused"): the frame waiting goes out first.
+  // The line describes the screen as it is now ("paused"): the frame waiting goes out first
+  // (in fast forward there is none to show).
   void set_title(const std::string& title) override {
-    show_waiting_frame();
+    if (!fast_) show_waiting_frame();
     web_host_title(title.c_str());
   }
   bool waits_at_any_call() const override { return false; }
   // The page keeps the keys seen so far for its Share button.
   void keys_taken(const std::vector<ScriptedKey>& keys, uint32_t start_ticks) override {
-    web_host_keys(key_script_text(keys).c_str(), int(start_ticks));
+    if (keys.size() < keys_sent_) keys_sent_ = 0;  // not the same list: all of it again
+    const std::vector<ScriptedKey> more(keys.begin() + std::ptrdiff_t(keys_sent_), keys.end());
+    const int script_keys = Machine::has_current() ? int(Machine::current().options().keys.size()) : 0;
+    web_host_keys(key_script_text(more).c_str(), int(keys_sent_), int(keys.size()), int(start_ticks),
+                  script_keys);
+    keys_sent_ = keys.size();
+    if (fast_ && !replaying()) show_frames_again();
   }
 
   // The page keeps the program's last screen (a demo's rate line in text mode).
@@ -164,6 +182,37 @@ class WebFrontEnd : public FrontEnd {
   using Clock = SparseClock::Clock;
 
   static double polls() { return double(Machine::current().timer().polls()); }
+
+  // A replay goes on while its script has keys left or a hold is still ahead.
+  bool replaying() const {
+    return hold_at_ >= 0 ||
+           (Machine::has_current() && keys_sent_ < Machine::current().options().keys.size());
+  }
+  // Fast forward, when the page asks for it (at a turn) and while the replay goes on.
+  void take_fast_forward() {
+    if (fast_ || !web_host_fast() || !replaying()) return;
+    fast_ = true;
+    commands_.push_back(MachineCommand::full_speed);
+    web_host_fast_began();
+  }
+  void show_frames_again() {
+    fast_ = false;
+    web_host_fast_ended();
+    if (Machine::has_current()) present(Machine::current().vga().compose());
+    show_waiting_frame();
+  }
+  // The run as it was shared: the screen of this poll shown, and nothing more done until
+  // the page lets the run go on (it sleeps meanwhile, keys kept for later).
+  void hold() {
+    hold_at_ = -1;
+    if (fast_) fast_ = false, web_host_fast_ended();
+    if (Machine::has_current()) present(Machine::current().vga().compose());
+    show_waiting_frame();
+    web_host_held(polls());
+    while (web_host_holding()) web_host_wait(100, polls());
+    last_turn_ = Clock::now();
+    clock_.read(last_turn_);
+  }
 
   void show_waiting_frame() {
     if (!frame_waiting_) return;
@@ -211,13 +260,14 @@ class WebFrontEnd : public FrontEnd {
     while ((buttons = web_host_next_mouse(xy, size)) >= 0) {
       ScreenSize screen = mouse_screen_size(mode_);
       mice_.push_back({size[0] > 0 ? xy[0] * screen.width / size[0] : 0,
-                       size[1] > 0 ? xy[1] * screen.height / size[1] : 0, buttons});
+                       size[1] > 0 ? xy[1] * screen.height / size[1] : 0, buttons, screen});
     }
     int pressed_now = 0;
     for (; !mice_.empty(); mice_.pop_front()) {
       const Pointer& m = mice_.front();
       if (pointer_.buttons & ~m.buttons & pressed_now) break;
-      if (!have_pointer_ || m.x != pointer_.x || m.y != pointer_.y) mouse.move_to(m.x, m.y);
+      if (!have_pointer_ || m.x != pointer_.x || m.y != pointer_.y)
+        mouse.move_to(m.x, m.y, m.screen);
       have_pointer_ = true;
       pressed_now |= m.buttons & ~pointer_.buttons;
       pointer_ = m;
@@ -258,6 +308,7 @@ class WebFrontEnd : public FrontEnd {
   DisplayMode mode_ = DisplayMode::text80x25;  // of the last frame presented
   struct Pointer {
     int x, y, buttons;
+    ScreenSize screen;  // the screen of the mode shown when the page measured it
   };
   std::deque<Pointer> mice_;  // from the page, not yet given to the mouse
   bool have_pointer_ = false;
@@ -271,6 +322,9 @@ class WebFrontEnd : public FrontEnd {
   bool frame_waiting_ = false;
   std::vector<uint8_t> rgba_;
   int width_ = 0, height_ = 0;
+  size_t keys_sent_ = 0;              // the keys the page has heard of
+  double hold_at_ = web_host_hold_at();  // the poll to hold the run at; -1: none
+  bool fast_ = false;                 // fast forward
   SparseClock clock_;  // read at blocking points: is a turn due?
   Clock::time_point last_turn_ = Clock::now();
 };
@@ -339,4 +393,4 @@ extern const FrontEndEntry web_front_end_entry = {
       return std::make_unique<WebFrontEnd>();
     }};
 
-}  // namespace pc
+}  // namespace host

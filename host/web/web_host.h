@@ -33,13 +33,28 @@ bool web_host_speaker_wanted();
 void web_host_speaker(const int16_t* samples, int count);
 // Console text: stream 1 the program's, 2 the platform's messages.
 void web_host_text(int stream, const char* text, int size);
-// The keys the program has seen so far, as a key script, and the tick count at start.
-void web_host_keys(const char* script, int start_ticks);
+// The keys the program has seen from the `from`-th on, as a key script, `count` in all so
+// far; the tick count at start; and the keys of the run's own key script (0: none).
+void web_host_keys(const char* script, int from, int count, int start_ticks, int script_keys);
+// A replay: the poll at which to hold the run (-1: none); the page's wish for fast forward;
+// fast forward begun (no frames from here on), over (the script taken); the run held at
+// `polls`, and held still.
+double web_host_hold_at();
+bool web_host_fast();
+void web_host_fast_began();
+void web_host_fast_ended();
+void web_host_held(double polls);
+bool web_host_holding();
+// The page's steady clock and the date, in milliseconds (performance.now(), Date.now()).
+double web_host_now();
+double web_host_date_now();
 // The line about the run (program, mode, rate, limit, paused), shown beside the screen.
 void web_host_title(const char* title);
 }
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 // The BIOS word for a KeyboardEvent's key and code with `mods`; 0 for none.
 KeyWord bios_word_for(const std::string& key, const std::string& code, KeyMods mods);
@@ -49,4 +64,4 @@ uint8_t make_code_for(const std::string& code, KeyWord word);
 // The frame as the canvas takes it: RGBA, 320 x 200 or 640 x 400 (text).
 void rgba_from(const Frame& frame, std::vector<uint8_t>* rgba, int* width, int* height);
 
-}  // namespace pc
+}  // namespace host

@@ -37,8 +37,18 @@ mergeInto(LibraryManager.library, {
   web_host_speaker: function(ptr, count) {
     Module.host.speaker(HEAP16.subarray(ptr >> 1, (ptr >> 1) + count));
   },
+  web_host_now: function() { return performance.now(); },
+  web_host_date_now: function() { return Date.now(); },
   web_host_title: function(ptr) { Module.host.title(UTF8ToString(ptr)); },
-  web_host_keys: function(ptr, ticks) { Module.host.keysTaken(UTF8ToString(ptr), ticks); },
+  web_host_keys: function(ptr, from, count, ticks, scriptKeys) {
+    Module.host.keysTaken(UTF8ToString(ptr), from, count, ticks, scriptKeys);
+  },
+  web_host_hold_at: function() { return Module.host.holdAt; },
+  web_host_fast: function() { return Module.host.fast; },
+  web_host_fast_began: function() { postMessage({type: 'fast', on: true}); },
+  web_host_fast_ended: function() { Module.host.fastEnded(); },
+  web_host_held: function(polls) { Module.host.held(polls); },
+  web_host_holding: function() { return Module.host.holding; },
   // The bytes as they are: the page reads them as UTF-8, across writes.
   web_host_text: function(stream, ptr, size) {
     Module.host.text(stream, HEAPU8.slice(ptr, ptr + size));

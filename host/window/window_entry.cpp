@@ -4,7 +4,9 @@
 
 #include "host/front_end_registry.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 extern const FrontEndEntry window_front_end_entry = {
     DisplayKind::window, "window", "a window (SDL2), the picture scaled to it", "libsdl2-dev",
@@ -22,4 +24,4 @@ extern const FrontEndEntry window_front_end_entry = {
       return load_front_end_module(window_front_end_entry, options, error);
     }};
 
-}  // namespace pc
+}  // namespace host

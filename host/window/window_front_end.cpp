@@ -37,7 +37,9 @@
 #include "host/screenshot.h"
 #include "util/printable.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 namespace {
 
@@ -221,7 +223,7 @@ class WindowFrontEnd : public FrontEnd {
 
   void pump_mouse(Mouse& mouse) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pointer_moved_) mouse.move_to(pointer_x_, pointer_y_);
+    if (pointer_moved_) mouse.move_to(pointer_x_, pointer_y_, pointer_screen_);
     pointer_moved_ = false;
     mouse.set_buttons(buttons_);
   }
@@ -420,6 +422,7 @@ class WindowFrontEnd : public FrontEnd {
     const ScreenSize size = mouse_screen_size(shown_.mode);
     const double ox = double(x) * out_w / win_w, oy = double(y) * out_h / win_h;
     std::lock_guard<std::mutex> lock(mutex_);
+    pointer_screen_ = size;
     pointer_x_ = int(std::floor((ox - r.x) * size.width / r.w));
     pointer_y_ = int(std::floor((oy - r.y) * size.height / r.h));
     pointer_moved_ = true;
@@ -881,6 +884,7 @@ class WindowFrontEnd : public FrontEnd {
   bool held_[128] = {};        // the keys pressed to the program and not yet released
   uint8_t shift_flags_ = 0;
   int pointer_x_ = 0, pointer_y_ = 0;  // a screen pixel of the mode shown
+  ScreenSize pointer_screen_{640, 400};  // that mode's screen, in pixels
   bool pointer_moved_ = false;
   uint8_t buttons_ = 0;
   Speaker* speaker_ = nullptr;  // --audio=auto: played once it sounds
@@ -929,4 +933,4 @@ std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, s
   return fe;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -6,8 +6,10 @@
 #include "host/front_end.h"
 #include "host/options.h"
 
-namespace pc {
+namespace host {
+
+using namespace ::machine;
 
 std::unique_ptr<FrontEnd> make_window_front_end(const MachineOptions& options, std::string* error);
 
-}  // namespace pc
+}  // namespace host

@@ -2,4 +2,4 @@
 #include "host/front_end_registry.h"
 #include "host/window/window_front_end.h"
 
-VGAKIT_FRONT_END_MODULE(pc::make_window_front_end)
+VGAKIT_FRONT_END_MODULE(host::make_window_front_end)

@@ -32,8 +32,8 @@ struct FarBytes {
 template <class Draw>
 inline void WithCanvasBytes(Picture* P, Draw draw) {
   const uint32_t linear = uint32_t(P->picture.seg) << 4;
-  if (pc::host_contiguous(linear, 0x10000))
-    draw(HostBytes{pc::host_address(linear), P->picture.off});
+  if (machine::host_contiguous(linear, 0x10000))
+    draw(HostBytes{machine::host_address(linear), P->picture.off});
   else
     draw(FarBytes{P->picture});
 }

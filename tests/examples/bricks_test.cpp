@@ -53,7 +53,7 @@ std::vector<uint8_t> screen(const Play& p) {
   for (int i = 0; line[i]; ++i)
     for (int gy = 0; gy < 8; ++gy)
       for (int gx = 0; gx < 8; ++gx)
-        if (pc::font8x8(uint8_t(line[i]))[gy] >> (7 - gx) & 1) s[size_t((1 + gy) * 320 + 4 + i * 8 + gx)] = 15;
+        if (machine::font8x8(uint8_t(line[i]))[gy] >> (7 - gx) & 1) s[size_t((1 + gy) * 320 + 4 + i * 8 + gx)] = 15;
   fill(0, 9, 319, 9, 8);
   const uint8_t colours[5] = {40, 42, 44, 46, 48};
   for (int r = 0; r < 5; ++r)

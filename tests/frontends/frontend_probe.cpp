@@ -50,7 +50,7 @@ int dos_main() {
       while (true) spins = spins + 1;
     }
     if (c == 'w') {
-      pc::Machine::WakeUps w = pc::Machine::current().wake_ups();
+      host::Machine::WakeUps w = host::Machine::current().wake_ups();
       int fd = open("wake_ups", O_WRONLY | O_CREAT | O_APPEND, 0644);
       dprintf(fd, "%llu %llu\n", (unsigned long long)w.program_thread,
               (unsigned long long)w.front_end_thread);

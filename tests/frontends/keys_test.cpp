@@ -21,9 +21,9 @@
 
 namespace {
 
-using pc::HostKey;
-using pc::KeyMods;
-using pc::KeyWord;
+using host::HostKey;
+using host::KeyMods;
+using machine::KeyWord;
 
 constexpr KeyMods kNone{}, kShift{true, false, false}, kCtrl{false, true, false},
     kAlt{false, false, true};
@@ -50,7 +50,7 @@ TEST(BiosKeys, KeysWithoutCharacters) {
       {HostKey::f2, {true, true, true}, 0x6900}, {HostKey::f2, {true, true, false}, 0x5F00},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pc::bios_key(c.key, c.mods), c.word) << int(c.key);
+    EXPECT_EQ(host::bios_key(c.key, c.mods), c.word) << int(c.key);
 }
 
 TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
@@ -71,7 +71,7 @@ TEST(BiosKeys, CharacterKeysWithCtrlAndAlt) {
       {'!', kAlt, 0x7800},  {')', kAlt, 0x8100},   {'_', kAlt, 0x8200},
       {'+', kAlt, 0x8300},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::bios_char_key(c.c, c.mods), c.word) << c.c;
+  for (const Case& c : cases) EXPECT_EQ(host::bios_char_key(c.c, c.mods), c.word) << c.c;
 }
 
 // The key behind a word, for a front end that hears only words: its make code from the
@@ -94,7 +94,7 @@ TEST(BiosKeys, TheKeyAWordComesFrom) {
       {0, 0, kNone},          {0x1234, 0, kNone},
   };
   for (const Case& c : cases) {
-    pc::KeyOrigin origin = pc::key_origin(c.word);
+    host::KeyOrigin origin = host::key_origin(c.word);
     EXPECT_EQ(int(origin.scan), int(c.scan)) << std::hex << c.word;
     EXPECT_EQ(origin.mods.shift, c.mods.shift) << std::hex << c.word;
     EXPECT_EQ(origin.mods.ctrl, c.mods.ctrl) << std::hex << c.word;
@@ -119,7 +119,7 @@ TEST(BiosKeys, PhysicalKeysGiveThePcKeyboardsMakeCodes) {
       {0xE0, 0x1D}, {0xE1, 0x2A}, {0xE2, 0x38}, {0xE4, 0x1D}, {0xE5, 0x36}, {0xE6, 0x38},
       {0x00, 0x00}, {0x65, 0x00}, {0xE3, 0x00},  // none, the application key, the left GUI key
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::pc_scan_code(c.usage), c.code) << std::hex << c.usage;
+  for (const Case& c : cases) EXPECT_EQ(host::pc_scan_code(c.usage), c.code) << std::hex << c.usage;
 }
 
 TEST(TerminalKeys, BytesAndSequences) {
@@ -166,7 +166,7 @@ TEST(TerminalKeys, BytesAndSequences) {
   };
   for (const Case& c : cases) {
     std::string pending = c.bytes;
-    pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+    host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
     EXPECT_EQ(keys.words, c.words) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
     EXPECT_FALSE(keys.interrupt);
@@ -176,7 +176,7 @@ TEST(TerminalKeys, BytesAndSequences) {
 // Mouse reports among the keys: the cell from 0, and the driver's buttons (1 left, 2 right,
 // 4 middle) pressed or let go; the terminal's button numbers are 0 left, 1 middle, 2 right.
 TEST(TerminalKeys, MouseReports) {
-  using pc::MouseReport;
+  using host::MouseReport;
   struct Case {
     const char* bytes;
     std::vector<MouseReport> reports;
@@ -202,7 +202,7 @@ TEST(TerminalKeys, MouseReports) {
   };
   for (const Case& c : cases) {
     std::string pending = c.bytes;
-    pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+    host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
     EXPECT_EQ(keys.mouse, c.reports) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(keys.words, c.words) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
@@ -210,12 +210,12 @@ TEST(TerminalKeys, MouseReports) {
   // Half an X10 report waits for its bytes, which may look like keys.
   for (const char* half : {"\x1b[M ", "\x1b[M a"}) {
     std::string pending = half;
-    EXPECT_TRUE(pc::decode_terminal_keys(pending, false).mouse.empty());
+    EXPECT_TRUE(host::decode_terminal_keys(pending, false).mouse.empty());
     EXPECT_EQ(pending, half);
   }
   std::string pending = "\x1b[M ";
   pending += "ab";
-  pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+  host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
   EXPECT_EQ(keys.mouse, (std::vector<MouseReport>{{64, 65, 1, 0}}));
   EXPECT_TRUE(keys.words.empty());
 }
@@ -224,8 +224,8 @@ TEST(TerminalKeys, MouseReports) {
 // over 80 x 30 cells from (10, 2); text mode, a text cell a cell, from (10, 7), and clipped to
 // 60 columns.
 TEST(TerminalKeys, TheScreenPixelUnderACell) {
-  using pc::ScreenCells;
-  using pc::ScreenPixel;
+  using host::ScreenCells;
+  using host::ScreenPixel;
   struct Case {
     ScreenCells cells;
     int col, row;
@@ -242,14 +242,14 @@ TEST(TerminalKeys, TheScreenPixelUnderACell) {
       {{0, 0, 0, 0, 0, 0}, 5, 5, {0, 0}},               // nothing drawn yet
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pc::screen_pixel_at(c.cells, c.col, c.row), c.pixel) << c.col << ", " << c.row;
+    EXPECT_EQ(host::screen_pixel_at(c.cells, c.col, c.row), c.pixel) << c.col << ", " << c.row;
 }
 
 // The terminal's keys held until their repeats stop, on a clock of the test's own.
 TEST(TerminalKeys, AKeyIsHeldUntilItsRepeatsStop) {
   using std::chrono::milliseconds;
-  pc::HeldKeys held;
-  const pc::HeldKeys::Clock::time_point t0{};
+  host::HeldKeys held;
+  const host::HeldKeys::Clock::time_point t0{};
   auto at = [&](int ms) { return t0 + milliseconds(ms); };
   EXPECT_FALSE(held.next_release());
   EXPECT_FALSE(held.press(0x1E, 0, at(0)));
@@ -297,27 +297,27 @@ TEST(TerminalKeys, CutShortSequencesWaitUnlessFlushed) {
   };
   for (const Case& c : cases) {
     std::string pending = c.bytes;
-    EXPECT_EQ(pc::decode_terminal_keys(pending, false).words, c.before);
+    EXPECT_EQ(host::decode_terminal_keys(pending, false).words, c.before);
     EXPECT_FALSE(pending.empty());
-    EXPECT_EQ(pc::decode_terminal_keys(pending, true).words, c.flushed)
+    EXPECT_EQ(host::decode_terminal_keys(pending, true).words, c.flushed)
         << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(pending, "");
   }
   // The rest arriving later completes the sequence.
   std::string pending = "\x1b[1;";
-  pc::decode_terminal_keys(pending, false);
+  host::decode_terminal_keys(pending, false);
   pending += "5A";
-  EXPECT_EQ(pc::decode_terminal_keys(pending, false).words, std::vector<KeyWord>{0x8D00});
+  EXPECT_EQ(host::decode_terminal_keys(pending, false).words, std::vector<KeyWord>{0x8D00});
 }
 
 TEST(TerminalKeys, CtrlCInterrupts) {
   std::string pending = "a\x03" "b";
-  pc::DecodedKeys keys = pc::decode_terminal_keys(pending, false);
+  host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
   EXPECT_TRUE(keys.interrupt);
   EXPECT_EQ(keys.words, (std::vector<KeyWord>{0x1E61, 0x3062}));
   // Right after an Esc too: not taken for Alt+C.
   pending = "\x1b\x03";
-  keys = pc::decode_terminal_keys(pending, false);
+  keys = host::decode_terminal_keys(pending, false);
   EXPECT_TRUE(keys.interrupt);
   EXPECT_EQ(keys.words, std::vector<KeyWord>{0x011B});
 }
@@ -344,8 +344,8 @@ class TerminalOnAPty : public ::testing::Test {
       }
     });
     std::string error;
-    pc::MachineOptions options;
-    fe_ = pc::make_terminal_front_end_on(slave_, options, &error, [this] {
+    host::MachineOptions options;
+    fe_ = host::make_terminal_front_end_on(slave_, options, &error, [this] {
       return host_time_ ? Clock::now() : now_;
     });
     ASSERT_TRUE(fe_) << error;
@@ -393,8 +393,8 @@ class TerminalOnAPty : public ::testing::Test {
   int master_ = -1, slave_ = -1;
   Clock::time_point now_ = Clock::now();
   bool host_time_ = false;  // the clock follows the host's from then on
-  std::unique_ptr<pc::FrontEnd> fe_;
-  pc::Keyboard keyboard_;
+  std::unique_ptr<host::FrontEnd> fe_;
+  machine::Keyboard keyboard_;
   std::thread reader_;
   std::mutex mutex_;
   std::string drawn_;
@@ -440,7 +440,7 @@ TEST_F(TerminalOnAPty, AKeyIsLetGoOnceItsRepeatsStop) {
   fe_->pump(keyboard_);
   EXPECT_EQ(scan_codes(), std::vector<int>{0x1E});
   EXPECT_EQ(codes(), std::vector<int>{'A'});
-  EXPECT_EQ(keyboard_.shift_flags(), pc::kShiftLeft);
+  EXPECT_EQ(keyboard_.shift_flags(), machine::kShiftLeft);
   later(499);
   fe_->pump(keyboard_);
   EXPECT_EQ(scan_codes(), std::vector<int>{});
@@ -501,10 +501,10 @@ TEST_F(TerminalOnAPty, AKeysShiftKeysAreHeldWithIt) {
     int make;
     uint8_t flags;
   } cases[] = {
-      {"\x1b[1;5D", 0x4B, pc::kShiftCtrl},  // Ctrl+Left: word 7300h
-      {"\x1b" "1", 0x02, pc::kShiftAlt},     // Alt+1: word 7800h
-      {"\x01", 0x1E, pc::kShiftCtrl},        // Ctrl+A
-      {"!", 0x02, pc::kShiftLeft},
+      {"\x1b[1;5D", 0x4B, machine::kShiftCtrl},  // Ctrl+Left: word 7300h
+      {"\x1b" "1", 0x02, machine::kShiftAlt},     // Alt+1: word 7800h
+      {"\x01", 0x1E, machine::kShiftCtrl},        // Ctrl+A
+      {"!", 0x02, machine::kShiftLeft},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -524,13 +524,13 @@ TEST_F(TerminalOnAPty, AKeysShiftKeysAreHeldWithIt) {
 // the 100 x 40 from cell (10, 7), so the report of cell 51, 20 (counted from 1) is text cell
 // (40, 12), the pixel (324, 200) of 640 x 400, which the driver gives as (320, 96).
 TEST_F(TerminalOnAPty, MouseReportsMoveTheMouse) {
-  pc::Frame frame;
-  frame.mode = pc::DisplayMode::text80x25;
+  machine::Frame frame;
+  frame.mode = machine::DisplayMode::text80x25;
   frame.text.assign(80 * 25, uint16_t(0x0700 | 'Q'));
   frame.cursor_row = 25;
   fe_->present(frame);
   ASSERT_TRUE(drew("QQQQ"));
-  pc::Mouse mouse;
+  machine::Mouse mouse;
   mouse.set_mode(frame.mode);
   auto report = [&](const char* bytes) {
     type(bytes);
@@ -565,7 +565,7 @@ TEST(TerminalText, CodePage437AsUtf8) {
       {0xDB, "\u2588"},   {0xE1, "\u00DF"},   {0xE3, "\u03C0"},
       {0xF8, "\u00B0"},   {0xFE, "\u25A0"},   {0xFF, "\u00A0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::cp437_to_utf8(c.ch), c.utf8) << int(c.ch);
+  for (const Case& c : cases) EXPECT_EQ(host::cp437_to_utf8(c.ch), c.utf8) << int(c.ch);
 }
 
 // The cells' attributes as ANSI colours: VGA numbers blue 1 and red 4 are ANSI's 4 and 1 (cyan
@@ -580,19 +580,19 @@ TEST(TerminalText, CellsInTheirColours) {
       {0x08, "0;90;40"},
   };
   for (const Case& c : cases) {
-    pc::Frame frame;
+    machine::Frame frame;
     frame.text.assign(80 * 25, uint16_t(c.attr << 8 | 'A'));
     frame.cursor_row = 24;  // outside the cells drawn: the cursor stays hidden
     std::string out;
-    pc::append_text_screen(frame, 1, 2, 3, 4, &out);
+    host::append_text_screen(frame, 1, 2, 3, 4, &out);
     EXPECT_EQ(out, std::string("\x1b[?25l\x1b[5;4H\x1b[") + c.sgr + "mAA\x1b[0m") << int(c.attr);
   }
   // The cursor within them: shown there.
-  pc::Frame frame;
+  machine::Frame frame;
   frame.text.assign(80 * 25, uint16_t(0x0700 | 'B'));
   frame.cursor_col = 1;
   std::string out;
-  pc::append_text_screen(frame, 1, 2, 0, 0, &out);
+  host::append_text_screen(frame, 1, 2, 0, 0, &out);
   EXPECT_EQ(out, "\x1b[?25l\x1b[1;1H\x1b[0;37;40mBB\x1b[0m\x1b[1;2H\x1b[?25h");
 }
 

@@ -11,13 +11,13 @@
 namespace {
 
 TEST(Legend, LinesPutEachKeyBesideWhatItDoesWithinTheWidth) {
-  const pc::LegendRows rows = {
+  const host::LegendRows rows = {
       {"b", "the shapes as drawn"},
       {"a q w e r t y u i o p s d f g h j k l z", "through kernels 0 to 19, in this order"},
       {"any other key", "freezes the screen (shapes keep piling up)"},
   };
   const std::vector<std::string> lines =
-      pc::legend_lines("demo \u2014 320\u00D7200 256 colours \u2014 \u00E9", rows, true, 40);
+      host::legend_lines("demo \u2014 320\u00D7200 256 colours \u2014 \u00E9", rows, true, 40);
   const std::vector<std::string> expected = {
       "demo - 320x200 256 colours - ?",
       "",
@@ -43,14 +43,14 @@ TEST(Legend, LinesPutEachKeyBesideWhatItDoesWithinTheWidth) {
   };
   EXPECT_TRUE(has(lines, "Ctrl+P "));
   EXPECT_FALSE(has(lines, "Alt+Enter "));
-  const auto window = pc::legend_lines("demo", rows, false, 40);
+  const auto window = host::legend_lines("demo", rows, false, 40);
   EXPECT_TRUE(has(window, "Alt+Enter "));
   EXPECT_FALSE(has(window, "Ctrl+P "));
   EXPECT_TRUE(has(window, "F1 "));
 }
 
 TEST(Legend, DrawsTheLinesLightOnADarkBackdrop) {
-  const pc::LegendImage image = pc::render_legend({"I", "", "ab"});
+  const host::LegendImage image = host::render_legend({"I", "", "ab"});
   // Two columns and three lines of 8 x 16, with 8 around.
   ASSERT_EQ(image.width, 2 * 8 + 16);
   ASSERT_EQ(image.height, 3 * 16 + 16);

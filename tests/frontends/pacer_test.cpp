@@ -6,7 +6,7 @@
 
 namespace {
 
-using pc::DrawPacer;
+using host::DrawPacer;
 using std::chrono::milliseconds;
 
 TEST(DrawPacer, RestsInProportionToTheTimeAPictureTook) {

@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "tests/frontends/host_session.h"
 #include "tests/support/run_program.h"
@@ -485,8 +483,16 @@ TEST_F(TerminalTest, CtrlCInterruptsAProgramBlockedOutsideThePlatform) {
       },
       10))
       << "not blocked on the FIFO: " << wchan;
+  // The first Ctrl+C is taken once the blocked thread has woken for it (and gone back to
+  // the FIFO): only then is the second a signal of its own rather than one still pending.
+  const auto woken = [&] {
+    const std::string status = frontend_tests::read_text("/proc/" + std::to_string(pid()) + "/status");
+    const size_t at = status.find("voluntary_ctxt_switches:");
+    return at == std::string::npos ? 0ull : std::stoull(status.substr(at + 24));
+  };
+  const unsigned long long before = woken();
   tmux.keys("C-c");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(wait_until([&] { return woken() > before; }, 10)) << "the first Ctrl+C never woke it";
   tmux.keys("C-c");
   EXPECT_EQ(status(tmux), 130) << tmux.text();
   expect_terminal_restored(tmux, "Ctrl+C twice");
@@ -519,7 +525,7 @@ TEST_F(TerminalTest, AProgramWaitingForAKeyKeepsItsThreadsAsleep) {
 TEST_F(TerminalTest, TypedKeysReplayedFromKeysOutGiveTheSameScreens) {
   struct Case {
     const char* program;
-    std::vector<const char*> keys;  // tmux key names, typed a quarter of a second apart
+    std::vector<const char*> keys;  // tmux key names, each typed once the one before is taken
     bool last_shows_a_rate;
   } cases[] = {
       {"rowedge", {"a", "Enter", "Down"}, false},
@@ -534,9 +540,22 @@ TEST_F(TerminalTest, TypedKeysReplayedFromKeysOutGiveTheSameScreens) {
     tmux.line("cd " + quote(run) + " && { " + std::string(VGAKIT_BIN_DIR) + "/" + c.program +
               " --display=terminal --speed=2000 --record=typed --keys-out=keys" + common +
               "; echo status=$? >/dev/tty; }; stty -a");
-    for (const char* key : c.keys) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      tmux.keys(key);
+    // The screenshots so far: one each time the program reads a key.
+    const auto shots = [&] {
+      size_t n = 0;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(run + "/typed", error))
+        n += entry.path().extension() == ".png" && entry.path().filename() != "exit.png";
+      return n;
+    };
+    ASSERT_TRUE(wait_until([&] { return tmux.format("#{alternate_on}") == "1"; }, 10))
+        << tmux.text();
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      const size_t before = shots();
+      tmux.keys(c.keys[i]);
+      if (i + 1 < c.keys.size()) {
+        ASSERT_TRUE(wait_until([&] { return shots() > before; }, 10)) << c.keys[i] << " not taken";
+      }
     }
     ASSERT_EQ(status(tmux), 0) << tmux.text();
     const std::string script = frontend_tests::read_text(run + "/keys");

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "tests/frontends/host_session.h"
 #include "tests/frontends/x11_close.h"
@@ -273,18 +272,16 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   // The picture is up, so the screenshot shows it.
   ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
 
-  // Held down for longer than the key repeat takes to start, and let go Ctrl first: one
-  // screenshot, and neither the repeats nor the F5 that repeats on its own reach the program.
+  // Held down until the server repeats it, and let go Ctrl first: one screenshot, and
+  // neither the repeats nor the F5 that repeats on its own reach the program.
+  frontend_tests::KeyPresses f5(display(), window, "F5");
   x("xdotool keydown ctrl+F5");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  x("xdotool keyup ctrl+F5");
+  EXPECT_TRUE(f5.wait_for(3, kPatience)) << "F5 pressed, then twice repeated";
+  x("xdotool keyup ctrl");
+  EXPECT_TRUE(f5.wait_for(5, kPatience)) << "F5 repeated twice more without Ctrl";
+  x("xdotool keyup F5");
   std::string path = saved_path();
   ASSERT_FALSE(path.empty()) << err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // any later ones written
-  std::string e = err();
-  size_t shots = 0;
-  for (size_t at = e.find(kSaved); at != std::string::npos; at = e.find(kSaved, at + 1)) ++shots;
-  EXPECT_EQ(shots, 1u) << e;
   EXPECT_EQ(path, dir_ + "/shots/frontend_probe-0001.png");
   PngImage shot = testing_support::read_png(path);
   ASSERT_TRUE(shot.ok) << path;
@@ -304,9 +301,14 @@ TEST_F(WindowTest, HotkeysSaveAScreenshotAndToggleFullscreenWithoutReachingThePr
   x("xdotool key alt+Return");
   EXPECT_TRUE(wait_until([&] { return grab(window).width == 960; }, kPatience));
 
-  // Neither hotkey reached the program: the first key it sees ends the picture.
+  // Neither hotkey reached the program: the first key it sees ends the picture. Once it
+  // has, every event before it is handled: the repeats saved nothing more.
   x("xdotool key space");
   ASSERT_TRUE(wait_until([&] { return out() == "ready\r\n"; }, kPatience)) << out();
+  const std::string e = err();
+  size_t shots = 0;
+  for (size_t at = e.find(kSaved); at != std::string::npos; at = e.find(kSaved, at + 1)) ++shots;
+  EXPECT_EQ(shots, 1u) << e;
   x("xdotool key q");
   EXPECT_EQ(child->wait(kPatience), 3);
   EXPECT_EQ(out(), "ready\r\nkey 113\r\n");
@@ -471,8 +473,11 @@ TEST_F(WindowTest, TheStatusIsTheProgramsWhateverTheDisplayServerRefuses) {
   x("xdotool windowfocus --sync " + window);
   ASSERT_TRUE(wait_until([&] { return at(grab(window), 240, 180) == kRed; }, kPatience));
   ASSERT_TRUE(frontend_tests::destroy_window(display(), window));
-  // SDL answers the focus and pointer events that follow with requests for the window.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // SDL answers the focus and pointer events that follow with requests for the window; the
+  // first refusal is said, and the run goes on.
+  EXPECT_TRUE(wait_until([&] { return err().find("refused a request") != std::string::npos; },
+                         kPatience))
+      << err();
   kill(child->pid(), SIGTERM);
   EXPECT_EQ(child->wait(kPatience), 143) << err();
 }

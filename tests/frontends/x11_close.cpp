@@ -1,6 +1,9 @@
 #include "tests/frontends/x11_close.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
+
+#include <chrono>
 
 namespace frontend_tests {
 
@@ -72,6 +75,45 @@ bool window_manager_running(const std::string& display) {
   }
   XCloseDisplay(d);
   return found;
+}
+
+struct KeyPresses::Watch {
+  Display* display = nullptr;
+  KeyCode code = 0;
+  int seen = 0;
+};
+
+KeyPresses::KeyPresses(const std::string& display, const std::string& window, const char* key)
+    : watch_(std::make_unique<Watch>()) {
+  watch_->display = XOpenDisplay(display.c_str());
+  if (!watch_->display) return;
+  watch_->code = XKeysymToKeycode(watch_->display, XStringToKeysym(key));
+  XSelectInput(watch_->display, Window(std::stoul(window)), KeyPressMask);
+  XSync(watch_->display, False);
+}
+
+KeyPresses::~KeyPresses() {
+  if (watch_->display) XCloseDisplay(watch_->display);
+}
+
+bool KeyPresses::wait_for(int count, double seconds) {
+  Display* d = watch_->display;
+  if (!d || !watch_->code) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (watch_->seen < count) {
+    while (watch_->seen < count && XPending(d) > 0) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == KeyPress && ev.xkey.keycode == watch_->code) ++watch_->seen;
+    }
+    if (watch_->seen >= count) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, int(left));
+  }
+  return true;
 }
 
 }  // namespace frontend_tests

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "guide/guide.h"
-#include "lib/filters_table.h"
-#include "tests/support/run_program.h"
+#include "tests/support/kernel_table.h"
 #include "tests/support/plain_text.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -121,12 +121,12 @@ TEST(Guide, ListKernelsPrintsTheFiltersTable) {
     }
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Kernel> kernels = parse_kernels(r.out);
-    ASSERT_EQ(kernels.size(), size_t(kKernelCount)) << r.out;
-    for (int k = 0; k < kKernelCount; ++k) {
+    ASSERT_EQ(kernels.size(), size_t(kernel_table::kKernels)) << r.out;
+    for (int k = 0; k < kernel_table::kKernels; ++k) {
       EXPECT_EQ(kernels[k].number, k);
       EXPECT_EQ(kernels[k].filt, 10 * k);
-      for (int i = 0; i < 9; ++i) EXPECT_EQ(kernels[k].c[i], Filters[10 * k + i]) << k;
-      EXPECT_EQ(kernels[k].divisor, Filters[10 * k + 9]) << k;
+      for (int i = 0; i < 9; ++i) EXPECT_EQ(kernels[k].c[i], kernel_table::kKernel[k][i]) << k;
+      EXPECT_EQ(kernels[k].divisor, kernel_table::kKernel[k][9]) << k;
     }
     // The program says which of them it shows.
     EXPECT_NE(r.out.find("\n" + name + " "), std::string::npos) << r.out;
@@ -160,7 +160,7 @@ bool has(const std::string& name, const std::string& part) {
 TEST(Guide, KernelNamesSayWhatTheCoefficientsDo) {
   auto r = run_program("kernelshow", {"--list-kernels"});
   std::vector<Kernel> kernels = parse_kernels(r.out);
-  ASSERT_EQ(kernels.size(), size_t(kKernelCount));
+  ASSERT_EQ(kernels.size(), size_t(kernel_table::kKernels));
   using C = std::array<int, 9>;
   const C identity = {0, 0, 0, 0, 1, 0, 0, 0, 0};
   for (const Kernel& k : kernels) {

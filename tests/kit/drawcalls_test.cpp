@@ -61,7 +61,7 @@ TEST(DrawCalls, BothScreensShowTheScene) {
   for (int i = 0; text[i]; ++i)
     for (int gy = 0; gy < 8; ++gy)
       for (int gx = 0; gx < 8; ++gx) {
-        const bool ink = pc::font8x8(uint8_t(text[i]))[gy] >> (7 - gx) & 1;
+        const bool ink = machine::font8x8(uint8_t(text[i]))[gy] >> (7 - gx) & 1;
         const Colour want = ink ? Colour{0, 255, 0} : Colour{0, 0, 96};
         if (at(direct, 12 + i * 8 + gx, 90 + gy) != want && ++wrong <= 3)
           ADD_FAILURE() << "character " << i << " of '" << text << "', pixel " << gx << "," << gy;

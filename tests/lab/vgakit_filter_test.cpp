@@ -184,7 +184,7 @@ struct Explained {
   bool border = false;
   std::vector<int> source, products, sums, coefficients;
   std::vector<bool> wrapped;
-  int numb = 0, quotient = 0, stored = -1;
+  int dividend = 0, quotient = 0, stored = -1;
 };
 
 // The blocks of one pixel's text, one per channel; the lines as explanation_text makes them.
@@ -229,9 +229,9 @@ std::vector<Explained> ParsePixel(std::istringstream& in, int bpp) {
     std::smatch m;
     const std::string trimmed = line.substr(line.find_first_not_of(' '));
     if (trimmed == "division: the sum is 0, not divided") {
-      e.numb = e.quotient = 0;
+      e.dividend = e.quotient = 0;
     } else if (std::regex_match(trimmed, m, division)) {
-      e.numb = std::stoi(m[1]), e.quotient = std::stoi(m[2]);
+      e.dividend = std::stoi(m[1]), e.quotient = std::stoi(m[2]);
     } else {
       ADD_FAILURE() << "not a division line: " << line;
     }
@@ -290,8 +290,8 @@ TEST(VgakitFilter, ExplainHoldsForEveryPixel) {
               EXPECT_EQ(e.wrapped[i], before + e.products[i] != e.sums[i]);
               wraps += e.wrapped[i];
             }
-            EXPECT_EQ(e.numb, e.sums[8]);
-            EXPECT_EQ(e.quotient, e.numb / k[9]);
+            EXPECT_EQ(e.dividend, e.sums[8]);
+            EXPECT_EQ(e.quotient, e.dividend / k[9]);
             EXPECT_EQ(e.stored, e.quotient > 0 ? (e.quotient & 0xFF) : 0);
           }
         }

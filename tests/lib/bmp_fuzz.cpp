@@ -15,11 +15,11 @@
 
 namespace {
 
-pc::Machine& machine() {
-  static pc::Machine* m = [] {
-    pc::MachineOptions o;
-    o.display = pc::DisplayKind::none;
-    return new pc::Machine(o);
+host::Machine& fuzz_machine() {
+  static host::Machine* m = [] {
+    host::MachineOptions o;
+    o.display = host::DisplayKind::none;
+    return new host::Machine(o);
   }();
   return *m;
 }
@@ -32,7 +32,7 @@ const std::string& path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine& m = machine();
+  host::Machine& m = fuzz_machine();
   std::FILE* f = std::fopen(path().c_str(), "wb");
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);

@@ -15,14 +15,14 @@ namespace bmp_fixture {
 constexpr uint32_t kWatchedBytes = 0x30000;
 constexpr uint8_t kPaint = 0xA5;
 
-inline uint8_t* heap_start() { return pc::memory_base + uint32_t(pc::kHeapSeg) * 16; }
+inline uint8_t* heap_start() { return machine::memory_base + uint32_t(machine::kHeapSeg) * 16; }
 
 inline void paint_heap() { std::memset(heap_start(), kPaint, kWatchedBytes); }
 
 // Empty when nothing outside P's pixel block (`pixel_bytes` long) and palette changed;
 // otherwise names the first changed byte.
 inline std::string heap_damage(const Picture& P, uint32_t pixel_bytes, bool has_palette) {
-  const uint32_t base = uint32_t(pc::kHeapSeg) * 16;
+  const uint32_t base = uint32_t(machine::kHeapSeg) * 16;
   auto inside = [&](uint32_t at, far_ptr<uint8_t> block, uint32_t bytes) {
     return block && at >= block.linear() && at < block.linear() + bytes;
   };

@@ -31,7 +31,7 @@ class Robust : public ::testing::Test {
     ASSERT_GE(code, 0);
     ASSERT_LE(code, 5);
     ++codes_[code];
-    pc::Heap& heap = f_.machine().heap();
+    machine::Heap& heap = f_.machine().heap();
     bool eight_bit = code == 0 && !P.palette.is_null();
     uint32_t pixel_bytes = uint32_t(P.x) * P.y * (code == 0 && !eight_bit ? 3 : 1);
     size_t blocks = code == 0 ? (eight_bit ? 2 : 1) : code == 4 ? 1 : 0;

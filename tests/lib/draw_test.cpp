@@ -30,7 +30,7 @@ using Covers = std::function<bool(int x, int y)>;
 
 class Draw : public testing::TestWithParam<ScreenCase> {
  protected:
-  Draw() : fixture_(testing_support::vbe_options(pc::VbeKind::present, GetParam().granularity_kb)) {
+  Draw() : fixture_(testing_support::vbe_options(machine::VbeKind::present, GetParam().granularity_kb)) {
     testing_support::reset_vesa_globals();
     EXPECT_EQ(SetScreen(GetParam().mode), 1);
   }
@@ -276,7 +276,7 @@ TEST_P(Draw, TextInTheBiosFontsInAnyColourClipped) {
         for (auto& cell : cells) {
           const int gx = x - cell[0], gy = y - cell[1];
           if (gx < 0 || gx >= 8 || gy < 0 || gy >= t.height) continue;
-          const uint8_t* glyph = t.height == 8 ? pc::font8x8(uint8_t(cell[2])) : pc::font8x16(uint8_t(cell[2]));
+          const uint8_t* glyph = t.height == 8 ? machine::font8x8(uint8_t(cell[2])) : machine::font8x16(uint8_t(cell[2]));
           if (glyph[gy] >> (7 - gx) & 1)
             want = ink;
           else if (t.background != kNoColour)
@@ -301,14 +301,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, Draw,
 // no such mode, leaving the screen it draws on as it was; on the text screen nothing is drawn.
 TEST(Screens, SetScreenRefusesWhatItCannotSetAndTheTextScreenTakesNoDrawing) {
   const struct {
-    pc::VbeKind vbe;
+    machine::VbeKind vbe;
     uint16_t mode;
     int8_t set;
     uint16_t after;
-  } cases[] = {{pc::VbeKind::present, 0x13, 1, 0x13}, {pc::VbeKind::present, 0x10F, 1, 0x10F},
-               {pc::VbeKind::present, 0x03, 1, 0x03},  {pc::VbeKind::no_10f, 0x10F, 0, 0x13},
-               {pc::VbeKind::absent, 0x10F, 0, 0x13},  {pc::VbeKind::present, 0x12, 0, 0x13},
-               {pc::VbeKind::present, 0x113, 0, 0x13}};
+  } cases[] = {{machine::VbeKind::present, 0x13, 1, 0x13}, {machine::VbeKind::present, 0x10F, 1, 0x10F},
+               {machine::VbeKind::present, 0x03, 1, 0x03},  {machine::VbeKind::no_10f, 0x10F, 0, 0x13},
+               {machine::VbeKind::absent, 0x10F, 0, 0x13},  {machine::VbeKind::present, 0x12, 0, 0x13},
+               {machine::VbeKind::present, 0x113, 0, 0x13}};
   for (const auto& c : cases) {
     MachineFixture f(testing_support::vbe_options(c.vbe));
     testing_support::reset_vesa_globals();

@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lib/filter_core.h"
 #include "lib/filters_table.h"
+#include "lib/vector_path.h"
 #include "tests/support/filter_reference.h"
 #include "tests/support/machine_fixture.h"
 
@@ -169,5 +171,41 @@ TEST_P(FilterPaths, WrappedAndOverlappingBlocks) {
 INSTANTIATE_TEST_SUITE_P(, FilterPaths,
                          ::testing::Values(Path::portable, Path::avx2, Path::avx512),
                          [](const auto& info) { return std::string(path_name(info.param)); });
+
+}  // namespace
+
+namespace {
+
+// The path chosen for hosts of each kind, with and without VGAKIT_FILTER_PATH.
+TEST(VectorPathChoice, ForEachKindOfHost) {
+  using vgakit::vector_path::choose_path;
+  using vgakit::vector_path::Features;
+  const std::string portable = path_name(Path::portable);
+  struct Case {
+    Features host;  // avx2, avx512bw, splits 32-byte operations
+    const char* asked;
+    Path chosen;
+  } cases[] = {
+      {{false, false, false}, nullptr, Path::portable},
+      {{true, false, false}, nullptr, Path::avx2},
+      {{true, false, true}, nullptr, Path::portable},  // 16 bytes beat two halves of 32
+      {{true, true, false}, nullptr, Path::avx512},
+      {{true, true, true}, nullptr, Path::avx512},
+      {{true, true, false}, "plain", Path::plain},
+      {{true, true, false}, portable.c_str(), Path::portable},
+      {{true, true, false}, "avx2", Path::avx2},
+      {{true, false, true}, "avx2", Path::avx2},        // asked for, so taken
+      {{true, false, false}, "avx512", Path::avx2},     // not one the host runs
+      {{false, false, false}, "avx2", Path::portable},
+      {{true, true, false}, "fastest", Path::avx512},   // not a path's name
+      {{true, true, false}, "", Path::avx512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.asked ? c.asked : "(not set)") + " on avx2 " +
+                 std::to_string(c.host.avx2) + " avx512bw " + std::to_string(c.host.avx512bw) +
+                 " split " + std::to_string(c.host.splits_256));
+    EXPECT_EQ(choose_path(c.host, c.asked), c.chosen);
+  }
+}
 
 }  // namespace

@@ -32,7 +32,7 @@ Bytes Random(size_t n, uint32_t seed) {
 
 class FilterTest : public ::testing::Test {
  protected:
-  explicit FilterTest(const pc::MachineOptions& o = testing_support::headless_options())
+  explicit FilterTest(const host::MachineOptions& o = testing_support::headless_options())
       : fixture_(o) {}
 
   // A picture whose block comes from the heap, holding `bytes`.
@@ -314,8 +314,8 @@ TEST_F(FilterTest, AllocatingFilterRefusesTooManyPixels) {
   EXPECT_EQ(fixture_.machine().heap().live_blocks(), blocks);
 }
 
-pc::MachineOptions SmallHeap() {
-  pc::MachineOptions o = testing_support::headless_options();
+host::MachineOptions SmallHeap() {
+  host::MachineOptions o = testing_support::headless_options();
   o.heap_bytes = 160;  // room for the 112-byte source, not for its copy
   return o;
 }

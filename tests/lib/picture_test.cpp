@@ -160,7 +160,7 @@ TEST_F(Screen, SetPaletteSendsIndexZeroThen768Bytes) {
 
 TEST_F(Screen, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
   auto& timer = f.machine().timer();
-  auto frame = [&] { return timer.display_seconds() * pc::kRefreshHz; };
+  auto frame = [&] { return timer.display_seconds() * machine::kRefreshHz; };
   for (bool start_in_retrace : {true, false}) {
     SCOPED_TRACE(start_in_retrace);
     // Bring the beam to the wanted state: inside a retrace, or just after one.

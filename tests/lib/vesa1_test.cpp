@@ -7,7 +7,7 @@
 
 namespace {
 
-using pc::VbeKind;
+using machine::VbeKind;
 using testing_support::vbe_options;
 using testing_support::VesaMachine;
 
@@ -126,7 +126,7 @@ TEST(VESASetMode, BuildsTheBankTableFromTheGranularity) {
     EXPECT_EQ(BytesPerScanLine, 960);
     EXPECT_EQ(CurrentMode, 0x10F);
     EXPECT_EQ(CurBank, 5);
-    EXPECT_EQ(m.machine().vga().mode(), pc::DisplayMode::rgb320x200);
+    EXPECT_EQ(m.machine().vga().mode(), machine::DisplayMode::rgb320x200);
     ASSERT_EQ(m.calls.size(), 2u);
     EXPECT_EQ(m.calls[0].in.r_ax, 0x4F02);
     EXPECT_EQ(m.calls[0].in.r_bx, 0x10F);
@@ -156,7 +156,7 @@ TEST(VESASetMode, RefusedModeStillQueriesAndRebuilds) {
     EXPECT_EQ(WinASegment, 0x1234);
     EXPECT_EQ(BytesPerScanLine, 777);
     EXPECT_EQ(CurrentMode, 0x10F);
-    EXPECT_EQ(m.machine().vga().mode(), pc::DisplayMode::indexed320x200);
+    EXPECT_EQ(m.machine().vga().mode(), machine::DisplayMode::indexed320x200);
   }
   {
     SCOPED_TRACE("present: a mode it lacks after 0x10F at granularity 16");
@@ -171,7 +171,7 @@ TEST(VESASetMode, RefusedModeStillQueriesAndRebuilds) {
     EXPECT_EQ(BankAddr[1], 4);
     EXPECT_EQ(BankAddr[15], 60);
     EXPECT_EQ(CurrentMode, 0x101);
-    EXPECT_EQ(m.machine().vga().mode(), pc::DisplayMode::rgb320x200);
+    EXPECT_EQ(m.machine().vga().mode(), machine::DisplayMode::rgb320x200);
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using pc::VbeKind;
+using machine::VbeKind;
 using testing_support::Int10Call;
 using testing_support::SwitchSeen;
 using testing_support::vbe_options;

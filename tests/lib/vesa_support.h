@@ -35,7 +35,7 @@ inline void reset_vesa_globals() {
 
 class VesaMachine {
  public:
-  explicit VesaMachine(const pc::MachineOptions& options = vbe_options()) : fixture_(options) {
+  explicit VesaMachine(const host::MachineOptions& options = vbe_options()) : fixture_(options) {
     reset_vesa_globals();
     machine().on_interrupt = [this](int number, const REGPACK& in) {
       if (number != 0x10) return;
@@ -43,7 +43,7 @@ class VesaMachine {
       if (also) also(in);
     };
   }
-  pc::Machine& machine() { return fixture_.machine(); }
+  host::Machine& machine() { return fixture_.machine(); }
   void set_mode(uint8_t mode) { fixture_.set_mode(mode); }
   // Video memory as it stands, window contents included.
   const uint8_t* vram() { return machine().vga().video_memory(); }

@@ -6,10 +6,10 @@
 
 namespace testing_support {
 
-pc::MachineOptions with_keys(const std::string& script) {
-  pc::MachineOptions o = headless_options();
+host::MachineOptions with_keys(const std::string& script) {
+  host::MachineOptions o = headless_options();
   std::string error;
-  auto keys = pc::parse_key_script(script, &error);
+  auto keys = machine::parse_key_script(script, &error);
   if (keys) o.keys = *keys;
   else ADD_FAILURE() << script << ": " << error;
   return o;

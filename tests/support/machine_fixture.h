@@ -7,19 +7,19 @@
 
 namespace testing_support {
 
-inline pc::MachineOptions headless_options() {
-  pc::MachineOptions o;
-  o.display = pc::DisplayKind::none;
+inline host::MachineOptions headless_options() {
+  host::MachineOptions o;
+  o.display = host::DisplayKind::none;
   return o;
 }
 
 // Headless, with the key script `script` (a script that does not parse fails the test).
-pc::MachineOptions with_keys(const std::string& script);
+host::MachineOptions with_keys(const std::string& script);
 
 // Headless, with the VESA BIOS as `kind` has it and the window granularity it reports.
-inline pc::MachineOptions vbe_options(pc::VbeKind kind = pc::VbeKind::present,
+inline host::MachineOptions vbe_options(machine::VbeKind kind = machine::VbeKind::present,
                                       uint16_t granularity_kb = 64) {
-  pc::MachineOptions o = headless_options();
+  host::MachineOptions o = headless_options();
   o.vbe = kind;
   o.vbe_granularity_kb = granularity_kb;
   return o;
@@ -29,17 +29,17 @@ inline pc::MachineOptions vbe_options(pc::VbeKind kind = pc::VbeKind::present,
 class MachineFixture {
  public:
   // `host_out` receives the console text the machine also writes to the host (null: none).
-  explicit MachineFixture(const pc::MachineOptions& options = headless_options(),
+  explicit MachineFixture(const host::MachineOptions& options = headless_options(),
                           std::FILE* host_out = nullptr)
-      : machine_(std::make_unique<pc::Machine>(options, nullptr, host_out)) {}
-  pc::Machine& machine() { return *machine_; }
+      : machine_(std::make_unique<host::Machine>(options, nullptr, host_out)) {}
+  host::Machine& machine() { return *machine_; }
   // Sets the BIOS video mode through int 0x10, as a program does.
   void set_mode(uint8_t mode);
   // The 64000 bytes of the 256-colour screen.
   const uint8_t* screen();
 
  private:
-  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<host::Machine> machine_;
 };
 
 }  // namespace testing_support

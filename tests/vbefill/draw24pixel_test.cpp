@@ -10,7 +10,7 @@
 
 namespace {
 
-using pc::VbeKind;
+using machine::VbeKind;
 using testing_support::vbe_options;
 using testing_support::SwitchSeen;
 using testing_support::VesaMachine;
@@ -70,9 +70,9 @@ TEST(VbefillProgram, ThreeBankCallsAndTheFillRate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ticks_during_fill);
-    pc::MachineOptions o = vbe_options();
+    host::MachineOptions o = vbe_options();
     std::string error;
-    o.keys = *pc::parse_key_script("<f1>", &error);
+    o.keys = *machine::parse_key_script("<f1>", &error);
     VesaMachine m(o);
     std::vector<uint16_t> dx;
     m.also = [&](const REGPACK& in) {
@@ -85,9 +85,9 @@ TEST(VbefillProgram, ThreeBankCallsAndTheFillRate) {
     EXPECT_EQ(dx, (std::vector<uint16_t>{0, 1, 2}));
     // The second code of <f1> is still waiting: the program took one code.
     EXPECT_TRUE(m.machine().keyboard().has_code());
-    EXPECT_EQ(m.machine().vga().mode(), pc::DisplayMode::text80x25);
+    EXPECT_EQ(m.machine().vga().mode(), machine::DisplayMode::text80x25);
     std::string line;
-    for (int col = 0; col < 80; ++col) line += char(m.machine().memory().read8(pc::kTextSeg, uint16_t(col * 2)));
+    for (int col = 0; col < 80; ++col) line += char(m.machine().memory().read8(machine::kTextSeg, uint16_t(col * 2)));
     EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), c.want_line);
   }
 }

@@ -7,25 +7,15 @@
 // running and the audio thread given samples that are not silence.)
 // Run by ./test: node --test tests/web
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
-const {serveSite, launchChromium, playwright} = require('./serve_site');
+const {siteInChromium, playwright} = require('./serve_site');
 const {pageAddress, moreTurns, progressUntil, progress} = require('./run_support');
 
-let server, base, browser;
-
-before(async () => {
-  ({server, base} = await serveSite());
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const web = siteInChromium();
 
 async function withPage(contextOptions, body) {
-  const context = await browser.newContext(contextOptions);
+  const context = await web.browser.newContext(contextOptions);
   try {
     return await body(await context.newPage());
   } finally {
@@ -35,7 +25,7 @@ async function withPage(contextOptions, body) {
 
 // The probe past its first screen, in text mode: its console says "ready".
 async function probeReady(page, options = []) {
-  await page.goto(pageAddress(base, 'frontend_probe', options));
+  await page.goto(pageAddress(web.base, 'frontend_probe', options));
   await page.waitForFunction(() => window.vgakit.firstFrame !== null);
   await page.keyboard.press('Space');
   await page.waitForFunction(() => document.getElementById('console').textContent.includes('ready') &&

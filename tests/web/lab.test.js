@@ -3,28 +3,18 @@
 // vgakit-filter --explain for a pixel whose sum wraps, the address restoring the state, and
 // the keyboard and touch (mobile emulation). Run by ./test: node --test tests/web
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {serveSite, launchChromium, playwright, top} = require('./serve_site.js');
+const {siteInChromium, playwright, top} = require('./serve_site.js');
 
 const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
 const assets = path.join(top, 'assets');
 
-let server, base, browser;
-
-before(async () => {
-  ({server, base} = await serveSite());
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const web = siteInChromium();
 
 const sample = (depth) => path.join(assets, depth === 24 ? 'butr24.bmp' : 'butrscrn.bmp');
 
@@ -47,7 +37,7 @@ const addressKernel = (kernel) => kernel.includes('/') ?
     kernel.replace(/\s*\/\s*/, '/').trim().split(/\s+/).join(',').replace(',/', '/') : kernel;
 
 async function openLab(page, search) {
-  await page.goto(`${base}lab.html?${search}`);
+  await page.goto(`${web.base}lab.html?${search}`);
   await page.waitForFunction(() => window.lab && (window.lab.ready || window.lab.error));
   assert.equal(await page.evaluate(() => window.lab.error), null);
 }
@@ -59,7 +49,7 @@ const resultPixels = (page) => page.evaluate(() => {
 });
 
 test('the filtered screen is vgakit-filter\'s PNG, pixel for pixel', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   const cases = [
     {kernel: '0', depth: 8}, {kernel: '23', depth: 8}, {kernel: '34', depth: 8},
     {kernel: '5', depth: 24}, {kernel: '37', depth: 24},
@@ -100,7 +90,7 @@ function explainFigures(text) {
 }
 
 test('the panel shows --explain\'s figures for a pixel whose sum wraps', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   for (const [depth, kernel, x, y] of [[8, '127 127 127 127 127 127 127 127 127 / 7', 100, 60],
                                        [24, '100 100 100 100 -128 100 100 100 100 / 3', 50, 40]]) {
     await openLab(page, `kernel=${addressKernel(kernel)}&depth=${depth}&picture=sample&pixel=${x},${y}`);
@@ -132,7 +122,7 @@ const labState = (page) => page.evaluate(() => ({
 }));
 
 test('the address restores the state', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   await openLab(page, 'kernel=23&depth=24&picture=sample&pixel=10,20&view=differences');
   let s = await labState(page);
   assert.equal(s.kernel, '23');
@@ -149,7 +139,7 @@ test('the address restores the state', async () => {
   assert.equal(s.heading, 'pixel 300, 150');
   assert.equal(s.differences, false);
   // What the page writes back opens on the same state.
-  const again = await browser.newPage();
+  const again = await web.browser.newPage();
   await openLab(again, s.search.slice(1));
   assert.deepEqual(await labState(again), s);
   await again.close();
@@ -157,7 +147,7 @@ test('the address restores the state', async () => {
 });
 
 test('the keyboard alone: the pixel, the kernel, the coefficients', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   await openLab(page, 'kernel=0&depth=8&picture=sample&pixel=5,5');
   await page.focus('#result');
   for (const key of ['ArrowRight', 'ArrowRight', 'ArrowDown', 'Shift+ArrowDown', 'ArrowLeft'])
@@ -209,7 +199,7 @@ test('the keyboard alone: the pixel, the kernel, the coefficients', async () => 
 });
 
 test('touch: a tap chooses the pixel under it (mobile emulation)', async () => {
-  const context = await browser.newContext({...playwright.devices['Pixel 5']});
+  const context = await web.browser.newContext({...playwright.devices['Pixel 5']});
   const page = await context.newPage();
   await openLab(page, 'kernel=5&depth=8&picture=sample');
   const box = await page.locator('#result').boundingBox();
@@ -228,7 +218,7 @@ test('touch: a tap chooses the pixel under it (mobile emulation)', async () => {
 // between the page and the host) it is the picture vgakit-filter converts, filtered alike;
 // in 256 colours the page's quantiser makes it and the kernel still applies.
 test('your own picture', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   const picture = path.join(top, 'docs/gradmag1.png');
   await openLab(page, 'kernel=35&depth=24');
   const renders = await page.evaluate(() => lab.renders);
@@ -254,7 +244,7 @@ test('your own picture', async () => {
 
 test('the differences add up: each pixel counted once, under the colour it is shown in; the ' +
      'panel names its other reasons, the palette entry and the exact result as a byte', async () => {
-  const page = await browser.newPage({viewport: {width: 1280, height: 800}});
+  const page = await web.browser.newPage({viewport: {width: 1280, height: 800}});
   try {
     const kernel = '127 127 127 127 127 127 127 127 127 / 7';
     await openLab(page, `kernel=${addressKernel(kernel)}&depth=8&picture=sample&view=differences`);

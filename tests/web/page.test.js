@@ -5,35 +5,25 @@
 // axe-core's checks, offline (service worker), and a shared run replayed from its address.
 // Run by ./test: node --test tests/web
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {serveSite, launchChromium, playwright, top, site: servedSite} = require('./serve_site');
+const {serveSite, siteInChromium, playwright, top, site: servedSite} = require('./serve_site');
 const {nativeRun, pageAddress, ended, assertSameScreens, moreFrames,
-       moreTurns} = require('./run_support');
+       moreTurns, progress} = require('./run_support');
 
 const axeSource = path.join(process.env.VGAKIT_AXE ||
                             path.join(top, 'build/web/node_modules/axe-core'), 'axe.min.js');
 
-let server, base, browser;
 const requests = [];
+const web = siteInChromium({requests, types: {'.webmanifest': 'application/manifest+json'}});
 
-before(async () => {
-  ({server, base} = await serveSite({requests, types: {'.webmanifest': 'application/manifest+json'}}));
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-const address = (program, options) => pageAddress(base, program, options);
+const address = (program, options) => pageAddress(web.base, program, options);
 
 // A page of its own context (its own service worker and clipboard), closed after `body`.
 async function withPage(contextOptions, body) {
-  const context = await browser.newContext(contextOptions);
+  const context = await web.browser.newContext(contextOptions);
   try {
     return await body(await context.newPage(), context);
   } finally {
@@ -363,6 +353,124 @@ test('share: the address the Share button puts in the clipboard replays a run ty
   }
 });
 
+// The module's clock where it runs, a worker of the page on the browser's coarse clock: a
+// program reading the status port sees the VGA's 400 line blanks every frame, and 70 frames
+// paced by the retrace take the 18 or 19 ticks they do on a PC (70 / 70.09 s at 18.2065 a
+// second is 18.18 ticks, from wherever in a tick the first frame starts). Under the host's
+// load a frame may be lost to a worker thread that was not run for over a millisecond
+// (about half of them with the whole suite running at a load of 25 to 30 on 15 CPUs), so a
+// third of sixty frames must show all 400 (the coarse clock alone shows about 29 line
+// blanks a frame, 0 of 60 with 400), and the ticks are the best of three tries (alone:
+// about 30).
+test('the page keeps a VGA\'s time: 400 line blanks a frame, 70 retrace-paced frames in 18 ' +
+     'or 19 ticks of the real clock', async () => {
+  await withPage({}, async (page) => {
+    await page.goto(address(null, []));
+    const probe = await page.evaluate((base) => new Promise((resolve, reject) => {
+      const code = `importScripts('${base}vgakit.js');
+        createVgakit({noInitialRun: true, host: {}, locateFile: (f) => '${base}' + f,
+                      print() {}, printErr() {}}).then((m) => {
+          const full = m.ccall('vgakit_probe_full_frames', 'number', ['number'], [60]);
+          const ticks = [0, 1, 2].map(() => m.ccall('vgakit_probe_retrace_ticks', 'number',
+                                                     ['number'], [70]));
+          postMessage({full, ticks});
+        });`;
+      const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+      worker.onmessage = ({data}) => resolve(data);
+      worker.onerror = (e) => reject(new Error(e.message));
+    }), web.base);
+    assert.ok(probe.full >= 20, `${probe.full} of 60 frames showed 400 line blanks`);
+    const best = Math.min(...probe.ticks);
+    assert.ok(best >= 18 && best <= 19, `70 frames in ${probe.ticks.join(', ')} ticks`);
+  });
+});
+
+// Until the current run has made more than `polls` keyboard polls.
+async function pollsPast(page, polls) {
+  const end = Date.now() + 30000;
+  while ((await progress(page)).polls <= polls) {
+    assert.ok(Date.now() < end, `no more than ${polls} polls in 30 s`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The canvas as it is drawn now, as {width, height, data} (RGBA).
+async function canvasPixels(page) {
+  const pixels = await page.evaluate(() => {
+    draw();
+    const image = context.getImageData(0, 0, canvas.width, canvas.height);
+    let s = '';
+    for (let i = 0; i < image.data.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, image.data.subarray(i, i + 0x8000));
+    return {width: image.width, height: image.height, data: btoa(s)};
+  });
+  return {...pixels, data: Buffer.from(pixels.data, 'base64')};
+}
+
+test('a replay: the keys as the program took them, each sent once, its progress; fast ' +
+     'forward sends no frames until its keys are taken', async () => {
+  // Keys at every other poll: thousands of them, each a message of its own to the page.
+  const keys = Array.from({length: 1000}, (_, i) => `${2 * i + 1}:${'ab'[i % 2]}`).join(' ') + ' 2001:x';
+  const keysOut = path.join(fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'vgakit-keys-')), 'keys');
+  const native = nativeRun('palshapes1', ['--clock=virtual', `--keys=${keys}`, `--keys-out=${keysOut}`]);
+  assert.equal(native.status, 0);
+  const taken = fs.readFileSync(keysOut, 'utf8').trim().replace(/^ticks=\d+ /, '');
+  fs.rmSync(path.dirname(keysOut), {recursive: true});
+  await withPage({}, async (page) => {
+    await page.goto(address('palshapes1', ['--clock=virtual', `--keys=${keys}`]));
+    const run = await ended(page);
+    assert.equal(run.status, 0);
+    assert.equal(await page.evaluate(() => window.vgakit.run.keys), taken);
+    assert.equal(await page.textContent('#replay-progress'), 'Replay: 1001 of 1001 keys (ended)');
+
+    // Two million passes (two seconds or so at full speed, a hundred frames and more) with
+    // fast forward from the first frame: no frame from the worker's start of it to its end,
+    // the key script taken.
+    await page.goto(address('palshapes1', ['--clock=virtual', '--keys=2000000:x']));
+    await page.waitForFunction(() => window.vgakit.run.frames >= 1);
+    assert.equal(await page.isDisabled('#fast'), false);
+    await page.click('#fast');
+    assert.equal((await ended(page)).status, 0);
+    const {framesAtFast, framesAtFastEnd} = await page.evaluate(() => window.vgakit.run);
+    assert.ok(framesAtFast !== undefined && framesAtFastEnd !== undefined, 'no fast forward');
+    assert.equal(framesAtFastEnd - framesAtFast, 0, 'frames in fast forward');
+  });
+});
+
+test('a run shared while it ran is held where it was shared, on the screen of that poll, ' +
+     'and goes on from there when asked', async () => {
+  await withPage({permissions: ['clipboard-read', 'clipboard-write']}, async (page) => {
+    await page.goto(address('palshapes1', ['--clock=virtual', '--keys=50000:a']));
+    await pollsPast(page, 60000);
+    await page.click('#share');
+    await page.waitForFunction(() => window.vgakit.shared !== null);
+    const shared = new URL(await page.evaluate(() => window.vgakit.shared));
+    const polls = Number(shared.searchParams.get('until'));
+    assert.ok(polls > 60000, `until=${polls}`);
+    const ticks = shared.searchParams.get('ticks');
+
+    await page.goto(shared.href);
+    await page.waitForFunction(() => window.vgakit.run.held);
+    assert.equal(await page.textContent('#status'), 'held where it was shared');
+    assert.match(await page.textContent('#replay-progress'),
+                 new RegExp(`^Replay: 1 of 1 keys, held at poll ${polls.toLocaleString('en')}, `));
+    assert.equal(await page.textContent('#pause'), 'Go on');
+    // The screen of the pass the program had drawn then: natively, a key (which freezes the
+    // shapes) at the poll after it is taken with that screen recorded (the second, after a's).
+    const native = nativeRun('palshapes1', ['--clock=virtual', `--ticks=${ticks}`,
+                                            `--keys=50000:a ${polls + 1}:c ${polls + 2}:x`]);
+    assertSameScreens({screens: [{name: '0002.png', ...(await canvasPixels(page))}]},
+                      {screens: native.screens.filter((s) => s.name === '0002.png')});
+    // Held, the program makes no polls; asked to go on, it does, and x ends it.
+    assert.equal((await page.evaluate(() => window.vgakit.run.progress())).polls, polls);
+    await page.click('#pause');
+    await pollsPast(page, polls + 1000);
+    await page.focus('#screen');
+    await page.keyboard.press('x');
+    assert.equal((await ended(page)).status, 0);
+  });
+});
+
 test('a rebuild between two visits: the returning page runs at once with its own build\'s ' +
      'module, one line offers the new build, Reload brings it, and a page left on the old ' +
      'build says in one line why it does not run', async () => {
@@ -372,7 +480,7 @@ test('a rebuild between two visits: the returning page runs at once with its own
   const site = path.join(dir, 'site');
   fs.cpSync(servedSite, site, {recursive: true});
   const own = await serveSite({site});
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   try {
     const first = await context.newPage();
     await first.goto(own.base);
@@ -502,7 +610,7 @@ test('the layout at 1280 x 800 and 390 x 844: the screen, its lines, the key bar
 
 test('a name in a message is printed as typed, escaped on one line', async () => {
   await withPage({}, async (page) => {
-    await page.goto(`${base}?program=%0D%0A`);
+    await page.goto(`${web.base}?program=%0D%0A`);
     const run = await ended(page);
     assert.deepEqual([run.status, run.messages], [2, "no program '%0D%0A' in this module\n"]);
   });
@@ -578,8 +686,12 @@ test('share: the keys go after the # and the time-out stays behind; an address w
     await page.keyboard.press('a');
     await page.waitForFunction(() => window.vgakit.run.keys !== '');
     await page.click('#share');
+    // A running run's address waits for the worker's count of polls (until=).
+    await page.waitForFunction(() => window.vgakit.shared !== null);
     const shared = new URL(await page.evaluate(() => window.vgakit.shared));
-    assert.deepEqual([...shared.searchParams.keys()].sort(), ['clock', 'program', 'speed', 'ticks']);
+    // The run still runs: its replay is held where it was shared (until=).
+    assert.deepEqual([...shared.searchParams.keys()].sort(),
+                     ['clock', 'program', 'speed', 'ticks', 'until']);
     assert.match(new URLSearchParams(shared.hash.slice(1)).get('keys'), /^(\d+:)?a$/);
   });
   // ./run web on the site under test, on a free port.

@@ -10,7 +10,8 @@ const path = require('node:path');
 const top = path.resolve(__dirname, '../..');
 const iq = require(process.env.VGAKIT_IMAGE_Q ||
                    path.join(top, 'build/web/npm/node_modules/image-q'));
-const {vgakitQuantise, brightnessPalette} = require(path.join(top, 'host/web/site/quantise.js'));
+const {vgakitQuantise, brightnessPalette, dacLevel, pictureColours} =
+    require(path.join(top, 'host/web/site/quantise.js'));
 
 // The DAC keeps a channel's top six bits, v, and shows them as (v << 2) | (v >> 4): an 8-bit
 // value it shows exactly has its two lowest bits equal to its two highest.
@@ -142,4 +143,83 @@ test('colours of equal brightness: the lower red first', () => {
     assert.ok(at(dim) < at(warm), `at ${at(dim)} and ${at(warm)}`);
     for (const c of colours) assert.deepEqual(Array.from(palette.subarray(3 * at(c), 3 * at(c) + 3)), c);
   }
+});
+
+// The table of cases the converter's palette passes too (tests/support), read as it reads it.
+function sharedCases() {
+  const text = require('node:fs').readFileSync(
+      path.join(top, 'tests/support/brightness_palette_cases.txt'), 'utf8');
+  return text.split('\n').filter((line) => line && !line.startsWith('#')).map((line) => {
+    const [name, colours, slots] = line.split('|');
+    const numbers = colours.replace(/[,x]/g, ' ').trim().split(/\s+/).map(Number);
+    const c = [], w = [];
+    for (let i = 0; i + 3 < numbers.length; i += 4) c.push(numbers.slice(i, i + 3)), w.push(numbers[i + 3]);
+    return {name: name.trim(), colours: c, weights: w,
+            slots: slots.trim().split(/\s+/).map((s) => (s === '.' ? -1 : Number(s)))};
+  });
+}
+
+test('the shared cases of the brightness order', () => {
+  const cases = sharedCases();
+  assert.ok(cases.length >= 6);
+  for (const c of cases) {
+    const {palette, slot} = brightnessPalette(c.colours, c.weights);
+    const entry = (s) => Array.from(palette.subarray(3 * s, 3 * s + 3));
+    const taken = new Set(slot);
+    c.colours.forEach((colour, j) => {
+      if (c.slots[j] >= 0) assert.equal(slot[j], c.slots[j], `${c.name}: colour ${j}`);
+      assert.deepEqual(entry(slot[j]), colour, `${c.name}: colour ${j}`);
+      c.colours.forEach((other, i) => {
+        const before = brightness(colour) < brightness(other) ||
+                       (brightness(colour) === brightness(other) && colour[0] < other[0]);
+        if (before) assert.ok(slot[j] < slot[i], `${c.name}: colour ${j} before ${i}`);
+      });
+    });
+    // Free ends hold black and white; every other free index a colour of about its
+    // brightness (the DAC moves a channel up to 3 either way, after rounding).
+    if (!taken.has(0)) assert.deepEqual(entry(0), [0, 0, 0], c.name);
+    if (!taken.has(255)) assert.deepEqual(entry(255), [255, 255, 255], c.name);
+    for (let s = 0; s < 256; ++s) {
+      assert.ok(entry(s).every(shownExactly), `${c.name}: index ${s}`);
+      if (!taken.has(s)) {
+        const off = Math.abs(brightness(entry(s)) - s);
+        assert.ok(off <= 3.5, `${c.name}: index ${s} shows ${brightness(entry(s))}`);
+      }
+    }
+  }
+});
+
+test('a picture of as many colours as the quantiser keeps keeps every pixel', () => {
+  // j % 64 and j / 64 tell the colours apart, each a run of four pixels; neighbouring reds
+  // one DAC level apart, which a quantiser choosing colours would merge.
+  for (const count of [pictureColours, pictureColours + 1]) {
+    const colour = (j) => [dacLevel(j % 64 * 4), dacLevel((j >> 6) * 80), 0];
+    const rgb = picture(4 * count, 2, (x) => colour(x >> 2));
+    for (const diffusion of [false, true]) {
+      const result = vgakitQuantise(iq, rgb, 4 * count, 2, diffusion);
+      let changed = 0;
+      for (let i = 0; i < 8 * count; ++i)
+        changed += colourAt(result, i).some((v, k) => v !== rgb[3 * i + k]);
+      if (count === pictureColours) assert.equal(changed, 0, `diffusion ${diffusion}`);
+      else assert.ok(changed > 0, `${count} colours, diffusion ${diffusion}: nothing chosen`);
+    }
+  }
+});
+
+test('of equal palette entries, a pixel takes the index nearest its brightness', () => {
+  const rgb = picture(320, 200, (x, y) => [x * 255 / 319 | 0, y * 255 / 199 | 0, 96]);
+  let equal = 0;
+  for (const diffusion of [false, true]) {
+    const result = vgakitQuantise(iq, rgb, 320, 200, diffusion);
+    const entry = (s) => Array.from(result.palette.subarray(3 * s, 3 * s + 3));
+    for (const p of new Set(result.pixels)) {
+      const y = brightness(entry(p));
+      for (let q = 0; q < 256; ++q) {
+        if (q === p || entry(q).some((v, k) => v !== entry(p)[k])) continue;
+        ++equal;
+        assert.ok(Math.abs(p - y) <= Math.abs(q - y), `index ${p} used, ${q} nearer ${y}`);
+      }
+    }
+  }
+  assert.ok(equal > 0, 'the picture made no equal entries');
 });

@@ -1,5 +1,5 @@
 // The built site on a local port, and headless Chromium with the flags the tests use; for
-// the lab's tests and benchmark.
+// the browser tests (siteInChromium sets both up around a test file) and the benchmark.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -50,4 +50,48 @@ function launchChromium() {
     executablePath: process.env.VGAKIT_CHROMIUM || '/usr/bin/chromium', args});
 }
 
-module.exports = {serveSite, launchChromium, playwright, top, site: servedSite};
+// ./run web's server (host/web/server.py) on the site under test and a free port, its builds
+// in a scratch directory of their own; options go to the server. {child, scratch, port, host,
+// line (what it said first), base}.
+async function startCompileServer(...options) {
+  const {spawn} = require('node:child_process');
+  const os = require('node:os');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-server-test-'));
+  const child = spawn('python3', [path.join(top, 'host/web/server.py'), '--site', servedSite,
+                                  '--port', '0', '--quiet', '--scratch', scratch, ...options],
+                      {stdio: ['ignore', 'pipe', 'inherit']});
+  const line = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (data) => {
+      text += data;
+      if (text.includes('\n')) resolve(text);
+    });
+    child.on('exit', (status) => reject(new Error(`the server ended with ${status}`)));
+  });
+  const port = Number(/127\.0\.0\.1:(\d+)\//.exec(line)[1]);
+  const stop = () => {
+    child.kill();
+    fs.rmSync(scratch, {recursive: true, force: true});
+  };
+  return {child, scratch, port, host: `127.0.0.1:${port}`, line, base: `http://127.0.0.1:${port}/`, stop};
+}
+
+// What every browser test file sets up: the site served (serveSite's options) and Chromium
+// launched before its tests, both closed after them. Returns {base, browser, server}, filled
+// in once the tests start.
+function siteInChromium(options) {
+  const {before, after} = require('node:test');
+  const web = {base: null, browser: null, server: null};
+  before(async () => {
+    Object.assign(web, await serveSite(options));
+    web.browser = await launchChromium();
+  });
+  after(async () => {
+    if (web.browser) await web.browser.close();
+    if (web.server) web.server.close();
+  });
+  return web;
+}
+
+module.exports = {serveSite, launchChromium, siteInChromium, startCompileServer, playwright, top,
+                  site: servedSite};

@@ -3,7 +3,7 @@
 // options, pixel for pixel (the canvas read with getImageData); typed keys; option errors;
 // a second run on the same page; the user's own picture. Run by ./test: node --test tests/web
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -14,22 +14,12 @@ const support = require('./run_support');
 const {terminalText, nativeRun, ended, assertSameScreens, moreFrames, moreTurns,
        progress} = support;
 
-const {serveSite, launchChromium} = require('./serve_site');
+const {siteInChromium} = require('./serve_site');
 
-let server, base, browser;
-
-before(async () => {
-  ({server, base} = await serveSite());
-  browser = await launchChromium();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const web = siteInChromium();
 
 function pageAddress(program, options) {
-  return support.pageAddress(base, program, options);
+  return support.pageAddress(web.base, program, options);
 }
 
 async function browserRun(page, program, options) {
@@ -63,7 +53,7 @@ for (const [program, options] of replays) {
   test(`${program} ${options.join(' ')}: the page's screens, status and text are the host's`, async () => {
     const all = ['--clock=virtual', ...options];
     const native = nativeRun(program, all);
-    const page = await browser.newPage();
+    const page = await web.browser.newPage();
     try {
       const web = await browserRun(page, program, [...all, '--record=shots']);
       assert.equal(web.status, native.status);
@@ -88,7 +78,7 @@ async function canvasPixels(page) {
 }
 
 test('typed keys advance a filter demo, its title line saying which screen it is; x ends a shape demo with exit status 0', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     await page.goto(pageAddress('rowedge', []));
     const screens = [];
@@ -130,7 +120,7 @@ test('typed keys advance a filter demo, its title line saying which screen it is
 });
 
 test('an unusable option shows the option parser\'s line and nothing runs', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     // The parser's own lines, the same on the host; then what only the browser build refuses.
     for (const [option, message, host] of [
@@ -158,7 +148,7 @@ test('an unusable option shows the option parser\'s line and nothing runs', asyn
 test('a second run on the same page starts clean', async () => {
   const options = ['--clock=virtual', '--keys=150:a 300:x'];
   const native = nativeRun('rgbshapes1', options);
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     const first = await browserRun(page, 'rgbshapes1', [...options, '--record=shots']);
     assertSameScreens(first, native);
@@ -177,7 +167,7 @@ test('a second run on the same page starts clean', async () => {
 });
 
 test('Pause stops a shape demo until pressed again; Ctrl+F11 and Ctrl+F12 halve and double its speed', async () => {
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     await page.goto(pageAddress('palshapes1', ['--speed=200']));
     const title = () => page.evaluate(() => document.getElementById('title').textContent);
@@ -289,7 +279,7 @@ test('your picture: the filter demos show it, in 256 colours and in true colour,
   const file = path.join(dir, 'blocks.png');
   fs.writeFileSync(file, blocksPng);
   const options = ['--clock=virtual', '--keys=a b c d x'];
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     // Chosen before any program runs; a program picked afterwards uses it.
     await page.goto(pageAddress(null, [...options, '--record=shots']));
@@ -352,7 +342,7 @@ test('your picture in each format the browser decodes: the same pixels as the ho
      async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vgakit-picture-'));
   const options = ['--clock=virtual', '--keys=a b c d x'];
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     await page.goto(pageAddress(null, [...options, '--record=shots']));
     for (const [name, making] of browserPictures) {
@@ -388,7 +378,7 @@ test('a file that is not a picture is refused when chosen, in one line naming it
   assert.equal(spawnSync('convert', [blocks, 'photo.jpg'], {cwd: dir}).status, 0);
   const photo = fs.readFileSync(path.join(dir, 'photo.jpg'));
   fs.writeFileSync(half, photo.subarray(0, photo.length >> 1));
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     await page.goto(pageAddress(null, ['--clock=virtual', '--keys=a b c', '--record=shots']));
     const problem = () => page.evaluate(() => document.getElementById('picture-problem').textContent);

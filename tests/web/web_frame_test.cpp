@@ -7,33 +7,33 @@
 
 namespace {
 
-pc::Frame frame_in(pc::DisplayMode mode) {
-  pc::Frame f;
+machine::Frame frame_in(machine::DisplayMode mode) {
+  machine::Frame f;
   f.mode = mode;
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245 + 12345, uint8_t(seed >> 16); };
-  if (mode == pc::DisplayMode::text80x25) {
+  if (mode == machine::DisplayMode::text80x25) {
     f.text.resize(80 * 25);
     for (uint16_t& cell : f.text) cell = uint16_t(next() << 8 | next());
     f.cursor_col = 7, f.cursor_row = 3;
     return f;
   }
   f.width = 320, f.height = 200;
-  f.pixels.resize(size_t(320) * 200 * (mode == pc::DisplayMode::rgb320x200 ? 3 : 1));
+  f.pixels.resize(size_t(320) * 200 * (mode == machine::DisplayMode::rgb320x200 ? 3 : 1));
   for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = i < 256 ? uint8_t(i) : next();
   for (uint8_t& v : f.dac) v = next() & 63;
   return f;
 }
 
 TEST(WebFrame, CanvasPixelsAreTheScreenshotsColours) {
-  for (pc::DisplayMode mode : {pc::DisplayMode::indexed320x200, pc::DisplayMode::rgb320x200,
-                               pc::DisplayMode::text80x25}) {
+  for (machine::DisplayMode mode : {machine::DisplayMode::indexed320x200, machine::DisplayMode::rgb320x200,
+                               machine::DisplayMode::text80x25}) {
     SCOPED_TRACE(int(mode));
-    const pc::Frame f = frame_in(mode);
-    const pc::RgbImage shot = pc::render_rgb(f);
+    const machine::Frame f = frame_in(mode);
+    const host::RgbImage shot = host::render_rgb(f);
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
-    pc::rgba_from(f, &rgba, &width, &height);
+    host::rgba_from(f, &rgba, &width, &height);
     ASSERT_EQ(width, shot.width);
     ASSERT_EQ(height, shot.height);
     ASSERT_EQ(rgba.size(), size_t(width) * height * 4);

@@ -9,8 +9,8 @@ namespace {
 struct KeyCase {
   const char* key;
   const char* code;
-  pc::KeyMods mods;
-  pc::KeyWord word;
+  host::KeyMods mods;
+  machine::KeyWord word;
 };
 
 TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
@@ -38,7 +38,7 @@ TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.code);
-    EXPECT_EQ(pc::bios_word_for(c.key, c.code, c.mods), c.word);
+    EXPECT_EQ(host::bios_word_for(c.key, c.code, c.mods), c.word);
   }
 }
 
@@ -48,7 +48,7 @@ TEST(WebKeys, KeyboardEventsBecomeBiosWords) {
 TEST(WebKeys, KeysGiveTheirMakeCodes) {
   const struct {
     const char* code;
-    pc::KeyWord word;
+    machine::KeyWord word;
     uint8_t scan;
   } cases[] = {
       {"KeyA", 0x1E61, 0x1E},       {"KeyQ", 0x1E61, 0x10},  // 'a' typed on an AZERTY layout
@@ -65,7 +65,7 @@ TEST(WebKeys, KeysGiveTheirMakeCodes) {
       {"Unidentified", 0, 0},       {"", 0, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(int(pc::make_code_for(c.code, c.word)), int(c.scan)) << c.code << " " << c.word;
+    EXPECT_EQ(int(host::make_code_for(c.code, c.word)), int(c.scan)) << c.code << " " << c.word;
 }
 
 }  // namespace

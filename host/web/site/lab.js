@@ -289,9 +289,9 @@ function byteBlock(b, figures, p, channel) {
   block.append(t);
   const d = figures.divisor;
   const lines = [];
-  if (b.numb === 0) lines.push(['division', 'the sum is 0, not divided']);
-  else if (b.numb % d === 0) lines.push(['division', `${b.numb} / ${d} = ${b.quotient}`]);
-  else lines.push(['division', `${b.numb} / ${d} = ${b.quotient} (${fixed(b.numb / d)} truncated toward zero)`]);
+  if (b.dividend === 0) lines.push(['division', 'the sum is 0, not divided']);
+  else if (b.dividend % d === 0) lines.push(['division', `${b.dividend} / ${d} = ${b.quotient}`]);
+  else lines.push(['division', `${b.dividend} / ${d} = ${b.quotient} (${fixed(b.dividend / d)} truncated toward zero)`]);
   if (b.quotient <= 0) lines.push(['rule', `${b.quotient} is zero or less: 0 is stored`]);
   else if (b.quotient > 255) lines.push(['rule', `${b.quotient} is above 255: its low eight bits, ${b.quotient & 255}, are stored`]);
   else lines.push(['rule', `${b.quotient} is 1 to 255: stored as it is`]);

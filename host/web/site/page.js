@@ -14,6 +14,10 @@ const sharedLine = el('shared');
 const keyBar = el('keybar');
 const consoleText = el('console');
 const messages = el('messages');
+const replayLine = el('replay');
+const replayProgress = el('replay-progress');
+const fastButton = el('fast');
+const pauseButton = el('pause');
 
 // The address, read as UTF-8 (URLSearchParams does): its query, and the options after its #
 // (a shared run's keys, which can be longer than a server takes in a query, and which never
@@ -77,11 +81,20 @@ soundButton.addEventListener('click', () => {
 });
 showSound();
 
+// The page's own parameters of the address: the program, until=N, the keyboard poll at
+// which a replay of a run shared while it ran is held (the moment it was shared), and source,
+// the editor's program in an address it shared.
+const pageParameters = ['program', 'until', 'source'];
 // The machine options of the address, as the programs take them on the command line.
 function machineArguments() {
   const args = [];
-  for (const [name, value] of options) if (name !== 'program') args.push(`--${name}=${value}`);
+  for (const [name, value] of options) if (!pageParameters.includes(name)) args.push(`--${name}=${value}`);
   return args;
+}
+// until=N as a number of polls, or null (none, or not a count: the replay then runs on).
+function holdAtPoll() {
+  const text = options.get('until');
+  return text !== null && /^[0-9]{1,15}$/.test(text) ? Number(text) : null;
 }
 
 // --timeout, which the page keeps itself (the module has no timer signal): a positive number
@@ -182,12 +195,43 @@ function setTitle(text) {
   if (canvas.getAttribute('aria-label') !== label) canvas.setAttribute('aria-label', label);
 }
 
+// A replay (a run given a key script, or held at a poll): how far it has come, fast
+// forward while its keys are still to come, and Pause (or Go on where it is held).
+function showReplay(run) {
+  if (vgakit.run !== run) return;
+  const replay = run.scriptKeys > 0 || run.holdAt !== null;
+  if (replayLine.hidden === replay) {
+    replayLine.hidden = !replay;
+    fitScreen();  // the line takes room under the screen
+  }
+  if (!replay) return;
+  const parts = [];
+  if (run.scriptKeys > 0) parts.push(`${Math.min(run.keyCount, run.scriptKeys)} of ${run.scriptKeys} keys`);
+  if (run.holdAt !== null) {
+    parts.push(run.held ? `held at poll ${run.holdAt.toLocaleString('en')}, where it was shared` :
+                          `to be held at poll ${run.holdAt.toLocaleString('en')}`);
+  }
+  const taking = run.keyCount < run.scriptKeys || (run.holdAt !== null && run.heldAt === undefined);
+  let text = `Replay: ${parts.join(', ')}`;
+  if (!run.live) text += ' (ended)';
+  else if (run.fast) text += ' (fast forward)';
+  if (replayProgress.textContent !== text) replayProgress.textContent = text;
+  fastButton.disabled = !run.live || run.fast || !taking;
+  pauseButton.disabled = !run.live;
+  pauseButton.textContent = run.held || run.paused ? 'Go on' : 'Pause';
+}
+
 // One run: its worker, and what the worker sends back.
 class Run {
   constructor(program) {
     this.program = program;
     this.live = true;
     this.keys = '';      // the keys the program has seen, as a key script
+    this.keyCount = 0;   // how many
+    this.scriptKeys = 0;  // the keys of the run's own key script (a replay's)
+    this.holdAt = null;  // a replay: the poll to hold it at
+    this.held = false;   // held there now
+    this.fast = false;   // fast forward asked for
     this.ticks = null;   // the tick count at start
     this.frames = 0;     // frames the worker sent
     this.progressAsked = [];  // who waits for the worker's answer to progress()
@@ -202,9 +246,11 @@ class Run {
   }
   // picture: the user's own ({name, bytes}) or null; quantised: the colours of the last one
   // the runs converted (worker.js).
-  start(module, data, args, picture, quantised) {
+  // glue: the script of a module compiled by the editor's server (else the site's own).
+  start(module, data, args, picture, quantised, holdAt, glue) {
+    this.holdAt = holdAt;
     this.worker.postMessage({type: 'start', module, data, program: this.program, args,
-                             picture, quantised}, [data]);
+                             picture, quantised, holdAt, glue}, [data]);
     const seconds = timeoutSeconds();
     if (seconds !== null) {
       this.timer = setTimeout(() => {
@@ -231,10 +277,31 @@ class Run {
         break;
       case 'title':
         setTitle(message.text);
+        this.paused = / — paused$/.test(message.text);
+        showReplay(this);
         break;
       case 'keys':
-        this.keys = message.keys;
+        // Only the keys new since the last message come (from the from-th on).
+        if (message.from === 0) this.keys = message.keys;
+        else if (message.keys) this.keys += ' ' + message.keys;
+        this.keyCount = message.count;
+        this.scriptKeys = message.scriptKeys;
         this.ticks = message.ticks;
+        showReplay(this);
+        break;
+      case 'held':
+        this.held = true;
+        this.fast = false;
+        this.heldAt = message.polls;
+        statusLine.textContent = 'held where it was shared';
+        showReplay(this);
+        break;
+      case 'fast':
+        // From the worker: fast forward begun (every frame sent before it has come), or over.
+        this.fast = message.on;
+        if (message.on) this.framesAtFast = this.frames;
+        else this.framesAtFastEnd = this.frames;
+        showReplay(this);
         break;
       case 'ended':
         this.ended(message.status);
@@ -284,6 +351,8 @@ class Run {
     recorder.stop();
     clearTimeout(this.timer);
     this.worker.terminate();
+    showReplay(this);
+    this.answerProgress();
     draw();
     programText.show();
     messageText.show();
@@ -292,12 +361,37 @@ class Run {
     // A refusal's line is where the person looks.
     if (messages.textContent) messages.scrollIntoView({block: 'nearest'});
   }
+  // Fast forward: the replay goes on without frames and without a speed limit until its
+  // keys are taken (or it reaches the poll it is held at).
+  fastForward() {
+    if (!this.live || this.fast) return;
+    this.fast = true;
+    this.worker.postMessage({type: 'fast', on: true});
+    showReplay(this);
+  }
+  // Pause (the Pause key), or go on from where a replay is held.
+  pauseOrGoOn() {
+    if (!this.live) return;
+    if (this.held) {
+      this.held = false;
+      statusLine.textContent = 'running';
+      this.worker.postMessage({type: 'go-on'});
+      showReplay(this);
+    } else {
+      this.key({key: 'Pause', code: 'Pause', shift: false, ctrl: false, alt: false});
+    }
+  }
   // A run the page no longer wants ends with its worker.
   stop() {
     this.live = false;
     recorder.stop();
     clearTimeout(this.timer);
     this.worker.terminate();
+    this.answerProgress();
+  }
+  // Who still waits for progress() once the worker is gone hears nothing more of it.
+  answerProgress() {
+    for (const resolve of this.progressAsked.splice(0)) resolve({turns: null, polls: null});
   }
 }
 
@@ -360,10 +454,13 @@ el('samples').addEventListener('click', () => choosePicture(null));
 // The guide's texts of each program (guide/programs.json), once fetched.
 const guide = new Map();
 
-async function start(program) {
+// compiled: a module of one program ({module, glue}, from readModule) run in place of the
+// site's own.
+async function start(program, compiled = null) {
   if (vgakit.run) vgakit.run.stop();
   const run = new Run(program);
   run.picture = ownPicture;
+  run.compiled = compiled;
   vgakit.run = run;
   vgakit.screens = [];
   vgakit.ended = null;
@@ -372,6 +469,7 @@ async function start(program) {
   statusLine.textContent = 'running';
   setTitle('');
   sharedLine.textContent = '';
+  replayLine.hidden = true;
   againButton.disabled = false;
   shareButton.disabled = false;
   gifButton.disabled = false;
@@ -418,7 +516,9 @@ async function start(program) {
     run.ended(70);
     return;
   }
-  run.start(module, data.slice(0), [...args, ...machineArguments()], picture, quantised);
+  run.start(compiled ? compiled.module : module, data.slice(0), [...args, ...machineArguments()],
+            picture, quantised, holdAtPoll(), compiled ? compiled.glue : undefined);
+  showReplay(run);
   canvas.focus({preventScroll: true});
 }
 
@@ -485,8 +585,10 @@ followPointer(canvas, (mouse) => {
 });
 canvas.addEventListener('pointerdown', () => speaker.start());
 el('fullscreen').addEventListener('click', toggleFullscreen);
+fastButton.addEventListener('click', () => vgakit.run && vgakit.run.fastForward());
+pauseButton.addEventListener('click', () => vgakit.run && vgakit.run.pauseOrGoOn());
 el('shot').addEventListener('click', saveScreenshot);
-againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program));
+againButton.addEventListener('click', () => vgakit.run && start(vgakit.run.program, vgakit.run.compiled));
 
 // The key bar: the program's own keys from the guide's text of them (the characters that
 // stand alone in it, not a kernel's number) and extraKeys's, then Tab, Esc, Enter and the
@@ -592,22 +694,31 @@ window.addEventListener('resize', fitScreen);
 // Share: an address that replays the run exactly, on the virtual clock from the same tick
 // count, with the keys the program has seen so far at the polls where it saw them (after the
 // #, which no server sees: a long run's keys pass any server's limit on the query), and the
-// address's other options but its time-out. It goes into the clipboard and is shown.
-function shareAddress(run) {
+// address's other options but its time-out. It goes into the clipboard and is shown. The
+// replay ends as the run did: a run that had ended ends the same way; a run shared while it
+// ran is held at the keyboard poll it had reached (until=N), on the screen it showed then.
+function shareAddress(run, polls) {
   const q = new URLSearchParams({program: run.program});
   for (const [name, value] of options)
-    if (!['program', 'keys', 'clock', 'ticks', 'timeout'].includes(name)) q.append(name, value);
+    if (!['program', 'keys', 'clock', 'ticks', 'timeout', 'until', 'source'].includes(name)) q.append(name, value);
   q.set('clock', 'virtual');
   if (run.ticks !== null) q.set('ticks', String(run.ticks));
+  if (polls !== null) q.set('until', String(polls));
   // Spaces as %20 and the key script's colons as they are, for a reader of the address.
   const readable = (params) => params.toString().replace(/\+/g, '%20').replace(/%3A/g, ':');
+  // The editor's page adds the source of the run's build (vgakit.shareFragment).
+  const fragment = new URLSearchParams(run.keys ? {keys: run.keys} : {});
+  for (const [name, value] of Object.entries(vgakit.shareFragment || {})) fragment.set(name, value);
   return `${location.origin}${location.pathname}?${readable(q)}` +
-         (run.keys ? `#${readable(new URLSearchParams({keys: run.keys}))}` : '');
+         ([...fragment].length ? `#${readable(fragment)}` : '');
 }
 async function share() {
   const run = vgakit.run;
   if (!run) return;
-  const address = shareAddress(run);
+  // The polls the program has made: as the worker counted them at its last turn (a replay
+  // held at its poll: that one).
+  const polls = !run.live ? null : run.held ? run.heldAt : (await run.progress()).polls;
+  const address = shareAddress(run, run.live && vgakit.run === run ? polls : null);
   vgakit.shared = address;
   let copied = false;
   try {
@@ -631,6 +742,7 @@ const list = el('programs');
 fetchOk('programs.json').then((r) => r.json()).then((texts) => {
   for (const p of texts.programs) {
     guide.set(p.name, p);
+    if (!list) continue;  // the editor's page lists no programs
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
@@ -761,4 +873,64 @@ if ('serviceWorker' in navigator) {
   }).catch(() => {});
 }
 
-if (query.get('program')) start(query.get('program'));
+// A module file (the editor's Download; host/web/server.py makes them): "vgakit module", a
+// line of JSON {name, version, glue, wasm} (the lengths in bytes), the glue script, the wasm.
+// {name, version, glue, module} for start, or {refused} in one line.
+const kModuleMagic = 'vgakit module\n';
+const kitVersion = fetchOk('kit.json').then((r) => r.json()).then((kit) => kit.version);
+kitVersion.catch(() => {});
+async function readModule(bytes) {
+  const text = new TextDecoder();
+  const magic = new TextEncoder().encode(kModuleMagic);
+  if (bytes.length < magic.length || text.decode(bytes.subarray(0, magic.length)) !== kModuleMagic)
+    return {refused: 'vgakit: not a vgakit module file'};
+  const end = bytes.indexOf(10, magic.length);
+  let header;
+  try {
+    header = JSON.parse(text.decode(bytes.subarray(magic.length, end)));
+  } catch {
+    return {refused: 'vgakit: the module file\'s header is damaged'};
+  }
+  const version = await kitVersion;
+  if (header.version !== version) {
+    return {refused: `vgakit: ${escapedName(String(header.name))} was built with vgakit ` +
+                     `${escapedName(String(header.version))}; this page runs ${version}: build it again`};
+  }
+  const body = end + 1;
+  if (end < 0 || body + header.glue + header.wasm !== bytes.length)
+    return {refused: 'vgakit: the module file is cut short or too long'};
+  return {name: header.name, version: header.version,
+          glue: text.decode(bytes.subarray(body, body + header.glue)),
+          module: await WebAssembly.compile(bytes.subarray(body + header.glue))};
+}
+vgakit.readModule = readModule;
+vgakit.start = start;
+
+// A module file opened with the picker or dropped on the page runs at once; one of another
+// kit version, or no module, is refused in one line.
+async function openModule(file) {
+  const compiled = await readModule(new Uint8Array(await file.arrayBuffer()));
+  if (compiled.refused) {
+    messageText.clear();
+    messageText.write(compiled.refused + '\n');
+    messageText.show();
+    return;
+  }
+  start(compiled.name, compiled);
+}
+el('module-file').addEventListener('change', (event) => {
+  if (event.target.files[0]) openModule(event.target.files[0]);
+  event.target.value = '';
+});
+document.addEventListener('dragover', (event) => {
+  if ([...event.dataTransfer.items].some((i) => i.kind === 'file')) event.preventDefault();
+});
+document.addEventListener('drop', (event) => {
+  const file = [...event.dataTransfer.files].find((f) => f.name.endsWith('.vgakit'));
+  if (!file) return;
+  event.preventDefault();
+  openModule(file);
+});
+
+// (The editor's page runs what it compiles, not the site's program of that name.)
+if (query.get('program') && !document.body.classList.contains('editor')) start(query.get('program'));

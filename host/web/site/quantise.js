@@ -154,4 +154,4 @@ function vgakitQuantise(iq, rgb, width, height, diffusion) {
   return {pixels, palette};
 }
 
-if (typeof module !== 'undefined') module.exports = {vgakitQuantise, dacLevel, brightnessPalette, luma};
+if (typeof module !== 'undefined') module.exports = {vgakitQuantise, dacLevel, brightnessPalette, luma, pictureColours};

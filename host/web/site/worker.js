@@ -1,8 +1,10 @@
 // One run of one program, in a worker of its own: the program runs flat out while the page's
 // thread stays free to draw and to take input. The page sends the compiled module, the
 // packaged pictures, the program and its options; the worker sends back the frames, the
-// screenshots of --record, the console text and the exit status, and its progress when asked. Each run is a fresh worker
-// and module instance (the library keeps its state in globals).
+// screenshots of --record, the console text and the exit status, and its progress when asked;
+// a replay's page may ask for fast forward, a poll to hold the run at, and to go on from
+// there. Each run is a fresh worker and module instance (the library keeps its state in
+// globals).
 'use strict';
 importScripts('vgakit.js', 'quantise.js', 'picture.js');
 
@@ -32,6 +34,10 @@ class Host {
     this.turns = 0;
     this.polls = 0;
     this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
+    // A replay: the poll to hold the run at (-1: none), fast forward asked for, held now.
+    this.holdAt = -1;
+    this.fast = false;
+    this.holding = false;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => this.resume();
   }
@@ -67,7 +73,25 @@ class Host {
     this.flushText();
     postMessage({type: 'title', text});
   }
-  keysTaken(keys, ticks) { postMessage({type: 'keys', keys, ticks}); }
+  // The keys from the from-th on (only the new ones: a replay of thousands of keys sends
+  // each once), count so far, and the run's own script's.
+  keysTaken(keys, from, count, ticks, scriptKeys) {
+    postMessage({type: 'keys', keys, from, count, ticks, scriptKeys});
+  }
+  fastEnded() {
+    this.fast = false;
+    postMessage({type: 'fast', on: false});
+  }
+  held(polls) {
+    this.holding = true;
+    this.polls = polls;
+    this.flushText();
+    postMessage({type: 'held', polls});
+  }
+  goOn() {
+    this.holding = false;
+    if (this.waiting) this.resume();
+  }
   ended(status) {
     this.flushText();
     postMessage({type: 'ended', status});
@@ -158,7 +182,10 @@ function quantiser(iq, last) {
   };
 }
 
-async function start({module, data, program, args, picture, quantised}) {
+async function start({module, data, program, args, picture, quantised, holdAt, glue}) {
+  host.holdAt = holdAt === undefined || holdAt === null ? -1 : holdAt;
+  // A module of the editor's comes with a script of its own, which makes createVgakit anew.
+  if (glue) importScripts(URL.createObjectURL(new Blob([glue], {type: 'text/javascript'})));
   const iq = picture ? await import('./image-q.js') : null;
   // The module is made first and the program started once the picture is decoded, which
   // takes the browser a turn of its own.
@@ -199,6 +226,8 @@ onmessage = (event) => {
   else if (message.type === 'mouse') host.mouse(message.mouse);
   else if (message.type === 'speaker') host.speakerPort = message.port;
   else if (message.type === 'buffer' && host.spare.length < 4) host.spare.push(message.buffer);
+  else if (message.type === 'fast') host.fast = message.on;
+  else if (message.type === 'go-on') host.goOn();
   else if (message.type === 'progress') {
     postMessage({type: 'progress', turns: host.turns, polls: host.polls,
                  samplesSent: host.samplesSent, nonSilentSent: host.nonSilentSent});

@@ -181,16 +181,16 @@ TEST(KernelShowInProcess, EveryBlockGoesBack) {
     const Bytes* file;
     std::string keys;
     uint32_t heap;
-    pc::VbeKind vbe;
+    machine::VbeKind vbe;
     int code;
   } cases[] = {
-      {"full show", &Fixture(), show + "a", 0, pc::VbeKind::present, 0},
-      {"x on the first filtered picture", &Fixture(), "a x", 0, pc::VbeKind::present, 0},
-      {"x on the last filtered picture", &Fixture(), show + "x", 0, pc::VbeKind::present, 0},
-      {"an 8-bit picture", &file8, "a", 0, pc::VbeKind::present, 2},
-      {"8-bit, no room for the palette", &file8, "a", 128, pc::VbeKind::present, 4},
-      {"no room for the filtered picture", &Fixture(), "a a", kBlock, pc::VbeKind::present, 6},
-      {"no mode 0x10F", &Fixture(), "a", 0, pc::VbeKind::no_10f, 8},
+      {"full show", &Fixture(), show + "a", 0, machine::VbeKind::present, 0},
+      {"x on the first filtered picture", &Fixture(), "a x", 0, machine::VbeKind::present, 0},
+      {"x on the last filtered picture", &Fixture(), show + "x", 0, machine::VbeKind::present, 0},
+      {"an 8-bit picture", &file8, "a", 0, machine::VbeKind::present, 2},
+      {"8-bit, no room for the palette", &file8, "a", 128, machine::VbeKind::present, 4},
+      {"no room for the filtered picture", &Fixture(), "a a", kBlock, machine::VbeKind::present, 6},
+      {"no mode 0x10F", &Fixture(), "a", 0, machine::VbeKind::no_10f, 8},
   };
   const std::filesystem::path before = std::filesystem::current_path();
   for (const Case& c : cases) {
@@ -199,7 +199,7 @@ TEST(KernelShowInProcess, EveryBlockGoesBack) {
     ASSERT_TRUE(testing_support::write_file(dir + "/butr24.bmp", *c.file));
     auto o = testing_support::headless_options();
     std::string error;
-    o.keys = *pc::parse_key_script(c.keys, &error);
+    o.keys = *machine::parse_key_script(c.keys, &error);
     if (c.heap) o.heap_bytes = c.heap;
     o.vbe = c.vbe;
     testing_support::MachineFixture f(o);

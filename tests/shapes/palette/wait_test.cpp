@@ -25,7 +25,7 @@ TEST(Wait, CountsTicksModulo65536) {
     auto o = testing_support::headless_options();
     o.ticks = c.start;
     testing_support::MachineFixture f(o);
-    pc::Machine& m = f.machine();
+    host::Machine& m = f.machine();
     uint16_t before = m.timer().tick_word();  // not through my_clock: not a reading
     wait(c.ticks);
     uint16_t after = m.timer().tick_word();
