@@ -2,6 +2,7 @@
 // LoadBMP as the demos need it, shows the picture where the fit puts it, and bad input leaves
 // one line, a non-zero status and no files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -183,6 +184,9 @@ TEST(Converter, EveryKindOfPictureLoadsAsTheDemosNeedIt) {
     Rgb bars = c.args.empty() ? Rgb{0, 0, 0} : background;
     for (int x : {0, 80, 159})
       for (int y : {0, 9, 110, 119}) expect_near(l.at24(x, y), bars, 0, "letterbox");
+    // And the picture's own first and last rows, 10 and 109, beside them.
+    expect_near(l.at24(40, 10), c.want[0], c.tolerance, "first row");
+    expect_near(l.at24(120, 109), c.want[3], c.tolerance, "last row");
   }
 }
 
@@ -446,6 +450,24 @@ TEST(Converter, BadInputLeavesOneLineAndNoFiles) {
 }  // namespace
 
 namespace {
+
+// The pictures are made as any new file is, readable as the umask allows (not only by their
+// owner, as a temporary file is made).
+TEST(Converter, TheFilesHaveTheModeOfNewFiles) {
+  std::string dir = testing_support::make_temp_dir();
+  std::string good = dir + "/good.png";
+  ASSERT_TRUE(test_pictures::write_png(good, 4, 3, 8, false, [](int, int) {
+    return Rgba{1, 2, 3, 255};
+  }));
+  mode_t saved = umask(027);
+  auto r = convert({good, "--out", dir + "/out"});
+  umask(saved);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"butrscrn.bmp", "butr24.bmp"})
+    EXPECT_EQ(fs::status(dir + "/out/" + name).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << name;
+}
 
 // The pair is renamed into place together: when the second cannot be (a directory stands at
 // its name), the first is put back as it was, and no temporary file stays.

@@ -22,6 +22,7 @@
 
 #include "converter/convert.h"
 #include "converter/decode.h"
+#include "converter/fit.h"
 #include "tests/converter/crafted.h"
 #include "tests/converter/test_pictures.h"
 #include "tests/support/run_program.h"
@@ -187,30 +188,40 @@ Bytes small_rgb(const std::string& bmp) {
   return out;
 }
 
-// An interlaced PNG converts as the same picture stored row by row, for sizes whose passes
-// are partly empty (3 x 2), enlarged, and shrunk.
+// An interlaced PNG or GIF converts as the same picture stored row by row, for sizes whose
+// passes are partly empty (3 x 2), enlarged, and shrunk.
 TEST(Streamed, InterlacedPngIsThePictureItHolds) {
   std::string dir = testing_support::make_temp_dir();
   test_pictures::Painter paint = [](int x, int y) {
     return test_pictures::Rgba{uint16_t(x * 37 % 256), uint16_t(y * 59 % 256),
                                uint16_t((x * y) % 256), 255};
   };
-  for (auto [w, h] : {std::pair{3, 2}, std::pair{97, 61}, std::pair{700, 500}}) {
-    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-    ASSERT_TRUE(testing_support::write_file(dir + "/interlaced.png", test_pictures::interlaced_png_bytes(w, h, paint)));
-    ASSERT_TRUE(test_pictures::write_png(dir + "/rows.png", w, h, 8, false, paint));
-    std::filesystem::remove_all(dir + "/out");
-    ASSERT_EQ(convert(dir, dir + "/interlaced.png", false).status, 0);
-    Bytes a = small_rgb(dir + "/out/butr24.bmp");
-    ASSERT_EQ(convert(dir, dir + "/rows.png", false).status, 0);
-    Bytes b = small_rgb(dir + "/out/butr24.bmp");
-    ASSERT_EQ(a.size(), b.size());
-    ASSERT_FALSE(a.empty());
-    // The sums come in another order: at most 1 apart.
-    int most = 0;
-    for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
-    EXPECT_LE(most, 1);
-  }
+  std::vector<uint8_t> palette;
+  for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
+  auto index = [](int x, int y) { return uint8_t(x * 7 + y * 13); };
+  for (auto [w, h] : {std::pair{3, 2}, std::pair{97, 61}, std::pair{700, 500}})
+    for (const char* format : {"PNG", "GIF"}) {
+      SCOPED_TRACE(std::string(format) + " of " + std::to_string(w) + " x " + std::to_string(h));
+      std::string interlaced = dir + "/interlaced", rows = dir + "/rows";
+      if (std::string(format) == "PNG") {
+        ASSERT_TRUE(testing_support::write_file(interlaced, test_pictures::interlaced_png_bytes(w, h, paint)));
+        ASSERT_TRUE(test_pictures::write_png(rows, w, h, 8, false, paint));
+      } else {
+        ASSERT_TRUE(test_pictures::write_gif(interlaced, w, h, palette, index, true));
+        ASSERT_TRUE(test_pictures::write_gif(rows, w, h, palette, index, false));
+      }
+      std::filesystem::remove_all(dir + "/out");
+      ASSERT_EQ(convert(dir, interlaced, false).status, 0);
+      Bytes a = small_rgb(dir + "/out/butr24.bmp");
+      ASSERT_EQ(convert(dir, rows, false).status, 0);
+      Bytes b = small_rgb(dir + "/out/butr24.bmp");
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_FALSE(a.empty());
+      // The sums come in another order: at most 1 apart.
+      int most = 0;
+      for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+      EXPECT_LE(most, 1);
+    }
 }
 
 converter::Source decoded(const Bytes& file, const std::array<uint8_t, 3>& background = {0, 0, 0}) {
@@ -250,6 +261,26 @@ TEST(Streamed, GifRowsComeInTheirPlacesAndTheTransparentColourIsTheBackground) {
   }
 }
 
+// A frame whose indices go past its colour table (two colours, codes of 3 bits: each index
+// after a clear code, so that the codes stay 3 bits): those pixels are black.
+TEST(Streamed, GifIndicesBeyondTheColourTableAreBlack) {
+  auto packed = [](const std::vector<int>& codes) {
+    Bytes out;
+    int bits = 0;
+    for (int code : codes)
+      for (int b = 0; b < 3; ++b, ++bits) {
+        if (bits % 8 == 0) out.push_back(0);
+        out.back() |= uint8_t(((code >> b) & 1) << (bits % 8));
+      }
+    return out;
+  };
+  const int clear = 4, end = 5;
+  Bytes data = packed({clear, 1, clear, 2, clear, 3, clear, 0, end});
+  Bytes file = gif_header(4, 1) + Bytes{uint8_t(data.size())} + data + Bytes{0, 0x3B};
+  converter::Source s = decoded(file, {9, 9, 9});
+  EXPECT_EQ(s.bytes, (Bytes{255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // Photoshop's files store each ink inverted (the Adobe marker says so): 200 stored is ink
 // 255 - 200 and light 200; without the marker 55 stored is the same. Each colour is light
 // times the black's light over 255, rounded: 200 * 200 / 255 = 156.86, 157.
@@ -258,10 +289,13 @@ TEST(Streamed, CmykJpegInksWithAndWithoutTheAdobeMarker) {
     uint8_t stored;
     bool adobe;
     uint8_t rgb;
-  } cases[] = {{200, true, 157}, {55, false, 157}, {255, true, 255}, {0, false, 255}, {0, true, 0}};
+    bool ycck = false;  // stored as YCCK, as Photoshop also saves CMYK
+  } cases[] = {{200, true, 157}, {55, false, 157}, {255, true, 255}, {0, false, 255}, {0, true, 0},
+               {200, true, 157, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.stored) + (c.adobe ? " with the marker" : " without"));
-    converter::Source s = decoded(test_pictures::cmyk_jpeg_bytes(c.stored, c.adobe));
+    SCOPED_TRACE(std::to_string(c.stored) + (c.adobe ? " with the marker" : " without") +
+                 (c.ycck ? ", YCCK" : ""));
+    converter::Source s = decoded(test_pictures::cmyk_jpeg_bytes(c.stored, c.adobe, c.ycck));
     ASSERT_EQ(s.bytes.size(), size_t(16 * 16 * 3));
     for (uint8_t v : s.bytes) ASSERT_EQ(v, c.rgb);
   }
@@ -292,6 +326,8 @@ TEST(Streamed, TopDownBmpAndPnmScaledByItsLargestValue) {
       {"maxval 255", text("P5 2 1 255\n") + Bytes{255, 7}, {255, 7}},
       {"a sample above maxval", text("P5 1 1 3\n") + Bytes{9}, {255}},
       {"16 bits, maxval 1000", text("P5 2 1 1000\n") + Bytes{0x03, 0xE8, 0x01, 0xF4}, {0xFF, 0x80}},
+      // Comments may stand between the header's numbers (image editors write one).
+      {"comments in the header", text("P5\n# made here\n2 1\n# 4 bits\n15\n") + Bytes{15, 7}, {255, 119}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,6 +358,66 @@ namespace {
 double catmull_rom(double x) {
   x = std::fabs(x);
   return x < 1 ? (1.5 * x - 2.5) * x * x + 1 : x < 2 ? ((-0.5 * x + 2.5) * x - 4) * x + 2 : 0;
+}
+
+// Sums worked out by hand, where float arithmetic is exact: two pixels stretched to four,
+// each output centred at (i + 0.5) / 2, so its taps are 0.25 or 0.75 off a source pixel's
+// centre with weights (-0.0234375, 0.2265625, 0.8671875, -0.0703125) in some order, the
+// edges repeated. [0, 200] gives 200 x 0.203125 = 40.625 (41, rounded) and
+// 200 x 0.796875 = 159.375; [255, 0] overshoots both ways and is clamped. A 16-bit sample is
+// its value over 257: 0x7F80 is 127.003, 0xFEFF is 254.004 (a fit to the same size copies).
+TEST(Streamed, TheFitRoundsAndClampsItsSums) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> samples;  // the red of each source pixel
+    bool wide;
+    int width;  // of the target, one row
+    std::vector<int> red;
+  } cases[] = {
+      {"0 and 200 to four", {0, 200}, false, 4, {0, 41, 159, 214}},
+      {"255 and 0 to four", {255, 0}, false, 4, {255, 203, 52, 0}},
+      {"16 bits copied", {0x7F80, 0xFEFF}, true, 2, {127, 254}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    converter::Source s;
+    s.width = int(c.samples.size()), s.height = 1, s.wide = c.wide;
+    for (uint16_t v : c.samples) {
+      if (c.wide)
+        for (uint16_t w : {v, uint16_t(0), uint16_t(0)})
+          s.bytes.insert(s.bytes.end(), {uint8_t(w & 255), uint8_t(w >> 8)});
+      else
+        s.bytes.insert(s.bytes.end(), {uint8_t(v), 0, 0});
+    }
+    converter::RgbImage out = converter::fit_to(s, c.width, 1, converter::Fit::stretch, {0, 0, 0});
+    std::vector<int> red;
+    for (int x = 0; x < out.width; ++x) red.push_back(out.rgb[size_t(x) * 3]);
+    EXPECT_EQ(red, c.red);
+  }
+}
+
+// How much a decoder may divide a picture (1, 2, 4 or 8) and still give each fit at least
+// twice its size each way, over the part of the picture the fit uses; several fits take the
+// least of theirs. 320 x 200 needs 640 x 400; 160 x 120 needs 320 x 240; cover of a 5:1
+// picture on the 4:3 screen uses 4/15 of its width.
+TEST(Streamed, TheFitsReductionKeepsTwiceTheTargetsSize) {
+  using converter::Crop;
+  using converter::Fit;
+  converter::Fitter screen(320, 200, Fit::stretch, Crop::centre, {0, 0, 0});
+  converter::Fitter small(160, 120, Fit::stretch, Crop::centre, {0, 0, 0});
+  converter::Fitter covered(320, 200, Fit::cover, Crop::centre, {0, 0, 0});
+  converter::FitAll both({&screen, &small});
+  struct Case {
+    const converter::RowSink* fit;
+    int width, height, reduction;
+  } cases[] = {
+      {&screen, 5120, 3200, 8}, {&screen, 5119, 3200, 4}, {&screen, 5120, 3199, 4},
+      {&screen, 1280, 800, 2},  {&screen, 1279, 800, 1},  {&screen, 1280, 799, 1},
+      {&screen, 100, 100, 1},   {&small, 1280, 1920, 4},  {&both, 1280, 1920, 2},
+      {&covered, 8000, 1600, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.fit->reduction(c.width, c.height), c.reduction) << c.width << " x " << c.height;
 }
 
 TEST(Streamed, TheFitIsCatmullRomWidenedWhenShrinking) {

@@ -147,11 +147,11 @@ std::vector<uint8_t> progressive_jpeg_bytes(int width, int height, const Painter
       });
 }
 
-std::vector<uint8_t> cmyk_jpeg_bytes(uint8_t stored, bool adobe) {
+std::vector<uint8_t> cmyk_jpeg_bytes(uint8_t stored, bool adobe, bool ycck) {
   return libjpeg_bytes(
       16, 16, 4, JCS_CMYK,
-      [adobe](jpeg_compress_struct* c) {
-        jpeg_set_colorspace(c, JCS_CMYK);
+      [adobe, ycck](jpeg_compress_struct* c) {
+        jpeg_set_colorspace(c, ycck ? JCS_YCCK : JCS_CMYK);
         jpeg_set_quality(c, 100, TRUE);
         c->write_Adobe_marker = adobe ? TRUE : FALSE;
       },

@@ -25,8 +25,8 @@ bool write_jpeg(const std::string& path, int width, int height, const Painter& p
 // A progressive JPEG (libjpeg's own progression of scans).
 std::vector<uint8_t> progressive_jpeg_bytes(int width, int height, const Painter& paint);
 // A 16 x 16 CMYK JPEG of one stored value in all four channels, with or without the Adobe
-// marker.
-std::vector<uint8_t> cmyk_jpeg_bytes(uint8_t stored, bool adobe);
+// marker; `ycck` stores it as YCCK (which has the marker).
+std::vector<uint8_t> cmyk_jpeg_bytes(uint8_t stored, bool adobe, bool ycck = false);
 // A GIF with the colours of `palette` (up to 256, red/green/blue) and the index of each pixel;
 // `interlaced` writes its rows in an interlaced frame's order (every 8th from 0, from 4, every
 // 4th from 2, every 2nd from 1), `transparent` (not -1) adds a graphics control block making

@@ -208,9 +208,12 @@ TEST(TerminalKeys, MouseReports) {
     EXPECT_EQ(pending, "") << testing::PrintToString(std::string(c.bytes));
   }
   // Half an X10 report waits for its bytes, which may look like keys.
+  for (const char* half : {"\x1b[M ", "\x1b[M a"}) {
+    std::string pending = half;
+    EXPECT_TRUE(host::decode_terminal_keys(pending, false).mouse.empty());
+    EXPECT_EQ(pending, half);
+  }
   std::string pending = "\x1b[M ";
-  EXPECT_TRUE(host::decode_terminal_keys(pending, false).mouse.empty());
-  EXPECT_EQ(pending, "\x1b[M ");
   pending += "ab";
   host::DecodedKeys keys = host::decode_terminal_keys(pending, false);
   EXPECT_EQ(keys.mouse, (std::vector<MouseReport>{{64, 65, 1, 0}}));
@@ -270,6 +273,13 @@ TEST(TerminalKeys, AKeyIsHeldUntilItsRepeatsStop) {
   EXPECT_EQ(held.release_due(at(5000)), (std::vector<uint8_t>{0x1E, 0x30}));
   EXPECT_FALSE(held.next_release());
   EXPECT_EQ(held.shift_flags(), 0);
+  // The key held longer but repeated goes after the one pressed later; a repeat brings the
+  // shift keys it came with ('a', then 'A' held on).
+  EXPECT_FALSE(held.press(0x1E, 0, at(6000)));  // due at 6500, then 6650
+  EXPECT_FALSE(held.press(0x30, 0, at(6100)));  // due at 6600
+  EXPECT_TRUE(held.press(0x1E, 0x02, at(6450)));
+  EXPECT_EQ(held.shift_flags(), 0x02);
+  EXPECT_EQ(held.release_due(at(7000)), (std::vector<uint8_t>{0x30, 0x1E}));
 }
 
 TEST(TerminalKeys, CutShortSequencesWaitUnlessFlushed) {
@@ -481,6 +491,33 @@ TEST_F(TerminalOnAPty, AKeyIsLetGoOnceItsRepeatsStop) {
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(got, (std::vector<int>{0x2C, 0xAC}));
+}
+
+// A key that comes with shift keys: its own make code at port 0x60 (the key, not the word's
+// high byte), those shift keys in the flags while it is held, none once it is let go.
+TEST_F(TerminalOnAPty, AKeysShiftKeysAreHeldWithIt) {
+  struct Case {
+    const char* bytes;
+    int make;
+    uint8_t flags;
+  } cases[] = {
+      {"\x1b[1;5D", 0x4B, machine::kShiftCtrl},  // Ctrl+Left: word 7300h
+      {"\x1b" "1", 0x02, machine::kShiftAlt},     // Alt+1: word 7800h
+      {"\x01", 0x1E, machine::kShiftCtrl},        // Ctrl+A
+      {"!", 0x02, machine::kShiftLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    type(c.bytes);
+    fe_->pump(keyboard_);
+    EXPECT_EQ(scan_codes(), std::vector<int>{c.make});
+    EXPECT_EQ(keyboard_.shift_flags(), c.flags);
+    later(500);
+    fe_->pump(keyboard_);
+    EXPECT_EQ(scan_codes(), std::vector<int>{c.make | 0x80});
+    EXPECT_EQ(keyboard_.shift_flags(), 0);
+    codes();
+  }
 }
 
 // The mouse's reports as the screen pixel under the cell: text mode's 80 x 25 cells centred in

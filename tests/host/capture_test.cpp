@@ -365,7 +365,12 @@ TEST(OutputFiles, KeysOutAndRecordSayWhyTheyWereLostAndEnd74) {
     std::string command;
     int status;
     std::string err;
+    std::string kept = "kept";  // kept.txt afterwards
   } cases[] = {
+      // A file that is there is replaced whole by the keys the run saw.
+      {"a file that is there", "--keys-out=kept.txt", 0, "", "ticks=0 a b c\n"},
+      {"a directory", "--keys-out=taken.gif", 2,
+       "rowedge: --keys-out: cannot write 'taken.gif': Is a directory\n"},
       {"a full device", "--keys-out=/dev/full", 74,
        "rowedge: --keys-out: cannot write '/dev/full': No space left on device\n"},
       {"a dangling link", "--keys-out=link", 2,
@@ -387,7 +392,7 @@ TEST(OutputFiles, KeysOutAndRecordSayWhyTheyWereLostAndEnd74) {
     int status = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
     EXPECT_EQ(testing_support::read_file(dir + "/err"), c.err);
-    EXPECT_EQ(testing_support::read_file(dir + "/kept.txt"), "kept");
+    EXPECT_EQ(testing_support::read_file(dir + "/kept.txt"), c.kept);
     EXPECT_FALSE(fs::exists(dir + "/missing"));
   }
 }
