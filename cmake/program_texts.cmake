@@ -70,7 +70,7 @@ function(vgakit_program_text_definitions target shows keys)
   foreach(field shows keys)
     string(REPLACE "\\" "\\\\" text "${${field}}")
     string(REPLACE "\"" "\\\"" text "${text}")
-    # A ';' as the C string's escape: CMake would split the definition there.
+    # A ';' as the C string's escape: CMake would split a compile definition there.
     string(REPLACE ";" "\\073" text "${text}")
     string(TOUPPER ${field} upper)
     target_compile_definitions(${target} PRIVATE VGAKIT_PROGRAM_${upper}="${text}")
