@@ -12,7 +12,6 @@
 // their square).
 'use strict';
 const {spawnSync} = require('node:child_process');
-const http = require('node:http');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -20,7 +19,7 @@ const path = require('node:path');
 const top = path.resolve(__dirname, '..');
 const sites = [path.join(top, 'build/web/site'), ...(process.env.VGAKIT_WEB_SITE ? [process.env.VGAKIT_WEB_SITE] : [])];
 const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
-const {chromium} = require(path.join(top, 'build/web/node_modules/playwright-core'));
+const {playwright: {chromium}, serveSite} = require('../tests/web/serve_site');
 const rounds = Number(process.env.VGAKIT_BENCH_ROUNDS || 3);
 
 // Keys without a poll of their own (the program takes one a poll): a short argument natively.
@@ -56,18 +55,9 @@ async function pageSeconds(page, {base, keysAfterHash}, {program, keys}) {
 // A server for each site; a long address (the key scripts, in the query for a site older
 // than the keys after the #) in the request line is let in.
 async function serve(site) {
-  const types = {'.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html',
-                 '.css': 'text/css', '.json': 'application/json'};
-  const server = http.createServer({maxHeaderSize: 1 << 22}, (req, res) => {
-    const name = new URL(req.url, 'http://x').pathname.replace(/^\/$/, '/index.html');
-    const file = path.join(site, path.normalize(name));
-    if (!fs.existsSync(file)) return res.writeHead(404).end();
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const served = await serveSite({site, maxHeaderSize: 1 << 22});
   const keysAfterHash = fs.readFileSync(path.join(site, 'page.js'), 'utf8').includes('location.hash');
-  return {server, base: `http://127.0.0.1:${server.address().port}/`, keysAfterHash};
+  return {...served, keysAfterHash};
 }
 
 (async () => {

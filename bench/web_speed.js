@@ -7,14 +7,13 @@
 // the worker threads of this benchmark's own browser only).
 'use strict';
 const {spawnSync} = require('node:child_process');
-const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const top = path.resolve(__dirname, '..');
 const site = process.env.VGAKIT_WEB_SITE || path.join(top, 'build/web/site');
 const nativeBin = process.env.VGAKIT_NATIVE_BIN || path.join(top, 'build/plain/bin');
-const {chromium} = require(path.join(top, 'build/web/node_modules/playwright-core'));
+const {playwright: {chromium}, serveSite} = require('../tests/web/serve_site');
 const programs = process.argv.length > 2 ? process.argv.slice(2) : ['palshapes1', 'rgbshapes1'];
 const longRuns = {palshapes1: 1000000, rgbshapes1: 250000};
 const rounds = Number(process.env.VGAKIT_BENCH_ROUNDS || 5);
@@ -85,16 +84,7 @@ async function pageSeconds(page, root, base, program, passes) {
 }
 
 (async () => {
-  const types = {'.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html', '.css': 'text/css'};
-  const server = http.createServer((req, res) => {
-    const name = new URL(req.url, 'http://x').pathname.replace(/^\/$/, '/index.html');
-    const file = path.join(site, path.normalize(name));
-    if (!fs.existsSync(file)) return res.writeHead(404).end();
-    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  const {server, base} = await serveSite({site});
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
   const page = await browser.newPage();
   const root = process.pid;  // the browser runs as this script's child

@@ -12,12 +12,13 @@ const playwright = require(process.env.VGAKIT_PLAYWRIGHT ||
 
 // Serves the site on 127.0.0.1; resolves to {server, base} (base ends with '/'). options:
 // types, Content-Types by extension over the usual ones; missing, names answered with 404;
-// requests, an array that gets every path asked for with its status; site, another directory.
+// requests, an array that gets every path asked for with its status; site, another directory;
+// maxHeaderSize, a larger request line and headers let in (a key script in the query).
 async function serveSite(options = {}) {
   const site = options.site || servedSite;
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                  '.wasm': 'application/wasm', '.json': 'application/json', ...options.types};
-  const server = http.createServer((req, res) => {
+  const server = http.createServer({maxHeaderSize: options.maxHeaderSize}, (req, res) => {
     let name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (name === '/') name = '/index.html';
     const answer = res.writeHead.bind(res);
