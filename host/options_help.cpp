@@ -132,7 +132,10 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
                  "Key script: tokens separated by spaces; a token is a printable ASCII "
                  "character other than space, or a name in angle brackets, in any case: " +
                      key_names() +
-                     "; N:key holds the key back until the program's N-th keyboard poll.",
+                     "; N:key holds the key back until the program's N-th keyboard poll; "
+                     "down=KEY and up=KEY hold a key and let it go, mouse=X,Y moves the mouse "
+                     "to a screen pixel and buttons=N sets its buttons (1 left, 2 right, 4 "
+                     "middle).",
                  0);
   out += "\n";
   append_wrapped(&out,
@@ -140,8 +143,8 @@ std::string usage(const std::string& program, const ProgramGuide& guide) {
                  "--timeout; 125 when a headless run waits for a key that the script no longer "
                  "holds; 130 when the user interrupts the run (129 on SIGHUP, 142 on an outside "
                  "SIGALRM, 143 on SIGTERM); 69 when the window loses its display server; 74 "
-                 "when the program ended well but --record or --capture could not write for want "
-                 "of space.",
+                 "when the program ended well but --record, --capture, --sound-out or "
+                 "--keys-out could not write.",
                  0);
   return out;
 }
